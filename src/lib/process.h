@@ -1,0 +1,41 @@
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "lib/result.h"
+
+namespace zarvo {
+
+struct ProcessSpec {
+  // A path, or a bare name looked up on PATH.
+  std::string program;
+  // Arguments after the program name, each delivered unchanged (no shell).
+  std::vector<std::string> args;
+  // Variables set for the child on top of the inherited environment.
+  std::vector<std::pair<std::string, std::string>> env;
+  // Bytes for the child's standard input; without them it reads the null
+  // device. Secrets travel here rather than on the command line.
+  std::optional<std::string> input;
+  // When set, the child runs in a process group of its own, and the whole
+  // group is killed once this much time has passed.
+  std::optional<std::chrono::milliseconds> time_limit;
+};
+
+struct ProcessResult {
+  int exit_code = 0;         // the child's status, or 128 + signal number
+  bool timed_out = false;    // killed at its time limit
+  std::string out;           // everything written to standard output
+  std::string err;           // everything written to standard error
+};
+
+// Starts the child, feeds its input and drains both output pipes together
+// (so a child filling one pipe never blocks), then waits for it. Every
+// descriptor of this process stays closed in the child. The error is the
+// system's text of why the child could not be started.
+Result<ProcessResult> run_process(const ProcessSpec& spec);
+
+}  // namespace zarvo

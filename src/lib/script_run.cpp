@@ -1,0 +1,121 @@
+#include "lib/script_run.h"
+
+namespace zarvo {
+
+Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
+                                        const std::vector<std::string>& args, std::optional<std::string> input) {
+  ProcessSpec spec;
+  spec.program = interpreter;
+  spec.args = {"-c", std::string(script)};
+  spec.args.insert(spec.args.end(), args.begin(), args.end());
+  spec.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
+  spec.input = std::move(input);
+  return run_process(spec);
+}
+
+std::string string_from_utf8_lossy(std::string_view bytes) {
+  static constexpr std::string_view replacement = "\xEF\xBF\xBD";
+  std::string out;
+  out.reserve(bytes.size());
+  const auto* s = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // Length and the allowed range of the second byte (excludes overlong
+    // forms, surrogates and values past U+10FFFF).
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) len = 2;
+    else if (c == 0xE0) len = 3, lo = 0xA0;
+    else if (c >= 0xE1 && c <= 0xEC) len = 3;
+    else if (c == 0xED) len = 3, hi = 0x9F;
+    else if (c >= 0xEE && c <= 0xEF) len = 3;
+    else if (c == 0xF0) len = 4, lo = 0x90;
+    else if (c >= 0xF1 && c <= 0xF3) len = 4;
+    else if (c == 0xF4) len = 4, hi = 0x8F;
+    if (len == 0) {
+      out += replacement;
+      ++i;
+      continue;
+    }
+    // Replace the longest valid prefix of a broken sequence with one U+FFFD.
+    size_t j = 1;
+    for (; j < len && i + j < n; ++j) {
+      unsigned char b = s[i + j];
+      unsigned char min = j == 1 ? lo : 0x80, max = j == 1 ? hi : 0xBF;
+      if (b < min || b > max) break;
+    }
+    if (j == len) {
+      out.append(bytes.substr(i, len));
+    } else {
+      out += replacement;
+    }
+    i += j;
+  }
+  return out;
+}
+
+std::vector<std::string> text_lines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      break;
+    }
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    lines.emplace_back(line);
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string first_chars_of_text(std::string_view text, size_t n) {
+  size_t i = 0;
+  for (size_t count = 0; i < text.size() && count < n; ++count) {
+    ++i;
+    while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+  }
+  return std::string(text.substr(0, i));
+}
+
+std::vector<std::string> collect_script_output_paths(std::string_view decoded_out) {
+  std::vector<std::string> paths;
+  for (auto& line : text_lines(decoded_out)) {
+    if (line.empty() || line.rfind("DONE:", 0) == 0) continue;
+    paths.push_back(std::move(line));
+  }
+  return paths;
+}
+
+namespace {
+
+std::string strip_repeated_prefix(std::string_view line, std::string_view prefix) {
+  while (!prefix.empty() && line.substr(0, prefix.size()) == prefix) line.remove_prefix(prefix.size());
+  return std::string(line);
+}
+
+}  // namespace
+
+StatusLine read_status_line(std::string_view decoded_out, std::string_view success_prefix,
+                            std::string_view refusal_prefix) {
+  auto lines = text_lines(decoded_out);
+  for (const auto& line : lines)
+    if (line.rfind(success_prefix, 0) == 0)
+      return {StatusLine::Kind::success, strip_repeated_prefix(line, success_prefix)};
+  if (!refusal_prefix.empty())
+    for (const auto& line : lines)
+      if (line.rfind(refusal_prefix, 0) == 0)
+        return {StatusLine::Kind::refusal, strip_repeated_prefix(line, refusal_prefix)};
+  return {};
+}
+
+}  // namespace zarvo

@@ -1,0 +1,57 @@
+#include "support/test_support.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "lib/process.h"
+
+namespace zarvo::test {
+
+Reply invoke(const std::string& command, const Json& args, const Settings& settings) {
+  return Dispatcher(settings).call(command, args);
+}
+
+namespace {
+TempDir make_dir() {
+  auto dir = TempDir::create("zarvo-test-");
+  if (!dir) throw std::runtime_error("cannot create a test folder: " + dir.error());
+  return std::move(dir.value());
+}
+}  // namespace
+
+Scratch::Scratch() : dir_(make_dir()) {}
+
+void write_file(const std::string& path, std::string_view bytes, bool executable) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + path);
+  if (executable) ::chmod(path.c_str(), 0755);
+}
+
+std::string read_whole_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string fake_program(const Scratch& scratch, const std::string& name, const std::string& body) {
+  std::string path = scratch.path(name);
+  write_file(path, "#!/bin/sh\n" + body + "\n", true);
+  return path;
+}
+
+InvokeRun run_zarvo_invoke(const std::vector<std::string>& args) {
+  ProcessSpec spec;
+  spec.program = ZARVO_INVOKE_PATH;
+  spec.args = args;
+  auto run = run_process(spec);
+  if (!run) throw std::runtime_error("cannot start zarvo-invoke: " + run.error());
+  return {run->exit_code, run->out};
+}
+
+}  // namespace zarvo::test

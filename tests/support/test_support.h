@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lib/dispatcher.h"
+#include "lib/fs_util.h"
+
+namespace zarvo::test {
+
+// Calls a command through the dispatcher and waits for its reply.
+Reply invoke(const std::string& command, const Json& args, const Settings& settings = {});
+
+// A fresh private folder for one test, removed afterwards.
+class Scratch {
+ public:
+  Scratch();
+  std::string path(const std::string& name) const { return dir_.file(name); }
+  const std::string& root() const { return dir_.path(); }
+
+ private:
+  TempDir dir_;
+};
+
+// Writes a file (parents must exist).
+void write_file(const std::string& path, std::string_view bytes, bool executable = false);
+std::string read_whole_file(const std::string& path);
+
+// An executable shell script standing in for a program (an interpreter
+// without modules, a misbehaving qpdf, ...).
+std::string fake_program(const Scratch& scratch, const std::string& name, const std::string& body);
+
+// Runs zarvo-invoke and returns its exit code and standard output.
+struct InvokeRun {
+  int exit_code;
+  std::string out;
+};
+InvokeRun run_zarvo_invoke(const std::vector<std::string>& args);
+
+}  // namespace zarvo::test

@@ -8,7 +8,10 @@
 
 namespace zarvo {
 
-Dispatcher::Dispatcher(Settings settings) : settings_(std::move(settings)) {}
+Dispatcher::Dispatcher(Settings settings) : Dispatcher(std::move(settings), command_table()) {}
+
+Dispatcher::Dispatcher(Settings settings, std::span<const CommandSpec> table)
+    : settings_(std::move(settings)), table_(table) {}
 
 std::string Dispatcher::not_found_message(std::string_view name) {
   return format_message("Command {} not found", {name});
@@ -31,10 +34,8 @@ Reply run_command(const CommandSpec& spec, const Payload& payload, const Setting
 
 namespace {
 
-const CommandSpec* find_command(std::string_view name) {
-  // No command name is shorter than 8 or longer than 24 bytes.
-  if (name.size() < 8 || name.size() > 24) return nullptr;
-  for (const CommandSpec& spec : command_table())
+const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
+  for (const CommandSpec& spec : table)
     if (spec.name == name) return &spec;
   return nullptr;
 }
@@ -50,7 +51,7 @@ void send(const ReplySink& sink, Reply reply) {
 }  // namespace
 
 bool Dispatcher::dispatch(CommandCall call) const {
-  const CommandSpec* spec = find_command(call.name);
+  const CommandSpec* spec = find_command(table_, call.name);
   if (!spec) return false;
   if (spec->synchronous) {
     send(call.reply, run_command(*spec, call.payload, settings_));

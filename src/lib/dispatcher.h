@@ -121,11 +121,16 @@ struct CommandSpec {
   CommandBody body;
 };
 
+// Every command the program knows; each tool unit contributes its own.
+std::span<const CommandSpec> command_table();
+
 // Maps a command name to its command, runs synchronous commands inside the
 // call and every other one as a task on a thread of its own.
 class Dispatcher {
  public:
   explicit Dispatcher(Settings settings = {});
+  // With a table of one's own (tests of the dispatching itself).
+  Dispatcher(Settings settings, std::span<const CommandSpec> table);
 
   // True when the name is a command: the call then belongs to it and is
   // answered through its sink. False leaves the call unanswered for the host,
@@ -139,10 +144,8 @@ class Dispatcher {
 
  private:
   Settings settings_;
+  std::span<const CommandSpec> table_;
 };
-
-// Every command the program knows; each tool unit contributes its own.
-std::span<const CommandSpec> command_table();
 
 // Runs one command body with its arguments, turning argument errors and any
 // escaping exception into a failure reply.

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "lib/script_run.h"
+#include "support/test_support.h"
+
+namespace zarvo {
+namespace {
+
+const std::string kPython = ZARVO_PYTHON;
+
+TEST(ScriptRun, MissingInterpreterIsAStartError) {
+  auto run = run_python_script("/nonexistent/python3", "print(1)", {});
+  ASSERT_FALSE(run.ok());
+  EXPECT_EQ(run.error(), "No such file or directory (os error 2)");
+  auto bare = run_python_script("no-such-python-zarvo", "print(1)", {});
+  ASSERT_FALSE(bare.ok());
+  EXPECT_EQ(bare.error(), "No such file or directory (os error 2)");
+}
+
+TEST(ScriptRun, ArgumentsArriveUnchanged) {
+  const std::vector<std::string> args = {
+      "a path/with spaces", "quotes \"double\" and 'single'", "back\\slash\\", "Nguyễn Văn A — ký tên",
+      "", "$(touch /tmp/zarvo-never) `x` ; | &", "-c", "@file", "line\nbreak"};
+  auto run = run_python_script(kPython, "import sys, json; print(json.dumps(sys.argv[1:]))", args);
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+  EXPECT_EQ(Json::parse(run->out), Json(args));
+}
+
+TEST(ScriptRun, NulInsideAnArgumentIsAStartError) {
+  auto run = run_python_script(kPython, "print(1)", {std::string("a\0b", 3)});
+  EXPECT_FALSE(run.ok());
+}
+
+TEST(ScriptRun, LargeOutputOnBothPipesDoesNotDeadlock) {
+  // The child fills stderr first: a runner reading stdout to its end before
+  // stderr would wait forever.
+  auto run = run_python_script(kPython,
+                               "import sys\n"
+                               "sys.stderr.write('e' * (1 << 20)); sys.stderr.flush()\n"
+                               "sys.stdout.write('o' * (1 << 20)); sys.stdout.flush()\n"
+                               "sys.stderr.write('E' * (1 << 20))\n",
+                               {});
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->out.size(), 1u << 20);
+  EXPECT_EQ(run->err.size(), 2u << 20);
+}
+
+TEST(ScriptRun, InputAndExitCodeAndUtf8Output) {
+  // Secrets and large data go through standard input; output is UTF-8 even
+  // when the locale says otherwise.
+  std::string big(300 * 1024, 'x');
+  auto run = run_python_script(kPython,
+                               "import sys\n"
+                               "data = sys.stdin.read()\n"
+                               "print('Đã nhận', len(data))\n"
+                               "sys.exit(3)\n",
+                               {}, big);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->exit_code, 3);
+  EXPECT_EQ(string_from_utf8_lossy(run->out), "Đã nhận 307200\n");
+
+  setenv("LC_ALL", "C", 1);
+  auto ascii_locale = run_python_script(kPython, "print('Không thể')", {});
+  unsetenv("LC_ALL");
+  ASSERT_TRUE(ascii_locale.ok());
+  EXPECT_EQ(ascii_locale->out, "Không thể\n") << ascii_locale->err;
+
+  // Without input the script reads the null device, never the program's own stdin.
+  auto no_input = run_python_script(kPython, "import sys; print(repr(sys.stdin.read()))", {});
+  ASSERT_TRUE(no_input.ok());
+  EXPECT_EQ(no_input->out, "''\n");
+}
+
+TEST(ScriptRun, WorkingFolderIsNotImportable) {
+  test::Scratch scratch;
+  test::write_file(scratch.path("json.py"), "raise SystemExit('shadowed json imported')\n");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(scratch.root().c_str()), 0);
+  auto run = run_python_script(kPython, "import json; print(json.dumps([1]))", {});
+  ASSERT_EQ(chdir(previous), 0);
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->out, "[1]\n") << run->err;
+}
+
+TEST(ProcessRun, TimeLimitEndsTheWholeGroup) {
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  // The child leaves a grandchild holding the pipes open.
+  spec.args = {"-c", "sleep 30 & sleep 30"};
+  spec.time_limit = std::chrono::milliseconds(300);
+  auto start = std::chrono::steady_clock::now();
+  auto run = run_process(spec);
+  ASSERT_TRUE(run.ok());
+  EXPECT_TRUE(run->timed_out);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+}
+
+TEST(ProcessRun, NoDescriptorOfTheProgramLeaksIntoTheChild) {
+  test::Scratch scratch;
+  int opened = ::open(scratch.path("f").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec
+  ASSERT_GE(opened, 0);
+  int leaked = ::dup2(opened, 200);
+  ::close(opened);
+  ASSERT_EQ(leaked, 200);
+  ProcessSpec spec;
+  spec.program = "/bin/sh";
+  spec.args = {"-c", "ls /proc/self/fd"};
+  auto run = run_process(spec);
+  ::close(leaked);
+  ASSERT_TRUE(run.ok());
+  // 0, 1, 2 and the descriptor ls itself opens to read the folder.
+  auto lines = text_lines(run->out);
+  EXPECT_LE(lines.size(), 4u) << run->out;
+  for (const auto& line : lines) EXPECT_NE(line, std::to_string(leaked));
+}
+
+TEST(ScriptOutput, LossyDecoding) {
+  EXPECT_EQ(string_from_utf8_lossy("ok Đ"), "ok Đ");
+  EXPECT_EQ(string_from_utf8_lossy("a\xff" "b"), "a\xEF\xBF\xBD" "b");
+  // A truncated sequence becomes one replacement character.
+  EXPECT_EQ(string_from_utf8_lossy("x\xE1\xBA"), "x\xEF\xBF\xBD");
+  EXPECT_EQ(string_from_utf8_lossy("\xE1\xBA" "y"), "\xEF\xBF\xBD" "y");
+  // Surrogates and overlong forms are invalid.
+  EXPECT_EQ(string_from_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(string_from_utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+TEST(ScriptOutput, LinesAndPaths) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(text_lines(""), V{});
+  EXPECT_EQ(text_lines("a\n"), V{"a"});
+  EXPECT_EQ(text_lines("a\r\nb\r\n"), (V{"a", "b"}));
+  EXPECT_EQ(text_lines("a\n\nb\r"), (V{"a", "", "b\r"}));
+  EXPECT_EQ(collect_script_output_paths("/o/a_page_1.pdf\r\n/o/a_page_2.pdf\r\nDONE:2\r\n"),
+            (V{"/o/a_page_1.pdf", "/o/a_page_2.pdf"}));
+  EXPECT_EQ(collect_script_output_paths("/o/1.pdf\n\n /o/2.pdf\nDONE:2\n"), (V{"/o/1.pdf", " /o/2.pdf"}));
+  EXPECT_EQ(collect_script_output_paths("DONE:0\n"), V{});
+  EXPECT_EQ(collect_script_output_paths("done:1\n"), V{"done:1"});
+}
+
+TEST(ScriptOutput, FirstCharactersNeverCutACharacter) {
+  EXPECT_EQ(first_chars_of_text(std::string(1000, 'e'), 300), std::string(300, 'e'));
+  EXPECT_EQ(first_chars_of_text("ắắắ", 2), "ắắ");
+  EXPECT_EQ(first_chars_of_text("ab", 5), "ab");
+  EXPECT_EQ(first_chars_of_text("ab", 0), "");
+}
+
+TEST(ScriptOutput, StatusLines) {
+  struct Case {
+    std::string out;
+    StatusLine::Kind kind;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"OK:3\n", StatusLine::Kind::success, "3"},
+      {"noise\nERR:Trang 9 không hợp lệ.\nOK:OK:2\r\n", StatusLine::Kind::success, "2"},
+      {"ERR:ERR:\n", StatusLine::Kind::refusal, ""},
+      {"ERR:first\nERR:second\n", StatusLine::Kind::refusal, "first"},
+      {" OK:1\nok:1\n", StatusLine::Kind::none, ""},
+      {"", StatusLine::Kind::none, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.out);
+    auto status = read_status_line(c.out);
+    EXPECT_EQ(status.kind, c.kind);
+    EXPECT_EQ(status.value, c.value);
+  }
+  EXPECT_EQ(read_status_line("DONE:4\n", "DONE:", "").value, "4");
+}
+
+TEST(ScriptOutput, StatusNumbers) {
+  EXPECT_EQ(read_status_number<std::uint32_t>("12"), 12u);
+  EXPECT_EQ(read_status_number<std::uint32_t>("+7"), 7u);
+  EXPECT_EQ(read_status_number<std::uint32_t>("4294967295"), 4294967295u);
+  for (std::string bad : {"", "+", "-1", " 1", "1 ", "1:2", "4294967296", "1e3", "++1"})
+    EXPECT_EQ(read_status_number<std::uint32_t>(bad), 0u) << bad;
+  EXPECT_EQ(read_status_number<std::uint64_t>("4294967296"), 4294967296u);
+}
+
+}  // namespace
+}  // namespace zarvo

@@ -133,6 +133,8 @@ TEST(ProtectPdf, RefusesBadRequestsBeforeAnyWork) {
       {protect_args(scratch.path("missing.pdf"), "u", "o", true, true, output),
        "File không tồn tại: " + scratch.path("missing.pdf")},
       {protect_args(input, "", "", true, true, output), "Vui lòng nhập ít nhất một mật khẩu."},
+      {protect_args(input, "u", "o", true, true, scratch.path("no-folder/out.pdf")),
+       "Không thể lưu file: No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     Reply reply = invoke("protect_pdf", c.args, spies);

@@ -1,7 +1,74 @@
+#include <string>
+
+#include "commands/pdf_protect/qpdf_fallback.h"
 #include "commands/units.h"
+#include "lib/embedded_scripts.h"
+#include "lib/format.h"
+#include "lib/records.h"
+#include "lib/script_run.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_unlock_commands() { return {}; }
+constexpr std::string_view kWrongPassword = "Mật khẩu không đúng.";
+
+std::string trimmed(std::string_view text) {
+  constexpr std::string_view space = " \t\n\v\f\r";
+  auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) return {};
+  auto last = text.find_last_not_of(space);
+  return std::string(text.substr(first, last - first + 1));
+}
+
+std::string without(std::string text, const std::string& part) {
+  if (part.empty()) return text;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at)) text.erase(at, part.size());
+  return text;
+}
+
+// qpdf says "invalid password" for a wrong one. The paths are left out of
+// the search: a file named "password.pdf" that fails for another reason is
+// no wrong password.
+bool qpdf_blames_password(std::string error, const std::vector<std::string>& paths) {
+  for (const auto& path : paths) error = without(std::move(error), path);
+  return error.find("password") != std::string::npos || error.find("invalid") != std::string::npos;
+}
+
+Reply unlock_pdf(const Args& args) {
+  const std::string file_path = args.text("filePath");
+  const std::string password = args.text("password");
+  const std::string output_path = args.text("outputPath");
+
+  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+
+  auto output = OutputFile::beside(output_path);
+  if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
+  const Reply done = Reply::success(OutputResult{output_path, "Đã mở khóa file PDF thành công!"}.to_json());
+
+  auto script = run_python_script(args.settings().python, embedded_script("pdf_unlock/unlock.py"),
+                                  {file_path, output->path()}, to_json_text(Json{{"password", password}}));
+  if (!script) return Reply::failure(format_message("Không thể chạy Python: {}", {script.error()}));
+  const std::string outcome = trimmed(string_from_utf8_lossy(script->out));
+  if (outcome == "OK" && holds_written_pdf(*output)) return commit_output(*output, done);
+  if (outcome == "WRONG_PASSWORD") return Reply::failure(std::string(kWrongPassword));
+  const std::string script_error = string_from_utf8_lossy(script->err);
+
+  const std::vector<std::string> paths = {qpdf_path_argument(file_path), qpdf_path_argument(output->path())};
+  auto qpdf = run_qpdf_with_secret_file(args.settings().qpdf, password, [&](const std::string& password_path) {
+    return std::vector<std::string>{"--decrypt", "--password-file=" + password_path, paths[0], paths[1]};
+  });
+  if (!qpdf) return Reply::failure(format_message("Không thể tạo file tạm: {}", {qpdf.error()}));
+  if (!qpdf->finished) return missing_tools_failure(script_error);
+  if (qpdf->succeeded() && holds_written_pdf(*output)) return commit_output(*output, done);
+  const std::string qpdf_error = string_from_utf8_lossy(qpdf->finished->err);
+  if (qpdf_blames_password(qpdf_error, paths)) return Reply::failure(std::string(kWrongPassword));
+  return missing_tools_failure(qpdf_error);
+}
+
+constexpr CommandSpec kCommands[] = {{"unlock_pdf", false, unlock_pdf}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_unlock_commands() { return kCommands; }
 
 }  // namespace zarvo

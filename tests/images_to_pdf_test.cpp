@@ -207,8 +207,8 @@ TEST(ImagesToPdf, ChoosesTheFileKindByExtensionAlone) {
 
 TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
   // Segments: SOI, an APP0 to jump over, then the given frame header.
-  auto with_frame = [](int marker, int height, int width, int components) {
-    return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, marker, 0x00, 0x0B, 8, height >> 8,
+  auto with_frame = [](int marker, int height, int width, int components, int precision = 8) {
+    return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, marker, 0x00, 0x0B, precision, height >> 8,
                   height & 0xFF, width >> 8, width & 0xFF, components, 1, 0x11, 0});
   };
   struct Case {
@@ -227,6 +227,7 @@ TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
       {"cut before the component count", bytes({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0, 16, 0, 32}), no_size},
       {"zero lines", with_frame(0xC0, 0, 32, 3), "Ảnh có kích thước không hợp lệ (32×0): {}"},
       {"two components", with_frame(0xC0, 16, 32, 2), "Ảnh JPEG có 2 kênh màu, không được hỗ trợ."},
+      {"12-bit samples", with_frame(0xC1, 16, 32, 3, 12), "Ảnh JPEG 12-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit)."},
   };
   Scratch s;
   for (const auto& c : cases) {

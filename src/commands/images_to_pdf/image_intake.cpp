@@ -184,6 +184,7 @@ Result<JpegFrame> jpeg_frame(std::string_view bytes) {
     const std::uint8_t marker = byte(a + 1);
     if (found && marker == 0xDA) break;
     if (!found && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && a + 9 < n) {
+      frame.precision = byte(a + 4);
       frame.height = be16(a + 5);
       frame.width = be16(a + 7);
       frame.components = byte(a + 9);
@@ -207,6 +208,10 @@ Result<PreparedImage> embed_jpeg_image(std::string bytes) {
   if (!color_space)
     return R::failure(format_message("Ảnh JPEG có {} kênh màu, không được hỗ trợ.",
                                      {std::to_string(frame->components)}));
+  // PDF viewers decode DCT images of 8 bits per sample only.
+  if (frame->precision != 8)
+    return R::failure(format_message("Ảnh JPEG {}-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit).",
+                                     {std::to_string(frame->precision)}));
   PreparedImage image;
   image.width = frame->width;
   image.height = frame->height;

@@ -28,6 +28,7 @@ struct PreparedImage {
 struct JpegFrame {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::uint8_t precision = 0;  // bits per sample
   std::uint8_t components = 0;
   bool adobe_marker = false;  // an APP14 "Adobe" segment precedes the scan
 };

@@ -1,0 +1,299 @@
+// Image intake: JPEG files are embedded as they are (the viewer decodes
+// them), PNG files are decoded with libpng to 8-bit samples and recompressed.
+#include "commands/images_to_pdf/image_intake.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <png.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <vector>
+
+#include "lib/format.h"
+#include "lib/fs_util.h"
+
+namespace zarvo {
+namespace {
+
+using R = Result<PreparedImage>;
+
+// Full Unicode lower-casing of a UTF-8 text; invalid UTF-8 gives nothing.
+std::optional<std::string> lower_case_utf8(const std::string& text) {
+  if (!g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return std::nullopt;
+  gchar* lowered = g_utf8_strdown(text.data(), static_cast<gssize>(text.size()));
+  std::string out(lowered);
+  g_free(lowered);
+  return out;
+}
+
+// The extension of the path's last component, lower-cased; empty when there
+// is none (".png" alone has none) or it is not valid UTF-8.
+std::string lower_extension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);  // the dot
+  return lower_case_utf8(ext).value_or("");
+}
+
+// ---- JPEG ----
+
+const char* color_space_of_jpeg(std::uint8_t components) {
+  switch (components) {
+    case 1: return "DeviceGray";
+    case 3: return "DeviceRGB";
+    case 4: return "DeviceCMYK";
+    default: return nullptr;
+  }
+}
+
+// ---- PNG ----
+//
+// libpng reports errors by longjmp. Every function below that calls into
+// libpng sets its own jump point and holds nothing that needs a destructor,
+// so the jump never skips C++ clean-up.
+
+struct PngSource {
+  const unsigned char* data;
+  size_t size;
+  size_t position;
+  std::jmp_buf jump;
+  char message[256];
+};
+
+void png_on_error(png_structp png, png_const_charp message) {
+  auto* source = static_cast<PngSource*>(png_get_error_ptr(png));
+  std::snprintf(source->message, sizeof source->message, "%s", message ? message : "unknown error");
+  std::longjmp(source->jump, 1);
+}
+
+void png_on_warning(png_structp, png_const_charp) {}
+
+void png_on_read(png_structp png, png_bytep out, size_t length) {
+  auto* source = static_cast<PngSource*>(png_get_io_ptr(png));
+  if (source->size - source->position < length) png_error(png, "unexpected end of file");
+  std::memcpy(out, source->data + source->position, length);
+  source->position += length;
+}
+
+struct PngReader {
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  ~PngReader() { png_destroy_read_struct(&png, &info, nullptr); }
+};
+
+bool png_read_header(PngReader& reader, PngSource& source) {
+  if (setjmp(source.jump)) return false;
+  png_read_info(reader.png, reader.info);
+  return true;
+}
+
+// Asks libpng for 8-bit samples whatever the file holds: 16-bit samples are
+// scaled down, 1, 2 and 4-bit grey expanded, a transparent colour (tRNS)
+// turned into an alpha channel, and interlaced images assembled.
+bool png_request_8bit_output(PngReader& reader, PngSource& source) {
+  if (setjmp(source.jump)) return false;
+  png_set_scale_16(reader.png);
+  png_set_expand_gray_1_2_4_to_8(reader.png);
+  if (png_get_valid(reader.png, reader.info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(reader.png);
+  png_set_interlace_handling(reader.png);
+  png_read_update_info(reader.png, reader.info);
+  return true;
+}
+
+bool png_read_rows(PngReader& reader, PngSource& source, png_bytepp rows) {
+  if (setjmp(source.jump)) return false;
+  png_read_image(reader.png, rows);
+  return true;
+}
+
+// Moves the alpha samples out of interleaved pixels: the colour samples are
+// packed to the front of `pixels` (which shrinks) and the alpha returned.
+// Returns nothing when every pixel is opaque.
+std::optional<std::string> split_alpha(std::string& pixels, size_t channels) {
+  const size_t colors = channels - 1;
+  const size_t count = pixels.size() / channels;
+  std::string alpha(count, '\0');
+  bool opaque = true;
+  for (size_t i = 0; i < count; ++i) {
+    // Writing never overtakes reading: i * colors <= i * channels.
+    for (size_t c = 0; c < colors; ++c) pixels[i * colors + c] = pixels[i * channels + c];
+    alpha[i] = pixels[i * channels + colors];
+    opaque = opaque && static_cast<unsigned char>(alpha[i]) == 0xFF;
+  }
+  pixels.resize(count * colors);
+  if (opaque) return std::nullopt;
+  return alpha;
+}
+
+}  // namespace
+
+Result<std::string> zlib_compress(std::string_view bytes) {
+  using RS = Result<std::string>;
+  struct Deflater {
+    z_stream z{};
+    ~Deflater() { deflateEnd(&z); }
+  } d;
+  if (int rc = deflateInit(&d.z, 6); rc != Z_OK) return RS::failure(zError(rc));
+  std::string out;
+  unsigned char chunk[1 << 16];
+  size_t fed = 0;
+  int rc = Z_OK;
+  do {
+    // zlib counts in 32-bit units: feed large inputs piece by piece.
+    if (d.z.avail_in == 0) {
+      size_t piece = std::min<size_t>(bytes.size() - fed, size_t{1} << 30);
+      d.z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data() + fed));
+      d.z.avail_in = static_cast<uInt>(piece);
+      fed += piece;
+    }
+    d.z.next_out = chunk;
+    d.z.avail_out = sizeof chunk;
+    rc = deflate(&d.z, fed == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
+    if (rc == Z_STREAM_ERROR) return RS::failure(d.z.msg ? d.z.msg : zError(rc));
+    out.append(reinterpret_cast<char*>(chunk), sizeof chunk - d.z.avail_out);
+  } while (rc != Z_STREAM_END);
+  return out;
+}
+
+Result<JpegFrame> jpeg_frame(std::string_view bytes) {
+  using RJ = Result<JpegFrame>;
+  const size_t n = bytes.size();
+  auto byte = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  auto be16 = [&](size_t i) { return static_cast<std::uint32_t>(byte(i)) << 8 | byte(i + 1); };
+  if (n < 2 || byte(0) != 0xFF || byte(1) != 0xD8) return RJ::failure("Không phải file JPEG hợp lệ.");
+
+  // Walk the marker segments: every FF starts a marker followed by a
+  // two-byte length. The first SOF0/1/2 gives the size and component count;
+  // after it the walk goes on to the start of scan only to see whether an
+  // Adobe APP14 segment says how the colours are stored.
+  JpegFrame frame;
+  bool found = false;
+  size_t a = 2;
+  while (a + 1 < n) {
+    if (byte(a) != 0xFF) {
+      ++a;
+      continue;
+    }
+    const std::uint8_t marker = byte(a + 1);
+    if (found && marker == 0xDA) break;
+    if (!found && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && a + 9 < n) {
+      frame.precision = byte(a + 4);
+      frame.height = be16(a + 5);
+      frame.width = be16(a + 7);
+      frame.components = byte(a + 9);
+      found = true;
+    } else if (marker == 0xEE && a + 8 < n && bytes.substr(a + 4, 5) == "Adobe") {
+      frame.adobe_marker = true;
+    }
+    if (a + 3 >= n) break;
+    a += 2 + be16(a + 2);
+  }
+  if (!found) return RJ::failure("Không tìm thấy kích thước trong file JPEG.");
+  return frame;
+}
+
+Result<PreparedImage> embed_jpeg_image(std::string bytes) {
+  auto frame = jpeg_frame(bytes);
+  if (!frame) return R::failure(format_message("Không thể đọc kích thước JPEG: {}", {frame.error()}));
+  // The colour space follows the component count; declaring a grey or CMYK
+  // JPEG as RGB makes viewers show it black or in wrong colours.
+  const char* color_space = color_space_of_jpeg(frame->components);
+  if (!color_space)
+    return R::failure(format_message("Ảnh JPEG có {} kênh màu, không được hỗ trợ.",
+                                     {std::to_string(frame->components)}));
+  // PDF viewers decode DCT images of 8 bits per sample only.
+  if (frame->precision != 8)
+    return R::failure(format_message("Ảnh JPEG {}-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit).",
+                                     {std::to_string(frame->precision)}));
+  PreparedImage image;
+  image.width = frame->width;
+  image.height = frame->height;
+  image.color_space = color_space;
+  image.filter = "DCTDecode";
+  image.inverted_cmyk = frame->components == 4 && frame->adobe_marker;
+  image.data = std::move(bytes);
+  return image;
+}
+
+Result<PreparedImage> embed_png_image(std::string_view bytes) {
+  PngSource source{reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), 0, {}, {}};
+  PngReader reader;
+  reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &source, png_on_error, png_on_warning);
+  if (reader.png) reader.info = png_create_info_struct(reader.png);
+  if (!reader.png || !reader.info) throw std::bad_alloc();
+  png_set_read_fn(reader.png, &source, png_on_read);
+
+  if (!png_read_header(reader, source)) return R::failure(format_message("Không thể đọc PNG: {}", {source.message}));
+  const png_uint_32 width = png_get_image_width(reader.png, reader.info);
+  const png_uint_32 height = png_get_image_height(reader.png, reader.info);
+  const int color_type = png_get_color_type(reader.png, reader.info);
+  if (color_type == PNG_COLOR_TYPE_PALETTE) return R::failure("Định dạng màu PNG không được hỗ trợ: Indexed");
+
+  if (!png_request_8bit_output(reader, source))
+    return R::failure(format_message("Không thể đọc PNG: {}", {source.message}));
+  const size_t channels = png_get_channels(reader.png, reader.info);
+  const size_t row_bytes = png_get_rowbytes(reader.png, reader.info);
+  if (static_cast<std::uint64_t>(row_bytes) * height > kMaxDecodedImageBytes)
+    return R::failure(format_message("Không thể đọc PNG: ảnh quá lớn ({}×{} điểm ảnh)",
+                                     {std::to_string(width), std::to_string(height)}));
+
+  std::string pixels(row_bytes * height, '\0');
+  std::vector<png_bytep> rows(height);
+  for (size_t y = 0; y < height; ++y) rows[y] = reinterpret_cast<png_bytep>(pixels.data() + y * row_bytes);
+  if (!png_read_rows(reader, source, rows.data()))
+    return R::failure(format_message("Không thể decode PNG: {}", {source.message}));
+
+  PreparedImage image;
+  image.width = width;
+  image.height = height;
+  image.filter = "FlateDecode";
+  image.color_space = channels >= 3 ? "DeviceRGB" : "DeviceGray";
+  // Transparent areas often hide arbitrary colours; the alpha goes into a
+  // soft mask so they stay transparent instead of showing them.
+  if (channels == 2 || channels == 4) {
+    if (auto alpha = split_alpha(pixels, channels)) {
+      auto mask = zlib_compress(*alpha);
+      if (!mask) return R::failure(format_message("Lỗi nén dữ liệu: {}", {mask.error()}));
+      image.soft_mask = std::move(mask.value());
+    }
+  }
+  auto data = zlib_compress(pixels);
+  if (!data) return R::failure(format_message("Lỗi nén dữ liệu: {}", {data.error()}));
+  image.data = std::move(data.value());
+  return image;
+}
+
+Result<PreparedImage> prepare_image(const std::string& path) {
+  // Opened separately first so an unopenable file and a read failure are
+  // told apart; the file is then read whole.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return R::failure(format_message("Không thể mở file {}: {}", {path, os_error_text(errno)}));
+  ::close(fd);
+  auto bytes = read_file(path);
+  if (!bytes) return R::failure(format_message("Không thể đọc file {}: {}", {path, bytes.error()}));
+
+  // The kind follows the name alone; the bytes must then match it.
+  const std::string ext = lower_extension(path);
+  const bool jpeg = ext == "jpg" || ext == "jpeg";
+  if (!jpeg && ext != "png") return R::failure(format_message("Định dạng ảnh không được hỗ trợ: {}", {ext}));
+  try {
+    auto image = jpeg ? embed_jpeg_image(std::move(bytes.value())) : embed_png_image(bytes.value());
+    // A picture without area cannot be scaled onto a page (the scale
+    // would be infinite or undefined).
+    if (image && (image->width == 0 || image->height == 0))
+      return R::failure(format_message("Ảnh có kích thước không hợp lệ ({}×{}): {}",
+                                       {std::to_string(image->width), std::to_string(image->height), path}));
+    return image;
+  } catch (const std::bad_alloc&) {
+    return R::failure(format_message("Không đủ bộ nhớ để xử lý ảnh: {}", {path}));
+  }
+}
+
+}  // namespace zarvo

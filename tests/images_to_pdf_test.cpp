@@ -1,0 +1,453 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "commands/images_to_pdf/page_layout.h"
+#include "support/image_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+Reply run(const std::vector<std::string>& images, const std::string& output) {
+  return invoke("images_to_pdf", {{"imagePaths", images}, {"outputPath", output}});
+}
+
+bool exists(const std::string& path) { return std::filesystem::exists(path); }
+
+// What page n of a written PDF draws: its image XObject and content.
+struct PageImage {
+  QPDFObjGen id;
+  std::string type, subtype, color_space, filter, decode;
+  long long width = 0, height = 0, bits = 0;
+  std::string raw;      // stream bytes as stored
+  std::string samples;  // decoded (for FlateDecode images)
+  std::optional<std::string> mask;  // decoded soft mask samples
+  std::string mask_color_space;
+  std::string content;  // the page's content stream, decoded
+  bool content_filtered = false;
+  std::vector<double> media_box;
+};
+
+std::string name_of(QPDFObjectHandle h) { return h.isName() ? h.getName().substr(1) : ""; }
+
+PageImage page_image(const std::string& pdf_path, int page) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(pdf_path.c_str());
+  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  auto p = pages.at(static_cast<size_t>(page - 1)).getObjectHandle();
+  PageImage out;
+  auto image = p.getKey("/Resources").getKey("/XObject").getKey("/Img");
+  auto dict = image.getDict();
+  out.id = image.getObjGen();
+  out.type = name_of(dict.getKey("/Type"));
+  out.subtype = name_of(dict.getKey("/Subtype"));
+  out.color_space = name_of(dict.getKey("/ColorSpace"));
+  out.filter = name_of(dict.getKey("/Filter"));
+  if (dict.hasKey("/Decode")) out.decode = dict.getKey("/Decode").unparse();
+  out.width = dict.getKey("/Width").getIntValue();
+  out.height = dict.getKey("/Height").getIntValue();
+  out.bits = dict.getKey("/BitsPerComponent").getIntValue();
+  auto raw = image.getRawStreamData();
+  out.raw.assign(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+  if (out.filter == "FlateDecode") {
+    auto decoded = image.getStreamData(qpdf_dl_generalized);
+    out.samples.assign(reinterpret_cast<const char*>(decoded->getBuffer()), decoded->getSize());
+  }
+  if (dict.hasKey("/SMask")) {
+    auto mask = dict.getKey("/SMask");
+    auto decoded = mask.getStreamData(qpdf_dl_generalized);
+    out.mask = std::string(reinterpret_cast<const char*>(decoded->getBuffer()), decoded->getSize());
+    out.mask_color_space = name_of(mask.getDict().getKey("/ColorSpace"));
+    EXPECT_EQ(mask.getDict().getKey("/BitsPerComponent").getIntValue(), 8);
+    EXPECT_EQ(mask.getDict().getKey("/Width").getIntValue(), out.width);
+    EXPECT_EQ(mask.getDict().getKey("/Height").getIntValue(), out.height);
+  }
+  auto contents = p.getKey("/Contents");
+  out.content_filtered = contents.getDict().hasKey("/Filter");
+  auto content = contents.getStreamData(qpdf_dl_generalized);
+  out.content.assign(reinterpret_cast<const char*>(content->getBuffer()), content->getSize());
+  for (auto& v : p.getKey("/MediaBox").aitems()) out.media_box.push_back(v.getNumericValue());
+  return out;
+}
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string s;
+  for (int v : values) s += static_cast<char>(v);
+  return s;
+}
+
+PngSpec grey_png(std::uint32_t w, std::uint32_t h) {
+  PngSpec spec{.width = w, .height = h, .color_type = PNG_COLOR_TYPE_GRAY};
+  for (std::uint32_t i = 0; i < w * h; ++i) spec.samples.push_back(static_cast<std::uint16_t>(i % 251));
+  return spec;
+}
+
+TEST(ImagesToPdf, RefusesAnEmptyListAndChecksEveryPathBeforeReadingAny) {
+  Scratch s;
+  auto out = s.path("out.pdf");
+  auto reply = run({}, out);
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "Chưa chọn ảnh nào.");
+  EXPECT_FALSE(exists(out));
+
+  // The first file exists but is no image: the missing second one is still
+  // reported first.
+  write_file(s.path("not-an-image.png"), "hello");
+  reply = run({s.path("not-an-image.png"), s.path("missing.png")}, out);
+  EXPECT_EQ(reply.body, "File không tồn tại: " + s.path("missing.png"));
+  EXPECT_FALSE(exists(out));
+
+  reply = invoke("images_to_pdf", {{"outputPath", out}});
+  EXPECT_EQ(reply.body,
+            "invalid args `imagePaths` for command `images_to_pdf`: command images_to_pdf missing required key "
+            "imagePaths");
+}
+
+TEST(ImagesToPdf, WritesOneA4PagePerImageInListOrder) {
+  Scratch s;
+  write_png(s.path("wide.png"), grey_png(800, 600));
+  write_jpeg(s.path("tall.jpg"), {.mode = "RGB", .width = 1080, .height = 1920, .color = {0, 128, 0}});
+  auto out = s.path("out.pdf");
+  auto reply = run({s.path("wide.png"), s.path("tall.jpg"), s.path("wide.png")}, out);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, to_json_text(Json{{"output_path", out},
+                                          {"page_count", 3},
+                                          {"message", "Đã chuyển 3 ảnh thành PDF thành công!"}}));
+  EXPECT_EQ(read_whole_file(out).substr(0, 8), "%PDF-1.5");
+  ASSERT_EQ(pdf_page_count(out), 3);
+
+  auto first = page_image(out, 1), second = page_image(out, 2), third = page_image(out, 3);
+  for (const auto& page : {first, second, third}) {
+    EXPECT_EQ(page.media_box, (std::vector<double>{0, 0, 595, 842}));
+    EXPECT_EQ(page.type, "XObject");
+    EXPECT_EQ(page.subtype, "Image");
+    EXPECT_EQ(page.bits, 8);
+    EXPECT_FALSE(page.content_filtered);
+  }
+  EXPECT_EQ(first.content, "q 595 0 0 446.25 0 197.875 cm /Img Do Q");
+  EXPECT_EQ(second.content, "q 473.625 0 0 842 60.6875 0 cm /Img Do Q");
+  EXPECT_EQ(first.width, 800);
+  EXPECT_EQ(first.height, 600);
+  EXPECT_EQ(first.filter, "FlateDecode");
+  EXPECT_EQ(first.color_space, "DeviceGray");
+  EXPECT_EQ(second.filter, "DCTDecode");
+  EXPECT_EQ(second.raw, read_whole_file(s.path("tall.jpg")));  // embedded unchanged
+  // The same path twice gives two images with the same samples.
+  EXPECT_NE(first.id, third.id);
+  EXPECT_EQ(first.raw, third.raw);
+  const auto grey = grey_png(800, 600).samples;
+  EXPECT_EQ(first.samples, std::string(grey.begin(), grey.end()));
+}
+
+TEST(ImagesToPdf, ScalesEachImageToFitTheA4PageAndCentresIt) {
+  struct Case {
+    std::uint32_t w, h;
+    const char* content;
+  };
+  const Case cases[] = {
+      {800, 600, "q 595 0 0 446.25 0 197.875 cm /Img Do Q"},
+      {600, 800, "q 595 0 0 793.3333333333334 0 24.333333333333314 cm /Img Do Q"},
+      {1080, 1920, "q 473.625 0 0 842 60.6875 0 cm /Img Do Q"},
+      {1190, 1684, "q 595 0 0 842 0 0 cm /Img Do Q"},
+      {1, 1, "q 595 0 0 595 0 123.5 cm /Img Do Q"},
+      {71, 1,
+       "q 595.0000000000001 0 0 8.380281690140846 -0.00000000000005684341886080802 416.8098591549296 cm /Img Do Q"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(image_page_content(fit_image_on_a4(c.w, c.h)), c.content) << c.w << "x" << c.h;
+}
+
+TEST(ImagesToPdf, ChoosesTheFileKindByExtensionAlone) {
+  Scratch s;
+  write_png(s.path("real.png"), grey_png(2, 2));
+  write_jpeg(s.path("real.jpg"), {});
+  const std::string png = read_whole_file(s.path("real.png"));
+  const std::string jpeg = read_whole_file(s.path("real.jpg"));
+  std::filesystem::create_directory(s.path("folder.png"));
+  struct Case {
+    const char* name;
+    std::string content;
+    std::string expected;  // empty: converted
+  };
+  const Case cases[] = {
+      {"Photo.JPG", jpeg, ""},
+      {"scan.Jpeg", jpeg, ""},
+      {"shot.PNG", png, ""},
+      {"archive.tar.PNG", png, ""},
+      {"image.gif", png, "Định dạng ảnh không được hỗ trợ: gif"},
+      {"no-extension", png, "Định dạng ảnh không được hỗ trợ: "},
+      {".png", png, "Định dạng ảnh không được hỗ trợ: "},
+      {"png-inside.jpg", png, "Không thể đọc kích thước JPEG: Không phải file JPEG hợp lệ."},
+      {"jpeg-inside.png", jpeg, "Không thể đọc PNG: Not a PNG file"},
+  };
+  for (const auto& c : cases) {
+    write_file(s.path(c.name), c.content);
+    auto out = s.path(std::string(c.name) + ".pdf");
+    auto reply = run({s.path(c.name)}, out);
+    if (c.expected.empty()) {
+      EXPECT_TRUE(reply.ok) << c.name << ": " << reply.body;
+      EXPECT_EQ(pdf_page_count(out), 1) << c.name;
+    } else {
+      EXPECT_EQ(reply.body, c.expected) << c.name;
+      EXPECT_FALSE(exists(out)) << c.name;
+    }
+  }
+  // Reading comes before the extension: a folder is unreadable whatever its name.
+  EXPECT_EQ(run({s.path("folder.png")}, s.path("f.pdf")).body,
+            "Không thể đọc file " + s.path("folder.png") + ": Is a directory (os error 21)");
+}
+
+TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
+  // Segments: SOI, an APP0 to jump over, then the given frame header.
+  auto with_frame = [](int marker, int height, int width, int components, int precision = 8) {
+    return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, marker, 0x00, 0x0B, precision, height >> 8,
+                  height & 0xFF, width >> 8, width & 0xFF, components, 1, 0x11, 0});
+  };
+  struct Case {
+    const char* label;
+    std::string content;
+    std::string expected;  // "{}" stands for the file's path
+  };
+  const std::string not_jpeg = "Không thể đọc kích thước JPEG: Không phải file JPEG hợp lệ.";
+  const std::string no_size = "Không thể đọc kích thước JPEG: Không tìm thấy kích thước trong file JPEG.";
+  const Case cases[] = {
+      {"empty", "", not_jpeg},
+      {"two bytes", bytes({0xFF, 0xD8}), no_size},
+      {"three bytes", bytes({0xFF, 0xD8, 0xFF}), no_size},
+      {"lossless frame only", with_frame(0xC3, 16, 32, 3), no_size},
+      {"arithmetic frame only", with_frame(0xC9, 16, 32, 3), no_size},
+      {"cut before the component count", bytes({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0, 16, 0, 32}), no_size},
+      {"zero lines", with_frame(0xC0, 0, 32, 3), "Ảnh có kích thước không hợp lệ (32×0): {}"},
+      {"two components", with_frame(0xC0, 16, 32, 2), "Ảnh JPEG có 2 kênh màu, không được hỗ trợ."},
+      {"12-bit samples", with_frame(0xC1, 16, 32, 3, 12), "Ảnh JPEG 12-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit)."},
+  };
+  Scratch s;
+  for (const auto& c : cases) {
+    auto path = s.path(std::string(c.label) + ".jpg");
+    write_file(path, c.content);
+    auto reply = run({path}, s.path("out.pdf"));
+    std::string expected = c.expected;
+    if (auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
+    EXPECT_EQ(reply.body, expected) << c.label;
+  }
+  EXPECT_FALSE(exists(s.path("out.pdf")));
+
+  // A progressive frame header gives the size too.
+  write_file(s.path("progressive.jpg"), with_frame(0xC2, 16, 32, 1));
+  ASSERT_TRUE(run({s.path("progressive.jpg")}, s.path("out.pdf")).ok);
+  auto page = page_image(s.path("out.pdf"), 1);
+  EXPECT_EQ(page.width, 32);
+  EXPECT_EQ(page.height, 16);
+  EXPECT_EQ(page.color_space, "DeviceGray");
+}
+
+// Removes every APP14 segment (the Adobe marker) from a JPEG.
+std::string without_adobe_marker(std::string jpeg) {
+  for (size_t a = 2; a + 3 < jpeg.size();) {
+    size_t length = (static_cast<unsigned char>(jpeg[a + 2]) << 8) | static_cast<unsigned char>(jpeg[a + 3]);
+    if (static_cast<unsigned char>(jpeg[a + 1]) == 0xEE) {
+      jpeg.erase(a, 2 + length);
+      continue;
+    }
+    if (static_cast<unsigned char>(jpeg[a + 1]) == 0xDA) break;
+    a += 2 + length;
+  }
+  return jpeg;
+}
+
+TEST(ImagesToPdf, JpegColoursComeOutRightForRgbGreyAndCmyk) {
+  Scratch s;
+  write_jpeg(s.path("rgb.jpg"), {.mode = "RGB", .width = 64, .height = 64, .color = {220, 0, 0}, .right_color = std::vector{0, 0, 220}});
+  write_jpeg(s.path("grey.jpg"), {.mode = "L", .width = 64, .height = 64, .color = {60}});
+  write_jpeg(s.path("cmyk.jpg"), {.mode = "CMYK", .width = 64, .height = 64, .color = {0, 255, 255, 0}});
+  write_jpeg(s.path("progressive.jpg"),
+             {.mode = "RGB", .width = 64, .height = 64, .color = {0, 160, 0}, .progressive = true});
+  write_file(s.path("plain-cmyk.jpg"), without_adobe_marker(read_whole_file(s.path("cmyk.jpg"))));
+  auto out = s.path("out.pdf");
+  auto reply = run({s.path("rgb.jpg"), s.path("grey.jpg"), s.path("cmyk.jpg"), s.path("progressive.jpg"),
+                    s.path("plain-cmyk.jpg")},
+                   out);
+  ASSERT_TRUE(reply.ok) << reply.body;
+
+  EXPECT_EQ(page_image(out, 1).color_space, "DeviceRGB");
+  EXPECT_EQ(page_image(out, 2).color_space, "DeviceGray");
+  auto cmyk = page_image(out, 3);
+  EXPECT_EQ(cmyk.color_space, "DeviceCMYK");
+  EXPECT_EQ(cmyk.decode, "[ 1 0 1 0 1 0 1 0 ]");  // PIL writes Adobe-style inverted CMYK
+  auto progressive = page_image(out, 4);
+  EXPECT_EQ(progressive.color_space, "DeviceRGB");
+  EXPECT_EQ(progressive.width, 64);
+  auto plain = page_image(out, 5);
+  EXPECT_EQ(plain.color_space, "DeviceCMYK");
+  EXPECT_EQ(plain.decode, "");
+
+  // A square image covers the page's width and its vertical middle.
+  auto left = rendered_color(out, 1, 0.25, 0.5), right = rendered_color(out, 1, 0.75, 0.5);
+  EXPECT_TRUE(color_near(left, {220, 0, 0})) << left.r << "," << left.g << "," << left.b;
+  EXPECT_TRUE(color_near(right, {0, 0, 220})) << right.r << "," << right.g << "," << right.b;
+  auto grey = rendered_color(out, 2, 0.5, 0.5);
+  EXPECT_TRUE(color_near(grey, {60, 60, 60})) << grey.r << "," << grey.g << "," << grey.b;
+  // Renderers convert CMYK approximately; red must stay clearly red.
+  auto red = rendered_color(out, 3, 0.5, 0.5);
+  EXPECT_TRUE(red.r > 200 && red.g < 60 && red.b < 60) << red.r << "," << red.g << "," << red.b;
+  auto green = rendered_color(out, 4, 0.5, 0.5);
+  EXPECT_TRUE(color_near(green, {0, 160, 0})) << green.r << "," << green.g << "," << green.b;
+  // Off the image the page stays white.
+  auto margin = rendered_color(out, 1, 0.5, 0.05);
+  EXPECT_TRUE(color_near(margin, {255, 255, 255}, 2));
+}
+
+TEST(ImagesToPdf, StoresEveryPngColourTypeAndDepthAsEightBitSamples) {
+  struct Case {
+    const char* label;
+    PngSpec spec;
+    const char* color_space;
+    std::vector<int> color;
+    std::optional<std::vector<int>> mask;
+  };
+  auto spec = [](int type, int depth, std::uint32_t w, std::uint32_t h, std::vector<std::uint16_t> samples) {
+    return PngSpec{.width = w, .height = h, .color_type = type, .bit_depth = depth, .samples = std::move(samples)};
+  };
+  PngSpec grey_trns = spec(PNG_COLOR_TYPE_GRAY, 8, 2, 1, {7, 8});
+  grey_trns.transparent_color = {7};
+  PngSpec rgb_trns = spec(PNG_COLOR_TYPE_RGB, 8, 2, 1, {1, 2, 3, 4, 5, 6});
+  rgb_trns.transparent_color = {4, 5, 6};
+  const int k = 257;  // 16-bit sample k * 257 is 8-bit sample k
+  const Case cases[] = {
+      {"grey 1-bit", spec(PNG_COLOR_TYPE_GRAY, 1, 3, 1, {0, 1, 1}), "DeviceGray", {0, 255, 255}, {}},
+      {"grey 2-bit", spec(PNG_COLOR_TYPE_GRAY, 2, 4, 1, {0, 1, 2, 3}), "DeviceGray", {0, 85, 170, 255}, {}},
+      {"grey 4-bit", spec(PNG_COLOR_TYPE_GRAY, 4, 3, 1, {0, 5, 15}), "DeviceGray", {0, 85, 255}, {}},
+      {"grey 8-bit", spec(PNG_COLOR_TYPE_GRAY, 8, 2, 2, {1, 2, 3, 4}), "DeviceGray", {1, 2, 3, 4}, {}},
+      {"grey 16-bit", spec(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {3 * k, 65535}), "DeviceGray", {3, 255}, {}},
+      {"rgb 8-bit", spec(PNG_COLOR_TYPE_RGB, 8, 1, 2, {1, 2, 3, 4, 5, 6}), "DeviceRGB", {1, 2, 3, 4, 5, 6}, {}},
+      {"rgb 16-bit", spec(PNG_COLOR_TYPE_RGB, 16, 1, 1, {10 * k, 20 * k, 30 * k}), "DeviceRGB", {10, 20, 30}, {}},
+      {"grey+alpha 8-bit", spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 1, {1, 9, 2, 9, 3, 9}), "DeviceGray", {1, 2, 3},
+       std::vector{9, 9, 9}},
+      {"grey+alpha 16-bit", spec(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 1, 1, {40 * k, 0}), "DeviceGray", {40},
+       std::vector{0}},
+      {"rgba 8-bit", spec(PNG_COLOR_TYPE_RGBA, 8, 2, 1, {10, 20, 30, 0, 40, 50, 60, 255}), "DeviceRGB",
+       {10, 20, 30, 40, 50, 60}, std::vector{0, 255}},
+      {"rgba 16-bit", spec(PNG_COLOR_TYPE_RGBA, 16, 1, 1, {1 * k, 2 * k, 3 * k, 128 * k}), "DeviceRGB", {1, 2, 3},
+       std::vector{128}},
+      {"opaque rgba", spec(PNG_COLOR_TYPE_RGBA, 8, 1, 1, {7, 8, 9, 255}), "DeviceRGB", {7, 8, 9}, {}},
+      {"grey with transparent colour", grey_trns, "DeviceGray", {7, 8}, std::vector{0, 255}},
+      {"rgb with transparent colour", rgb_trns, "DeviceRGB", {1, 2, 3, 4, 5, 6}, std::vector{255, 0}},
+  };
+  Scratch s;
+  for (const auto& c : cases) {
+    auto path = s.path(std::string(c.label) + ".png");
+    write_png(path, c.spec);
+    auto out = path + ".pdf";
+    auto reply = run({path}, out);
+    ASSERT_TRUE(reply.ok) << c.label << ": " << reply.body;
+    auto page = page_image(out, 1);
+    EXPECT_EQ(page.color_space, c.color_space) << c.label;
+    EXPECT_EQ(page.bits, 8) << c.label;
+    EXPECT_EQ(page.width, c.spec.width) << c.label;
+    EXPECT_EQ(page.height, c.spec.height) << c.label;
+    std::vector<int> got(page.samples.size());
+    for (size_t i = 0; i < got.size(); ++i) got[i] = static_cast<unsigned char>(page.samples[i]);
+    EXPECT_EQ(got, c.color) << c.label;
+    ASSERT_EQ(page.mask.has_value(), c.mask.has_value()) << c.label;
+    if (c.mask) {
+      std::vector<int> mask;
+      for (char v : *page.mask) mask.push_back(static_cast<unsigned char>(v));
+      EXPECT_EQ(mask, *c.mask) << c.label;
+      EXPECT_EQ(page.mask_color_space, "DeviceGray") << c.label;
+    }
+  }
+}
+
+TEST(ImagesToPdf, InterlacedPngGivesTheSameSamplesAsAPlainOne) {
+  Scratch s;
+  PngSpec spec{.width = 11, .height = 9, .color_type = PNG_COLOR_TYPE_RGB};
+  for (int i = 0; i < 11 * 9 * 3; ++i) spec.samples.push_back(static_cast<std::uint16_t>((i * 37) % 256));
+  write_png(s.path("plain.png"), spec);
+  spec.interlaced = true;
+  write_png(s.path("interlaced.png"), spec);
+  ASSERT_TRUE(run({s.path("plain.png"), s.path("interlaced.png")}, s.path("out.pdf")).ok);
+  auto plain = page_image(s.path("out.pdf"), 1), interlaced = page_image(s.path("out.pdf"), 2);
+  EXPECT_EQ(plain.samples.size(), 11u * 9 * 3);
+  EXPECT_EQ(interlaced.samples, plain.samples);
+}
+
+TEST(ImagesToPdf, TransparentPngAreasStayTransparentOnThePage) {
+  // A 4x4 RGBA image: an invisible green ring around an opaque blue centre.
+  Scratch s;
+  PngSpec spec{.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGBA};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) {
+      bool centre = x >= 1 && x <= 2 && y >= 1 && y <= 2;
+      for (int v : centre ? std::vector{0, 0, 255, 255} : std::vector{0, 255, 0, 0})
+        spec.samples.push_back(static_cast<std::uint16_t>(v));
+    }
+  write_png(s.path("ring.png"), spec);
+  ASSERT_TRUE(run({s.path("ring.png")}, s.path("out.pdf")).ok);
+  auto centre = rendered_color(s.path("out.pdf"), 1, 0.5, 0.5);
+  auto ring = rendered_color(s.path("out.pdf"), 1, 0.1, 0.5);
+  EXPECT_TRUE(color_near(centre, {0, 0, 255})) << centre.r << "," << centre.g << "," << centre.b;
+  EXPECT_TRUE(color_near(ring, {255, 255, 255})) << ring.r << "," << ring.g << "," << ring.b;
+}
+
+TEST(ImagesToPdf, RefusesPalettesHugeAndBrokenPngs) {
+  Scratch s;
+  PngSpec palette8{.width = 2,
+                   .color_type = PNG_COLOR_TYPE_PALETTE,
+                   .samples = {0, 1},
+                   .palette = {{{255, 0, 0}}, {{0, 0, 255}}}};
+  PngSpec palette1 = palette8;
+  palette1.bit_depth = 1;
+  write_png(s.path("palette8.png"), palette8);
+  write_png(s.path("palette1.png"), palette1);
+  write_file(s.path("huge.png"), png_declaring_size(30000, 30000));
+  write_png(s.path("whole.png"), grey_png(64, 64));
+  const std::string whole = read_whole_file(s.path("whole.png"));
+  write_file(s.path("truncated.png"), whole.substr(0, whole.size() / 2));
+  write_file(s.path("bad-header.png"), whole.substr(0, 8) + "garbage that is no chunk");
+
+  struct Case {
+    const char* name;
+    std::string expected_start;
+  };
+  const Case cases[] = {
+      {"palette8.png", "Định dạng màu PNG không được hỗ trợ: Indexed"},
+      {"palette1.png", "Định dạng màu PNG không được hỗ trợ: Indexed"},
+      {"huge.png", "Không thể đọc PNG: ảnh quá lớn (30000×30000 điểm ảnh)"},
+      {"truncated.png", "Không thể decode PNG: "},
+      {"bad-header.png", "Không thể đọc PNG: "},
+  };
+  for (const auto& c : cases) {
+    auto reply = run({s.path(c.name)}, s.path("out.pdf"));
+    EXPECT_FALSE(reply.ok) << c.name;
+    EXPECT_EQ(reply.body.substr(0, c.expected_start.size()), c.expected_start) << c.name << ": " << reply.body;
+  }
+  EXPECT_FALSE(exists(s.path("out.pdf")));
+}
+
+TEST(ImagesToPdf, AFailureLeavesAnEarlierOutputAsItWas) {
+  Scratch s;
+  write_png(s.path("a.png"), grey_png(4, 4));
+  write_file(s.path("c.gif"), "GIF89a");
+  auto out = s.path("out.pdf");
+  write_file(out, "earlier file");
+  auto reply = run({s.path("a.png"), s.path("a.png"), s.path("c.gif")}, out);
+  EXPECT_EQ(reply.body, "Định dạng ảnh không được hỗ trợ: gif");
+  EXPECT_EQ(read_whole_file(out), "earlier file");
+
+  // Every image is taken in before the write fails.
+  reply = run({s.path("a.png"), s.path("c.gif")}, s.path("no-folder/out.pdf"));
+  EXPECT_EQ(reply.body, "Định dạng ảnh không được hỗ trợ: gif");
+  reply = run({s.path("a.png")}, s.path("no-folder/out.pdf"));
+  EXPECT_EQ(reply.body, "Không thể lưu file PDF: No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace zarvo::test

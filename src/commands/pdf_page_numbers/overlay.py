@@ -89,5 +89,5 @@ def run(main):
     try:
         main(sys.argv)
     except Exception as error:
-        sys.stderr.write(f"{type(error).__name__}: {error}\n")
+        sys.stderr.write(f"{type(error).__name__}: {error}")
         sys.exit(1)

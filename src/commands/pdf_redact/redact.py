@@ -84,6 +84,6 @@ if __name__ == "__main__":
     try:
         main(sys.argv)
     except Exception as error:
-        report.write(f"{type(error).__name__}: {error}\n")
+        report.write(f"{type(error).__name__}: {error}")
         report.flush()
         sys.exit(1)

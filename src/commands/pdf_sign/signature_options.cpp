@@ -12,12 +12,10 @@ namespace zarvo {
 namespace {
 
 std::uint8_t read_u8(const Json& v) {
-  if (v.is_number_unsigned()) {
-    if (v.get<std::uint64_t>() > 255) read_value::invalid_value(v, "u8");
-    return static_cast<std::uint8_t>(v.get<std::uint64_t>());
-  }
-  if (v.is_number_integer()) read_value::invalid_value(v, "u8");  // negative
-  read_value::invalid_type(v, "u8");
+  if (!v.is_number_integer()) read_value::invalid_type(v, "u8");  // also true for unsigned numbers
+  if (v.is_number_unsigned() ? v.get<std::uint64_t>() > 255 : (v.get<std::int64_t>() < 0 || v.get<std::int64_t>() > 255))
+    read_value::invalid_value(v, "u8");
+  return static_cast<std::uint8_t>(v.get<std::int64_t>());
 }
 
 using FieldReader = std::function<void(SignatureOptions&, const Json&)>;

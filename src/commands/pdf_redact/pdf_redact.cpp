@@ -1,7 +1,54 @@
+// redact_pdf: true redaction of a text through the PyMuPDF script.
+#include "commands/pdf_page_numbers/stamp_common.h"
 #include "commands/units.h"
+#include "lib/embedded_scripts.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_redact_commands() { return {}; }
+// The script's "OK:<occurrences>:<pages>": each piece read as a number, a
+// missing or unreadable piece as 0.
+std::pair<std::uint32_t, std::uint32_t> redaction_counts(std::string_view value) {
+  auto colon = value.find(':');
+  std::string_view first = value.substr(0, colon);
+  std::string_view second;
+  if (colon != std::string_view::npos) {
+    second = value.substr(colon + 1);
+    second = second.substr(0, second.find(':'));
+  }
+  return {read_status_number<std::uint32_t>(first), read_status_number<std::uint32_t>(second)};
+}
+
+Reply redact_pdf(const Args& args) {
+  const auto file_path = args.text("filePath");
+  const auto output_path = args.text("outputPath");
+  const auto search_text = args.text("searchText");
+
+  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (is_blank_text(search_text)) return Reply::failure("Chưa nhập từ khóa cần bôi đen.");
+
+  auto run = run_pdf_script(args.settings().python, std::string(embedded_script("pdf_redact/redact.py")), file_path,
+                            output_path, {search_text});
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (!run->status.success())
+    return Reply::failure(format_message("Lỗi redact: {}", {first_chars_of_text(run->error, 300)}));
+
+  auto [redacted, pages] = redaction_counts(run->status.value);
+  Json result = Json::object();
+  result["output_path"] = output_path;
+  result["total_redacted"] = redacted;
+  result["total_pages"] = pages;
+  result["message"] =
+      format_message("Đã bôi đen {} vị trí trên {} trang!", {std::to_string(redacted), std::to_string(pages)});
+  return Reply::success(result);
+}
+
+constexpr CommandSpec kCommands[] = {{"redact_pdf", false, redact_pdf}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_redact_commands() { return kCommands; }
 
 }  // namespace zarvo

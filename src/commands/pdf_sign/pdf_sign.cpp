@@ -1,7 +1,46 @@
+// sign_pdf: the signer's name typed onto one page by the signature script.
+// Drawn text only: nothing is signed cryptographically.
+#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/pdf_sign/signature_options.h"
 #include "commands/units.h"
+#include "lib/decimal_text.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/records.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_sign_commands() { return {}; }
+Reply sign_pdf(const Args& args) {
+  const auto file_path = args.text("filePath");
+  const auto output_path = args.text("outputPath");
+  const SignatureOptions options = args.read("options", read_signature_options);
+
+  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (is_blank_text(options.signer_name)) return Reply::failure("Chưa nhập tên chữ ký.");
+
+  const Rgb color = signature_color_rgb(options.color);
+  auto run = run_pdf_script(args.settings().python, stamp_script("pdf_sign/sign.py"), file_path, output_path,
+                            {options.signer_name, signature_font_name(options.font_style),
+                             decimal_text(options.font_size > 0 ? options.font_size : 36.0f),
+                             decimal_text(color.red), decimal_text(color.green), decimal_text(color.blue),
+                             std::to_string(options.page), decimal_text(options.x_percent),
+                             decimal_text(options.y_percent)},
+                            "ERR:");
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (run->status.refusal()) return Reply::failure(run->status.value);
+  if (!run->status.success())
+    return Reply::failure(format_message("Lỗi ký PDF: {}", {first_chars_of_text(run->error, 300)}));
+  const auto pages = read_status_number<std::uint32_t>(run->status.value);
+  return Reply::success(
+      OutputPagesResult{output_path, pages, format_message("Đã ký thành công! ({} trang)", {std::to_string(pages)})}
+          .to_json());
+}
+
+constexpr CommandSpec kCommands[] = {{"sign_pdf", false, sign_pdf}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_sign_commands() { return kCommands; }
 
 }  // namespace zarvo

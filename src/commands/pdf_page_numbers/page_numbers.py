@@ -1,0 +1,51 @@
+# Numbers every page of a PDF (the overlay helpers are put in front of it).
+# Arguments: input path, output path, position, format, font size, first number.
+# Prints "OK:<page count>" once the output is saved.
+
+
+def number_position(position, pw, ph, width):
+    """Left end of the baseline; the width is estimated at half the font size
+    per letter."""
+    if position == "bottom-left":
+        return 40, 30
+    if position == "bottom-right":
+        return pw - 40 - width, 30
+    if position == "top-center":
+        return (pw - width) / 2, ph - 30
+    if position == "top-left":
+        return 40, ph - 30
+    if position == "top-right":
+        return pw - 40 - width, ph - 30
+    return (pw - width) / 2, 30
+
+
+def main(argv):
+    import pikepdf
+
+    source, target, position, pattern = argv[1], argv[2], argv[3], argv[4]
+    font_size, start = float(argv[5]), int(argv[6])
+
+    pdf = pikepdf.open(source)
+    total = len(pdf.pages)
+    boxes = [page_box(page) for page in pdf.pages]
+
+    buffer, drawing = new_overlay()
+    for index, (x0, y0, x1, y1) in enumerate(boxes):
+        pw, ph = x1 - x0, y1 - y0
+        text = pattern.replace("{n}", str(start + index)).replace("{total}", str(total))
+        x, y = number_position(position, pw, ph, len(text) * font_size * 0.5)
+        drawing.setPageSize((pw, ph))
+        drawing.setFont(drawing_font(text, "Helvetica", ["DejaVuSans"]), font_size)
+        drawing.setFillColorRGB(0, 0, 0)
+        drawing.drawString(x, y, text)
+        drawing.showPage()
+    overlay = open_overlay(buffer, drawing)
+
+    for page, overlay_page, box in zip(pdf.pages, overlay.pages, boxes):
+        stamp(page, overlay_page, box)
+    pdf.save(target)
+    print(f"OK:{total}")
+
+
+if __name__ == "__main__":
+    run(main)

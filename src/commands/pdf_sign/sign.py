@@ -1,0 +1,52 @@
+# Writes a typed signature (the signer's name as text) onto one page (the
+# overlay helpers are put in front of it).
+# Arguments: input path, output path, name, font, font size, red, green, blue,
+# page number, x and y as fractions of the page from its top-left corner.
+# Prints "OK:<page count>" once the output is saved, or "ERR:..." for a page
+# that does not exist.
+
+# The nearest Unicode faces of each standard font, for names that it cannot show.
+UNICODE_FACES = {
+    "Helvetica-Oblique": ["DejaVuSans-Oblique", "DejaVuSans"],
+    "Times-Italic": ["DejaVuSerif-Italic", "DejaVuSerif"],
+    "Courier-BoldOblique": ["DejaVuSansMono-BoldOblique", "DejaVuSansMono-Bold"],
+    "Courier-Oblique": ["DejaVuSansMono-Oblique", "DejaVuSansMono"],
+}
+
+
+def main(argv):
+    import pikepdf
+
+    source, target, name, font_name = argv[1], argv[2], argv[3], argv[4]
+    font_size, red, green, blue = (float(v) for v in argv[5:9])
+    page_number = int(argv[9])
+    x_fraction, y_fraction = float(argv[10]), float(argv[11])
+
+    pdf = pikepdf.open(source)
+    total = len(pdf.pages)
+    if page_number < 1 or page_number > total:
+        print(f"ERR:Page {page_number} out of range (1-{total})")
+        sys.exit(1)
+
+    page = pdf.pages[page_number - 1]
+    box = page_box(page)
+    width, height = box[2] - box[0], box[3] - box[1]
+
+    buffer, drawing = new_overlay()
+    drawing.setPageSize((width, height))
+    drawing.saveState()
+    drawing.setFillColorRGB(red, green, blue)
+    drawing.setFont(drawing_font(name, font_name, UNICODE_FACES.get(font_name, ["DejaVuSans"])), font_size)
+    # The fractions count from the top; the overlay is placed at the box's corner.
+    drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
+    drawing.restoreState()
+    drawing.showPage()
+    overlay = open_overlay(buffer, drawing)
+
+    stamp(page, overlay.pages[0], box)
+    pdf.save(target)
+    print(f"OK:{total}")
+
+
+if __name__ == "__main__":
+    run(main)

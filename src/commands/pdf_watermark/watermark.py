@@ -1,0 +1,39 @@
+# Writes one grey, turned, see-through line of text over the middle of every
+# page (the overlay helpers are put in front of it).
+# Arguments: input path, output path, text, font size, opacity, rotation.
+# Prints "OK:<page count>" once the output is saved.
+
+
+def main(argv):
+    import pikepdf
+
+    source, target, text = argv[1], argv[2], argv[3]
+    font_size, opacity, rotation = float(argv[4]), float(argv[5]), float(argv[6])
+
+    pdf = pikepdf.open(source)
+    total = len(pdf.pages)
+    boxes = [page_box(page) for page in pdf.pages]
+    font = drawing_font(text, "Helvetica-Bold", ["DejaVuSans-Bold"])
+
+    buffer, drawing = new_overlay()
+    for x0, y0, x1, y1 in boxes:
+        pw, ph = x1 - x0, y1 - y0
+        drawing.setPageSize((pw, ph))
+        drawing.saveState()
+        drawing.setFillColorRGB(0.6, 0.6, 0.6, opacity)
+        drawing.setFont(font, font_size)
+        drawing.translate(pw / 2, ph / 2)
+        drawing.rotate(rotation)
+        drawing.drawCentredString(0, 0, text)
+        drawing.restoreState()
+        drawing.showPage()
+    overlay = open_overlay(buffer, drawing)
+
+    for page, overlay_page, box in zip(pdf.pages, overlay.pages, boxes):
+        stamp(page, overlay_page, box)
+    pdf.save(target)
+    print(f"OK:{total}")
+
+
+if __name__ == "__main__":
+    run(main)

@@ -27,7 +27,8 @@ std::string raw_data(QPDFObjectHandle stream) {
 // stream nothing refers to.
 void make_mixed_pdf(const std::string& path) {
   std::string text_ops;
-  for (int i = 0; i < 40; ++i) text_ops += "BT /F1 10 Tf 50 " + std::to_string(700 - i * 15) + " Td (Line of body text) Tj ET\n";
+  for (int i = 0; i < 40; ++i)
+    text_ops += "BT /F1 10 Tf 50 " + std::to_string(700 - i * 15) + " Td (Line of body text) Tj ET\n";
   make_pdf(path, {fixture_page("Title")});
   modify_pdf(path, [&](QPDF& pdf) {
     auto page = first_page(pdf);
@@ -84,8 +85,8 @@ TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
                                    " (giảm " + one_decimal(saved_percent(before_size, after_size)) + "%)");
   std::vector<std::string> keys;
   for (auto& [key, value] : result.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"output_path", "original_size", "compressed_size", "saved_percent",
-                                            "message"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"output_path", "original_size", "compressed_size", "saved_percent", "message"}));
 
   EXPECT_EQ(pdf_page_texts(out), before_texts);
   QPDF pdf;
@@ -150,8 +151,10 @@ TEST(CompressPdf, InputAndOutputFailures) {
 
 TEST(CompressPdf, SizeTextsAndSavings) {
   const std::pair<std::uint64_t, std::string> sizes[] = {
-      {0, "0 B"},          {1023, "1023 B"},         {1024, "1.0 KB"},     {1536, "1.5 KB"},
-      {1229, "1.2 KB"},    {1048575, "1024.0 KB"},  {1048576, "1.0 MB"},  {2097152, "2.0 MB"},
+      {0, "0 B"},          {1023, "1023 B"},
+      {1024, "1.0 KB"},    {1536, "1.5 KB"},
+      {1229, "1.2 KB"},    {1048575, "1024.0 KB"},
+      {1048576, "1.0 MB"}, {2097152, "2.0 MB"},
       {1572864, "1.5 MB"}, {5368709120ull, "5120.0 MB"},
   };
   for (const auto& [bytes, text] : sizes) EXPECT_EQ(format_file_size(bytes), text) << bytes;
@@ -162,8 +165,8 @@ TEST(CompressPdf, SizeTextsAndSavings) {
     const char* shown;
   };
   const Saving savings[] = {
-      {2097152, 1572864, 25.0, "25.0"}, {1000, 1100, -10.0, "-10.0"}, {2000, 1999, 0.05, "0.1"},
-      {0, 100, 0.0, "0.0"},             {100000, 100040, -0.04, "-0.0"},
+      {2097152, 1572864, 25.0, "25.0"}, {1000, 1100, -10.0, "-10.0"}, {2000, 1999, 0.05, "0.1"}, {0, 100, 0.0, "0.0"},
+      {100000, 100040, -0.04, "-0.0"},
   };
   for (const auto& s : savings) {
     EXPECT_DOUBLE_EQ(saved_percent(s.before, s.after), s.percent) << s.before << " → " << s.after;

@@ -38,12 +38,18 @@ TEST(CropPdf, FractionsAreOfThePageAsShown) {
   const Json strip = {{"x", 0.1}, {"y", 0.2}, {"width", 0.5}, {"height", 0.25}};
 
   const BoxCase cases[] = {
-      {"letter", fixture_page("A"), {}, {{"x", 0.1}, {"y", 0.2}, {"width", 0.5}, {"height", 0.5}, {"extra", "ignored"}},
+      {"letter",
+       fixture_page("A"),
+       {},
+       {{"x", 0.1}, {"y", 0.2}, {"width", 0.5}, {"height", 0.5}, {"extra", "ignored"}},
        {61.2, 237.6, 367.2, 633.6}},
       {"a4 as array", fixture_page("A", a4), {}, quarter, {148.75, 210.5, 446.25, 631.5}},
       {"offset box", fixture_page("A", {100, 100, 712, 892}), {}, quarter, {253, 298, 559, 694}},
       {"a4 inherited from the root", fixture_page("A", a4), inherited, quarter, {148.75, 210.5, 446.25, 631.5}},
-      {"existing crop box", fixture_page("A", {0, 0, 612, 792}, 0, std::vector<double>{100, 200, 400, 600}), {}, quarter,
+      {"existing crop box",
+       fixture_page("A", {0, 0, 612, 792}, 0, std::vector<double>{100, 200, 400, 600}),
+       {},
+       quarter,
        {175, 300, 325, 500}},
       {"turned right", fixture_page("A", {0, 0, 612, 792}, 90), {}, strip, {122.4, 79.2, 275.4, 475.2}},
       {"upside down", fixture_page("A", {0, 0, 612, 792}, 180), {}, strip, {244.8, 158.4, 550.8, 356.4}},

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
+#include <algorithm>
 #include <cmath>
 
 #include "support/page_probes.h"
@@ -16,10 +17,20 @@ Json edit_args(const std::string& in, const std::string& out, const Json& annota
 
 Json text_note(int page, double x, double y, const std::string& text, double font_size, double render_w,
                double render_h) {
-  return {{"id", "text_1"},     {"type", "text"},      {"page", page},           {"x", x},
-          {"y", y},             {"text", text},        {"fontSize", font_size},  {"color", "#000000"},
-          {"fontFamily", "Helvetica"}, {"bold", false}, {"italic", false},       {"underline", false},
-          {"renderWidth", render_w},   {"renderHeight", render_h}};
+  return {{"id", "text_1"},
+          {"type", "text"},
+          {"page", page},
+          {"x", x},
+          {"y", y},
+          {"text", text},
+          {"fontSize", font_size},
+          {"color", "#000000"},
+          {"fontFamily", "Helvetica"},
+          {"bold", false},
+          {"italic", false},
+          {"underline", false},
+          {"renderWidth", render_w},
+          {"renderHeight", render_h}};
 }
 
 // Where the editor showed a text box, in points of the page as shown: the
@@ -86,14 +97,15 @@ TEST(ApplyPdfEdits, PageKeepsItsOwnFontsAndContent) {
   const std::string own_content = "BT /F1 24 Tf 50 700 Td (Original) Tj ET\n0.5 0 0 0.5 200 100 cm\n";
   modify_pdf(in, [&](QPDF& pdf) {
     auto page = QPDFPageDocumentHelper(pdf).getAllPages()[0].getObjectHandle();
-    auto times = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
+    auto times =
+        pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman >>"));
     page.replaceKey("/Resources", QPDFObjectHandle::parse("<< /Font << >> >>"));
     page.getKey("/Resources").getKey("/Font").replaceKey("/F1", times);
     page.replaceKey("/Contents", pdf.newStream(own_content));
   });
 
-  auto reply = invoke("apply_pdf_edits", edit_args(in, out, Json::array({text_note(0, 300, 400, "Added", 16, 612, 792)})));
+  auto reply =
+      invoke("apply_pdf_edits", edit_args(in, out, Json::array({text_note(0, 300, 400, "Added", 16, 612, 792)})));
   ASSERT_TRUE(reply.ok) << reply.body;
 
   QPDF pdf;
@@ -116,8 +128,8 @@ TEST(ApplyPdfEdits, LargeAnnotationListOfStrokesAndText) {
   Scratch scratch;
   auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
   make_numbered_pdf(in, 2);
-  Json stroke = {{"type", "drawing"}, {"page", 1}, {"color", "#ff0000"}, {"lineWidth", 8},
-                 {"renderWidth", 612}, {"renderHeight", 792}};
+  Json stroke = {{"type", "drawing"}, {"page", 1},          {"color", "#ff0000"},
+                 {"lineWidth", 8},    {"renderWidth", 612}, {"renderHeight", 792}};
   Json points = Json::array();
   for (int i = 0; i < 6000; ++i) points.push_back({{"x", 100.123456 + (i % 400)}, {"y", 500.654321}});
   stroke["paths"] = points;
@@ -152,13 +164,14 @@ TEST(ApplyPdfEdits, StylesFallbacksAndVietnamese) {
   Json underlined = text_note(0, 50, 200, "First\nSecond", 20, 612, 792);
   underlined["underline"] = true;
   underlined["color"] = "not a colour";
-  Json odd = {{"type", "text"}, {"page", 0}, {"x", "300"}, {"y", 300}, {"text", "Odd"}, {"fontFamily", "Arial"},
-              {"color", nullptr}};
+  Json odd = {{"type", "text"},        {"page", 0},       {"x", "300"}, {"y", 300}, {"text", "Odd"},
+              {"fontFamily", "Arial"}, {"color", nullptr}};
   Json one_point = {{"type", "drawing"}, {"page", 0}, {"paths", Json::array({{{"x", 1}, {"y", 1}}})}};
   Json elsewhere = text_note(7, 50, 50, "Nowhere", 16, 612, 792);
   Json before_first = text_note(-1, 50, 50, "Nowhere", 16, 612, 792);
-  auto reply = invoke("apply_pdf_edits",
-                      edit_args(in, out, Json::array({vietnamese, underlined, odd, one_point, elsewhere, before_first})));
+  auto reply =
+      invoke("apply_pdf_edits",
+             edit_args(in, out, Json::array({vietnamese, underlined, odd, one_point, elsewhere, before_first})));
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(Json::parse(reply.body)["total_pages"], 1);
 
@@ -189,7 +202,9 @@ TEST(ApplyPdfEdits, FailuresLeaveTheOutputAlone) {
   auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
   make_numbered_pdf(in, 2);
   write_file(out, "earlier file");
-  auto call = [&](const Json& args, const Settings& settings = {}) { return invoke("apply_pdf_edits", args, settings); };
+  auto call = [&](const Json& args, const Settings& settings = {}) {
+    return invoke("apply_pdf_edits", args, settings);
+  };
 
   EXPECT_EQ(call(edit_args(scratch.path("none.pdf"), out, Json::array())).body,
             "File không tồn tại: " + scratch.path("none.pdf"));

@@ -44,8 +44,8 @@ struct Damage {
 TEST(RepairPdf, RecoversDamagedFiles) {
   const std::vector<std::string> all = {"Page 1", "Page 2", "Page 3"};
   const Damage cases[] = {
-      {"object offsets all wrong", [](const std::string& b) { return "%PDF-1.3\n% forty bytes of padding......\n" + b.substr(9); },
-       all},
+      {"object offsets all wrong",
+       [](const std::string& b) { return "%PDF-1.3\n% forty bytes of padding......\n" + b.substr(9); }, all},
       {"cross-reference table garbled",
        [](const std::string& b) {
          auto at = b.find("xref");
@@ -54,7 +54,8 @@ TEST(RepairPdf, RecoversDamagedFiles) {
        all},
       {"no cross-reference table or trailer", [](const std::string& b) { return cut_before(b, "xref"); }, all},
       {"cut inside the last page's content",
-       [](const std::string& b) { return cut_before(b, "(Page 3)", 2); }, {"Page 1", "Page 2", ""}},
+       [](const std::string& b) { return cut_before(b, "(Page 3)", 2); },
+       {"Page 1", "Page 2", ""}},
       {"last page's object destroyed",
        [](const std::string& b) {
          auto at = b.find("5 0 obj");

@@ -32,9 +32,9 @@ Reply compress_pdf(const Args& args) {
   result["original_size"] = *original_size;
   result["compressed_size"] = *new_size;
   result["saved_percent"] = percent;
-  result["message"] = format_message("Đã nén PDF! {} → {} (giảm {}%)",
-                                     {format_file_size(*original_size), format_file_size(*new_size),
-                                      one_decimal(percent)});
+  result["message"] =
+      format_message("Đã nén PDF! {} → {} (giảm {}%)",
+                     {format_file_size(*original_size), format_file_size(*new_size), one_decimal(percent)});
   return Reply::success(result);
 }
 

@@ -126,7 +126,8 @@ Status write_rewritten_pdf(QPDF& pdf, const std::string& path) {
     // The writer copies /Size only when the trailer has one; a trailer
     // rebuilt from a damaged file may lack it. The value is the writer's.
     auto trailer = pdf.getTrailer();
-    if (trailer.isDictionary() && !trailer.hasKey("/Size")) trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
+    if (trailer.isDictionary() && !trailer.hasKey("/Size"))
+      trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
   } catch (const std::exception&) {
   }
   return save_pdf(pdf, path, [](QPDFWriter& writer) {

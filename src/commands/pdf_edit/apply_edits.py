@@ -129,7 +129,8 @@ def page_index(annotation):
 
 def draw_text(c, a, sx, sy, ph):
     size = float(a.get("fontSize", 16)) * sx
-    text = str(a.get("text", ""))
+    text = a.get("text", "")
+    text = "" if text is None else str(text)
     font = font_for(a.get("fontFamily", "Helvetica"), a.get("bold", False), a.get("italic", False), text)
     x = float(a.get("x", 0)) * sx
     top = ph - float(a.get("y", 0)) * sy
@@ -223,7 +224,10 @@ def main():
         overlays.append(overlay)
         stamp(pdf, page, overlay)
 
-    pdf.save(output_path)
+    # Written into the file the caller prepared (it keeps that file's
+    # permissions), not replaced by a new one.
+    with open(output_path, "wb") as output:
+        pdf.save(output)
     print("OK:%d" % total)
 
 

@@ -35,9 +35,9 @@ Reply repair_pdf(const Args& args) {
   result["original_size"] = *original_size;
   result["repaired_size"] = *new_size;
   result["pages_recovered"] = pages;
-  result["message"] = format_message("Đã sửa chữa PDF thành công! Khôi phục {} trang ({} → {})",
-                                     {std::to_string(pages), format_file_size(*original_size),
-                                      format_file_size(*new_size)});
+  result["message"] =
+      format_message("Đã sửa chữa PDF thành công! Khôi phục {} trang ({} → {})",
+                     {std::to_string(pages), format_file_size(*original_size), format_file_size(*new_size)});
   return Reply::success(result);
 }
 

@@ -23,8 +23,8 @@ std::string raw_data(QPDFObjectHandle stream) {
 
 // One page whose content is, in order: a long plain text stream, a stream
 // already filtered (ASCIIHex), a tiny plain stream that compression cannot
-// shrink by enough, and an empty stream; plus plain XMP metadata and a large
-// stream nothing refers to.
+// shrink by enough, an empty stream and one that draws an empty form; plus
+// plain XMP metadata and a large stream nothing refers to.
 void make_mixed_pdf(const std::string& path) {
   std::string text_ops;
   for (int i = 0; i < 40; ++i)
@@ -41,7 +41,15 @@ void make_mixed_pdf(const std::string& path) {
     contents.appendItem(hex);
     contents.appendItem(pdf.newStream("q Q\n"));
     contents.appendItem(pdf.newStream(""));
+    contents.appendItem(pdf.newStream("/Fm0 Do\n"));
     page.replaceKey("/Contents", contents);
+    // An empty form the page draws: still needed where it is named.
+    auto form = pdf.newStream("");
+    form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+    page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Fm0", form);
 
     std::string xmp = "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'>";
     for (int i = 0; i < 30; ++i) xmp += "<rdf:Description about=''/>";
@@ -93,7 +101,7 @@ TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
   pdf.setSuppressWarnings(true);
   pdf.processFile(out.c_str());
   auto contents = first_page(pdf).getKey("/Contents");
-  ASSERT_EQ(contents.getArrayNItems(), 4) << "the empty stream is dropped, the others stay in order";
+  ASSERT_EQ(contents.getArrayNItems(), 5) << "the empty stream is dropped, the others stay in order";
   EXPECT_TRUE(contents.getArrayItem(1).getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
   auto hex = contents.getArrayItem(2);
   EXPECT_TRUE(hex.getDict().getKey("/Filter").isNameAndEquals("/ASCIIHexDecode"));
@@ -101,6 +109,7 @@ TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
   auto tiny = contents.getArrayItem(3);
   EXPECT_FALSE(tiny.getDict().hasKey("/Filter"));
   EXPECT_EQ(raw_data(tiny), "q Q\n");
+  EXPECT_TRUE(first_page(pdf).getKey("/Resources").getKey("/XObject").getKey("/Fm0").isStream());
   auto metadata = pdf.getRoot().getKey("/Metadata");
   EXPECT_FALSE(metadata.getDict().hasKey("/Filter"));
   EXPECT_NE(raw_data(metadata).find("x:xmpmeta"), std::string::npos);

@@ -49,35 +49,29 @@ struct Shown {
   double width, height;  // of the page as shown
 };
 
-// The editor works on page images 800 pixels wide of the page as a viewer
-// shows it; each text must land where the image showed it, whatever the
-// page's boxes and rotation.
-TEST(ApplyPdfEdits, TextLandsWhereTheEditorShowedIt) {
-  const Shown pages[] = {
-      {"letter", fixture_page("Base"), 612, 792},
-      {"offset media box", fixture_page("Base", {100, 100, 712, 892}), 612, 792},
-      {"crop box", fixture_page("Base", {0, 0, 612, 792}, 0, std::vector<double>{50, 100, 450, 700}), 400, 600},
-      {"turned right", fixture_page("Base", {0, 0, 612, 792}, 90), 792, 612},
-      {"turned left", fixture_page("Base", {0, 0, 595, 842}, 270), 842, 595},
-  };
+// Runs one note per page, placed as the editor's 800-pixel-wide image of
+// each page showed it, and checks that each lands there on its own page.
+void expect_notes_land(const std::vector<Shown>& pages, const FixtureOptions& options = {}) {
   Scratch scratch;
   auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
   std::vector<FixturePage> fixture;
   Json notes = Json::array();
-  for (int i = 0; i < 5; ++i) {
+  const int count = static_cast<int>(pages.size());
+  for (int i = 0; i < count; ++i) {
     fixture.push_back(pages[i].page);
     const double render_w = 800, render_h = std::round(800 * pages[i].height / pages[i].width);
     notes.push_back(text_note(i, 120, 200, "Note" + std::to_string(i), 20, render_w, render_h));
   }
-  make_pdf(in, fixture);
+  make_pdf(in, fixture, options);
   auto reply = invoke("apply_pdf_edits", edit_args(in, out, notes));
   ASSERT_TRUE(reply.ok) << reply.body;
-  EXPECT_EQ(Json::parse(reply.body),
-            Json({{"output_path", out}, {"total_pages", 5}, {"message", "Đã lưu PDF (5 trang)!"}}));
+  EXPECT_EQ(Json::parse(reply.body), Json({{"output_path", out},
+                                           {"total_pages", count},
+                                           {"message", "Đã lưu PDF (" + std::to_string(count) + " trang)!"}}));
 
   auto words = page_words(out);
-  ASSERT_EQ(words.size(), 5u);
-  for (int i = 0; i < 5; ++i) {
+  ASSERT_EQ(words.size(), pages.size());
+  for (int i = 0; i < count; ++i) {
     SCOPED_TRACE(pages[i].name);
     const double scale = pages[i].width / 800;
     expect_text_box(find_word(words[i], "Note" + std::to_string(i)), 120 * scale, 200 * scale, 20 * scale);
@@ -85,6 +79,23 @@ TEST(ApplyPdfEdits, TextLandsWhereTheEditorShowedIt) {
     for (const auto& word : words[i]) notes_here += word.text.rfind("Note", 0) == 0;
     EXPECT_EQ(notes_here, 1) << "an annotation landed on the wrong page";
   }
+}
+
+// Each text must land where the page image showed it, whatever the page's
+// boxes and rotation, and wherever in the page tree they are held.
+TEST(ApplyPdfEdits, TextLandsWhereTheEditorShowedIt) {
+  expect_notes_land({
+      {"letter", fixture_page("Base"), 612, 792},
+      {"offset media box", fixture_page("Base", {100, 100, 712, 892}), 612, 792},
+      {"crop box", fixture_page("Base", {0, 0, 612, 792}, 0, std::vector<double>{50, 100, 450, 700}), 400, 600},
+      {"turned right", fixture_page("Base", {0, 0, 612, 792}, 90), 792, 612},
+      {"turned left", fixture_page("Base", {0, 0, 595, 842}, 270), 842, 595},
+  });
+  FixtureOptions inherited;
+  inherited.inherit_from_root = true;
+  inherited.root_rotate = 90;
+  expect_notes_land({{"A4 turned right, both inherited", fixture_page("Base", {0, 0, 595, 842}), 842, 595}},
+                    inherited);
 }
 
 // A page with its own /F1 (Times) whose content leaves a transform in effect:

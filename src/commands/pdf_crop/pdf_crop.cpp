@@ -1,7 +1,221 @@
+// crop_pdf: sets a crop box on one page or on all pages, in-process.
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+#include <set>
+
 #include "commands/units.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/pdf_io.h"
+#include "lib/records.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_crop_commands() { return {}; }
+// The rectangle the user marked on the page image, as fractions of the
+// image measured from its top-left corner.
+struct CropRect {
+  double x = 0, y = 0, width = 0, height = 0;
+};
+
+// Reads {x, y, width, height} or [x, y, width, height], with the texts of
+// the JSON reader: fields are read in the order given, missing ones are
+// named in declaration order.
+CropRect read_crop_rect(const Json& value) {
+  constexpr const char* kFields[] = {"x", "y", "width", "height"};
+  CropRect rect;
+  double* slots[] = {&rect.x, &rect.y, &rect.width, &rect.height};
+  if (value.is_object()) {
+    bool seen[4] = {};
+    for (const auto& [key, field] : value.items())
+      for (int i = 0; i < 4; ++i)
+        if (key == kFields[i]) {
+          *slots[i] = read_value::f64(field);
+          seen[i] = true;
+        }
+    for (int i = 0; i < 4; ++i)
+      if (!seen[i]) throw ValueError(std::string("missing field `") + kFields[i] + "`");
+    return rect;
+  }
+  if (value.is_array()) {
+    const size_t count = value.size();
+    for (size_t i = 0; i < std::min<size_t>(count, 4); ++i) *slots[i] = read_value::f64(value[i]);
+    if (count < 4)
+      throw ValueError("invalid length " + std::to_string(count) + ", expected struct CropRect with 4 elements");
+    if (count > 4) throw ValueError("invalid length " + std::to_string(count) + ", expected fewer elements in array");
+    return rect;
+  }
+  read_value::invalid_type(value, "struct CropRect");
+}
+
+// "all", or one page number: an optional "+" and decimal digits that fit 32
+// bits, nothing else.
+std::optional<std::uint32_t> read_page_number(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return std::nullopt;
+  std::uint32_t number = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return number;
+}
+
+struct Box {
+  double llx, lly, urx, ury;
+  double width() const { return urx - llx; }
+  double height() const { return ury - lly; }
+};
+
+// A page attribute, looked up the page tree as PDF readers do for the
+// inheritable ones.
+QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const char* key) {
+  std::set<QPDFObjGen> seen;
+  for (auto node = page; node.isDictionary(); node = node.getKey("/Parent")) {
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
+    auto value = node.getKey(key);
+    if (!value.isNull()) return value;
+  }
+  return QPDFObjectHandle::newNull();
+}
+
+// A box array: its numbers (other elements skipped), exactly four of them.
+std::optional<Box> read_box(QPDFObjectHandle value) {
+  if (!value.isArray()) return std::nullopt;
+  std::vector<double> numbers;
+  for (auto& item : value.aitems())
+    if (item.isNumber()) numbers.push_back(item.getNumericValue());
+  if (numbers.size() != 4) return std::nullopt;
+  return Box{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]), std::max(numbers[0], numbers[2]),
+             std::max(numbers[1], numbers[3])};
+}
+
+// The part of the page a viewer shows (and the page image was made of): the
+// crop box clipped to the media box, or the media box. A page without a
+// usable media box is taken as Letter, as readers do.
+Box visible_box(QPDFObjectHandle page) {
+  Box media = read_box(inherited_attribute(page, "/MediaBox")).value_or(Box{0, 0, 612, 792});
+  auto crop = read_box(inherited_attribute(page, "/CropBox"));
+  if (!crop) return media;
+  Box clipped{std::max(crop->llx, media.llx), std::max(crop->lly, media.lly), std::min(crop->urx, media.urx),
+              std::min(crop->ury, media.ury)};
+  return clipped.width() > 0 && clipped.height() > 0 ? clipped : media;
+}
+
+// Clockwise quarter turns the page is shown with (an invalid /Rotate shows
+// upright).
+int quarter_turns(QPDFObjectHandle page) {
+  auto rotate = inherited_attribute(page, "/Rotate");
+  if (!rotate.isInteger()) return 0;
+  long long degrees = rotate.getIntValue() % 360;
+  if (degrees < 0) degrees += 360;
+  return degrees % 90 == 0 ? static_cast<int>(degrees / 90) : 0;
+}
+
+// The marked rectangle in the page's own coordinates. The fractions are of
+// the page as shown: the visible box, turned by the page's rotation. A
+// rectangle reaching outside or with a negative size is mapped as given.
+Box crop_box_for(const CropRect& r, const Box& box, int turns) {
+  const double W = box.width(), H = box.height();
+  Box out{};
+  switch (turns) {
+    case 0:  // image left edge = box left edge, image top = box top
+      out.llx = r.x * W + box.llx;
+      out.lly = (1 - r.y - r.height) * H + box.lly;
+      out.urx = r.width * W + out.llx;
+      out.ury = r.height * H + out.lly;
+      break;
+    case 1:  // shown turned right: the image's top-left is the box's bottom-left
+      out.llx = r.y * W + box.llx;
+      out.lly = r.x * H + box.lly;
+      out.urx = r.height * W + out.llx;
+      out.ury = r.width * H + out.lly;
+      break;
+    case 2:  // upside down: the image's top-left is the box's bottom-right
+      out.llx = (1 - r.x - r.width) * W + box.llx;
+      out.lly = r.y * H + box.lly;
+      out.urx = r.width * W + out.llx;
+      out.ury = r.height * H + out.lly;
+      break;
+    default:  // turned left: the image's top-left is the box's top-right
+      out.llx = (1 - r.y - r.height) * W + box.llx;
+      out.lly = (1 - r.x - r.width) * H + box.lly;
+      out.urx = r.height * W + out.llx;
+      out.ury = r.width * H + out.lly;
+      break;
+  }
+  return out;
+}
+
+// A box coordinate stored as a 32-bit real, written in its shortest plain
+// decimal form (PDF has no exponent notation).
+QPDFObjectHandle pdf_real(double value) {
+  char text[64];
+  auto [end, error] = std::to_chars(text, text + sizeof text, static_cast<float>(value), std::chars_format::fixed);
+  if (error != std::errc()) return QPDFObjectHandle::newInteger(0);
+  return QPDFObjectHandle::newReal(std::string(text, end));
+}
+
+Reply crop_pdf(const Args& args) {
+  const std::string file_path = args.text("filePath");
+  const std::string output_path = args.text("outputPath");
+  const CropRect rect = args.read("crop", read_crop_rect);
+  const std::string apply_to = args.text("applyTo");
+
+  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  auto pdf = load_pdf(file_path);
+  if (!pdf) return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
+
+  std::vector<QPDFPageObjectHelper> pages;
+  try {
+    pages = QPDFPageDocumentHelper(pdf->get()).getAllPages();
+  } catch (const std::exception&) {
+    // A document without a readable page tree has no page to crop.
+  }
+  const auto total = static_cast<std::uint32_t>(pages.size());
+
+  const bool all = apply_to == "all";
+  std::vector<QPDFPageObjectHelper> selected;
+  if (all) {
+    selected = pages;
+  } else {
+    auto number = read_page_number(apply_to);
+    if (!number) return Reply::failure("Số trang không hợp lệ");
+    if (*number >= 1 && *number <= total) selected.push_back(pages[*number - 1]);
+  }
+  if (selected.empty()) return Reply::failure("Không tìm thấy trang cần crop.");
+
+  for (auto& page : selected) {
+    try {
+      auto dict = page.getObjectHandle();
+      if (!dict.isDictionary()) continue;
+      Box crop = crop_box_for(rect, visible_box(dict), quarter_turns(dict));
+      dict.replaceKey("/CropBox", QPDFObjectHandle::newArray({pdf_real(crop.llx), pdf_real(crop.lly),
+                                                              pdf_real(crop.urx), pdf_real(crop.ury)}));
+    } catch (const std::exception&) {
+      // A page whose dictionary cannot be read stays as it is.
+    }
+  }
+
+  // Only the boxes change: stream data is written exactly as it was read.
+  auto saved = save_pdf(pdf->get(), output_path, [](QPDFWriter& writer) {
+    writer.setCompressStreams(false);
+    writer.setDecodeLevel(qpdf_dl_none);
+  });
+  if (!saved) return Reply::failure(format_message("Không thể lưu file: {}", {saved.error()}));
+
+  const std::string count = all ? std::to_string(total) : "1/" + std::to_string(total);
+  return Reply::success(
+      OutputPagesResult{output_path, total, format_message("Đã crop {} trang thành công!", {count})}.to_json());
+}
+
+constexpr CommandSpec kCommands[] = {{"crop_pdf", false, crop_pdf}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_crop_commands() { return kCommands; }
 
 }  // namespace zarvo

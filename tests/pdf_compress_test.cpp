@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include "commands/pdf_compress/pdf_rewrite.h"
+#include "support/page_probes.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+std::uint64_t file_size(const std::string& path) {
+  auto metadata = path_metadata(path);
+  return metadata ? static_cast<std::uint64_t>(metadata->st_size) : 0;
+}
+
+QPDFObjectHandle first_page(QPDF& pdf) { return QPDFPageDocumentHelper(pdf).getAllPages().at(0).getObjectHandle(); }
+
+std::string raw_data(QPDFObjectHandle stream) {
+  auto data = stream.getRawStreamData();
+  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+// One page whose content is, in order: a long plain text stream, a stream
+// already filtered (ASCIIHex), a tiny plain stream that compression cannot
+// shrink by enough, an empty stream and one that draws an empty form; plus
+// plain XMP metadata and a large stream nothing refers to.
+void make_mixed_pdf(const std::string& path) {
+  std::string text_ops;
+  for (int i = 0; i < 40; ++i)
+    text_ops += "BT /F1 10 Tf 50 " + std::to_string(700 - i * 15) + " Td (Line of body text) Tj ET\n";
+  make_pdf(path, {fixture_page("Title")});
+  modify_pdf(path, [&](QPDF& pdf) {
+    auto page = first_page(pdf);
+    auto hex = pdf.newStream();
+    hex.replaceStreamData("42 54 20 45 54 0A>", QPDFObjectHandle::newName("/ASCIIHexDecode"),
+                          QPDFObjectHandle::newNull());  // "BT ET\n"
+    auto contents = QPDFObjectHandle::newArray();
+    contents.appendItem(page.getKey("/Contents"));
+    contents.appendItem(pdf.newStream(text_ops));
+    contents.appendItem(hex);
+    contents.appendItem(pdf.newStream("q Q\n"));
+    contents.appendItem(pdf.newStream(""));
+    contents.appendItem(pdf.newStream("/Fm0 Do\n"));
+    page.replaceKey("/Contents", contents);
+    // An empty form the page draws: still needed where it is named.
+    auto form = pdf.newStream("");
+    form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 10 10]"));
+    page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Fm0", form);
+
+    std::string xmp = "<?xpacket begin=''?><x:xmpmeta xmlns:x='adobe:ns:meta/'>";
+    for (int i = 0; i < 30; ++i) xmp += "<rdf:Description about=''/>";
+    xmp += "</x:xmpmeta><?xpacket end='w'?>";
+    auto metadata = pdf.newStream(xmp);
+    metadata.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/Metadata"));
+    metadata.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/XML"));
+    pdf.getRoot().replaceKey("/Metadata", metadata);
+
+    auto orphan = pdf.newStream(std::string(20000, 'x'));
+    orphan.getDict().replaceKey("/Orphan", QPDFObjectHandle::newBool(true));
+    pdf.getTrailer().replaceKey("/Keep", orphan);
+  });
+  // QPDF never writes an unreachable object, so the orphan goes out with a
+  // reference that is then blanked out (same length: offsets stay right).
+  std::string bytes = read_whole_file(path);
+  auto at = bytes.find("/Keep");
+  ASSERT_NE(at, std::string::npos);
+  auto end = bytes.find('R', at);
+  bytes.replace(at, end + 1 - at, std::string(end + 1 - at, ' '));
+  write_file(path, bytes);
+}
+
+TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
+  Scratch scratch;
+  auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_mixed_pdf(in);
+  const auto before_texts = pdf_page_texts(in);
+  const auto before_size = file_size(in);
+
+  auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", out}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto result = Json::parse(reply.body);
+  const auto after_size = file_size(out);
+  EXPECT_EQ(result["output_path"], out);
+  EXPECT_EQ(result["original_size"], before_size);
+  EXPECT_EQ(result["compressed_size"], after_size);
+  EXPECT_LT(after_size, before_size / 2);
+  EXPECT_DOUBLE_EQ(result["saved_percent"].get<double>(), saved_percent(before_size, after_size));
+  EXPECT_EQ(result["message"], "Đã nén PDF! " + format_file_size(before_size) + " → " + format_file_size(after_size) +
+                                   " (giảm " + one_decimal(saved_percent(before_size, after_size)) + "%)");
+  std::vector<std::string> keys;
+  for (auto& [key, value] : result.items()) keys.push_back(key);
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"output_path", "original_size", "compressed_size", "saved_percent", "message"}));
+
+  EXPECT_EQ(pdf_page_texts(out), before_texts);
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(out.c_str());
+  auto contents = first_page(pdf).getKey("/Contents");
+  ASSERT_EQ(contents.getArrayNItems(), 5) << "the empty stream is dropped, the others stay in order";
+  EXPECT_TRUE(contents.getArrayItem(1).getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  auto hex = contents.getArrayItem(2);
+  EXPECT_TRUE(hex.getDict().getKey("/Filter").isNameAndEquals("/ASCIIHexDecode"));
+  EXPECT_EQ(raw_data(hex), "42 54 20 45 54 0A>");
+  auto tiny = contents.getArrayItem(3);
+  EXPECT_FALSE(tiny.getDict().hasKey("/Filter"));
+  EXPECT_EQ(raw_data(tiny), "q Q\n");
+  EXPECT_TRUE(first_page(pdf).getKey("/Resources").getKey("/XObject").getKey("/Fm0").isStream());
+  auto metadata = pdf.getRoot().getKey("/Metadata");
+  EXPECT_FALSE(metadata.getDict().hasKey("/Filter"));
+  EXPECT_NE(raw_data(metadata).find("x:xmpmeta"), std::string::npos);
+  for (auto& object : pdf.getAllObjects())
+    EXPECT_FALSE(object.isStream() && object.getDict().hasKey("/Orphan")) << "an unreferenced object was kept";
+  EXPECT_TRUE(qpdf_check_clean(out));
+}
+
+TEST(CompressPdf, OutputMayReplaceTheInput) {
+  Scratch scratch;
+  auto path = scratch.path("doc.pdf");
+  make_numbered_pdf(path, 4);
+  const auto before_size = file_size(path);
+  auto reply = invoke("compress_pdf", {{"filePath", path}, {"outputPath", path}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["original_size"], before_size);
+  EXPECT_EQ(Json::parse(reply.body)["compressed_size"], file_size(path));
+  EXPECT_EQ(pdf_page_texts(path), (std::vector<std::string>{"Page 1", "Page 2", "Page 3", "Page 4"}));
+}
+
+TEST(CompressPdf, InputAndOutputFailures) {
+  Scratch scratch;
+  auto out = scratch.path("out.pdf");
+  auto call = [&](const std::string& in, const std::string& to) {
+    return invoke("compress_pdf", {{"filePath", in}, {"outputPath", to}});
+  };
+  EXPECT_EQ(call(scratch.path("none.pdf"), out).body, "File không tồn tại: " + scratch.path("none.pdf"));
+
+  auto text_file = scratch.path("notes.txt"), empty = scratch.path("empty.pdf"), locked = scratch.path("locked.pdf");
+  write_file(text_file, "no pdf here");
+  write_file(empty, "");
+  FixtureOptions encrypted;
+  encrypted.user_password = "secret";
+  make_numbered_pdf(locked, 1, encrypted);
+  for (const auto& bad : {text_file, empty, locked}) {
+    auto reply = call(bad, out);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body.rfind("Không thể mở file: ", 0), 0u) << reply.body;
+  }
+  EXPECT_EQ(call(scratch.root(), out).body, "Không thể mở file: Is a directory (os error 21)");
+
+  auto in = scratch.path("in.pdf");
+  make_numbered_pdf(in, 1);
+  EXPECT_EQ(call(in, scratch.path("missing/out.pdf")).body,
+            "Không thể lưu file: No such file or directory (os error 2)");
+  EXPECT_FALSE(path_metadata(out).ok());
+}
+
+TEST(CompressPdf, SizeTextsAndSavings) {
+  const std::pair<std::uint64_t, std::string> sizes[] = {
+      {0, "0 B"},          {1023, "1023 B"},
+      {1024, "1.0 KB"},    {1536, "1.5 KB"},
+      {1229, "1.2 KB"},    {1048575, "1024.0 KB"},
+      {1048576, "1.0 MB"}, {2097152, "2.0 MB"},
+      {1572864, "1.5 MB"}, {5368709120ull, "5120.0 MB"},
+  };
+  for (const auto& [bytes, text] : sizes) EXPECT_EQ(format_file_size(bytes), text) << bytes;
+
+  struct Saving {
+    std::uint64_t before, after;
+    double percent;
+    const char* shown;
+  };
+  const Saving savings[] = {
+      {2097152, 1572864, 25.0, "25.0"}, {1000, 1100, -10.0, "-10.0"}, {2000, 1999, 0.05, "0.1"}, {0, 100, 0.0, "0.0"},
+      {100000, 100040, -0.04, "-0.0"},
+  };
+  for (const auto& s : savings) {
+    EXPECT_DOUBLE_EQ(saved_percent(s.before, s.after), s.percent) << s.before << " → " << s.after;
+    EXPECT_EQ(one_decimal(saved_percent(s.before, s.after)), s.shown) << s.before << " → " << s.after;
+  }
+  EXPECT_EQ(one_decimal(0.25), "0.2");  // an exact tie goes to the even digit
+  EXPECT_EQ(one_decimal(0.35), "0.3");  // 0.35 is a little below its decimal form
+  EXPECT_EQ(to_json_text(Json(saved_percent(2097152, 1572864))), "25.0");
+  EXPECT_EQ(to_json_text(Json(saved_percent(0, 0))), "0.0");
+}
+
+}  // namespace
+}  // namespace zarvo::test

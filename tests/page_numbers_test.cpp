@@ -96,7 +96,9 @@ void check_placement(const Settings& settings) {
     EXPECT_NEAR(number->left, 40, 3);
     EXPECT_NEAR(number->bottom, image.height - 30, 3);
     EXPECT_GT(number->right - number->left, 90) << "drawn at full size";
-    if (page == 1) EXPECT_FALSE(dark_box(image, 128, 0, 0, image.width - 1, 60).has_value()) << "nothing mirrored";
+    if (page == 1) {
+      EXPECT_FALSE(dark_box(image, 128, 0, 0, image.width - 1, 60).has_value()) << "nothing mirrored";
+    }
   }
   EXPECT_EQ(page_font(out, 2, "F1"), "Courier");
   auto texts = pdf_page_texts(out);

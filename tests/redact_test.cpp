@@ -103,7 +103,7 @@ TEST(RedactPdf, ReadsBothCountsOfTheStatusLine) {
 TEST(RedactPdf, Failures) {
   Scratch scratch;
   make_numbered_pdf(scratch.path("in.pdf"), 1);
-  make_numbered_pdf(scratch.path("locked.pdf"), 1, {.user_password = "pw"});
+  make_numbered_pdf(scratch.path("locked.pdf"), 1, {.user_password = "pw", .owner_password = std::nullopt});
   write_file(scratch.path("junk.pdf"), "not a pdf");
   auto out = scratch.path("out.pdf");
   write_file(out, "earlier output");

@@ -7,7 +7,7 @@ with Zarvo's compress_pdf (through zarvo-invoke), with
 pdfwrite, and prints the median time and the output size of each, with the
 ratios to Zarvo's.
 
-    /usr/bin/python3 bench/issue-4/compress_bench.py [path/to/zarvo-invoke] [runs]
+    /usr/bin/python3 bench/compress/compress_bench.py [path/to/zarvo-invoke] [runs]
 
 Needs Debian's python3-pikepdf and python3-pil, qpdf and ghostscript.
 """

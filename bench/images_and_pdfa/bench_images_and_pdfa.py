@@ -2,7 +2,7 @@
 """On-demand benchmark of images_to_pdf and convert_to_pdfa.
 
 Run from the repository root after building:
-    /usr/bin/python3 bench/issue-7/bench_images_and_pdfa.py [build/zarvo-invoke]
+    /usr/bin/python3 bench/images_and_pdfa/bench_images_and_pdfa.py [build/zarvo-invoke]
 
 Makes its inputs in a private temporary folder (PIL and reportlab), runs each
 case a few times through zarvo-invoke and prints the median wall time and the

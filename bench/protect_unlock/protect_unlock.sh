@@ -2,7 +2,7 @@
 # Times protect_pdf and unlock_pdf on a 500-page PDF through zarvo-invoke,
 # on the pikepdf route and on the qpdf route (an interpreter without pikepdf),
 # next to qpdf run by hand. Prints the median of five runs of each.
-#   bench/issue-6/protect_unlock.sh [BUILD_DIR]
+#   bench/protect_unlock/protect_unlock.sh [BUILD_DIR]
 set -eu
 build=$(cd "${1:-build}" && pwd)
 invoke="$build/zarvo-invoke"

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Times the stamp tools on a generated 500-page document, through zarvo-invoke.
-# Run on demand: bench/stamp-tools/run.sh [BUILD_DIR] [PAGES]
+# Run on demand: bench/stamp_tools/run.sh [BUILD_DIR] [PAGES]
 set -euo pipefail
 build=${1:-build}
 pages=${2:-500}

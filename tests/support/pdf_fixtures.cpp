@@ -76,7 +76,11 @@ void make_pdf(const std::string& path, const std::vector<FixturePage>& pages, co
 
 void make_numbered_pdf(const std::string& path, int pages, const FixtureOptions& options) {
   std::vector<FixturePage> list;
-  for (int i = 1; i <= pages; ++i) list.push_back(FixturePage{.text = "Page " + std::to_string(i)});
+  for (int i = 1; i <= pages; ++i) {
+    FixturePage page;
+    page.text = "Page " + std::to_string(i);
+    list.push_back(page);
+  }
   make_pdf(path, list, options);
 }
 

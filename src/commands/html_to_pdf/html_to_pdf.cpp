@@ -104,7 +104,7 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
     }
     // A page that never finishes would stall every other browser too.
     if (run->timed_out) {
-      auto seconds = std::chrono::duration_cast<std::chrono::seconds>(settings.browser_time_limit).count();
+      auto seconds = std::chrono::ceil<std::chrono::seconds>(settings.browser_time_limit).count();
       return Reply::failure(format_message("Trình duyệt không chuyển xong trong {} giây nên đã bị dừng.",
                                            {std::to_string(seconds)}));
     }

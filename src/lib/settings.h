@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,18 @@ struct Settings {
   std::string python = ZARVO_PYTHON;
   // The qpdf program, fallback of protect and unlock.
   std::string qpdf = ZARVO_QPDF;
+  // Chromium-family browsers html_to_pdf tries, in order: Chrome, Chromium,
+  // Edge, Brave. Each is the browser program itself, not a launcher script
+  // (Debian's /usr/bin/chromium handles some arguments on its own).
+  std::vector<std::string> browsers = {
+      "/opt/google/chrome/chrome",
+      "/usr/lib/chromium/chromium",
+      "/opt/microsoft/msedge/msedge",
+      "/opt/brave.com/brave/brave",
+  };
+  // How long one browser run may take; a page that never finishes loading
+  // must not keep the command waiting forever.
+  std::chrono::milliseconds browser_time_limit{std::chrono::seconds(120)};
 };
 
 }  // namespace zarvo

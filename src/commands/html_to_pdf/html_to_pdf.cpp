@@ -1,7 +1,154 @@
+// html_to_pdf: prints a web page or a piece of HTML to PDF with an installed
+// Chromium-family browser running headless. The browser does all rendering;
+// this side picks the browser, keeps its run private and bounded, and makes
+// sure a PDF really came out before it replaces the user's file.
+#include <glib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "commands/units.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/process.h"
+#include "lib/records.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> html_to_pdf_commands() { return {}; }
+constexpr std::string_view kUrlDone = "Đã chuyển URL thành PDF thành công!";
+constexpr std::string_view kHtmlDone = "Đã chuyển HTML thành PDF thành công!";
+constexpr std::string_view kNoBrowser =
+    "Không tìm thấy trình duyệt web (Chrome/Edge/Brave) để chuyển đổi. Vui lòng cài đặt Google Chrome.";
+constexpr std::string_view kNothingPrinted =
+    "Trình duyệt không tạo được file PDF từ trang này. Vui lòng kiểm tra URL hoặc nội dung HTML.";
+
+bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i)
+    if (g_ascii_tolower(text[i]) != prefix[i]) return false;
+  return true;
+}
+
+// Only web pages are printed from an address: no file:, chrome: or
+// javascript: address, and nothing the browser could read as a switch.
+bool is_web_address(std::string_view source) {
+  if (!starts_with_ignoring_case(source, "http://") && !starts_with_ignoring_case(source, "https://")) return false;
+  for (unsigned char c : source)
+    if (c < 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+// A browser that could not load the page still exits 0, so only a file it
+// wrote itself and that starts like a PDF counts as printed.
+bool holds_pdf(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[5];
+  size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return got == sizeof head && std::string_view(head, sizeof head) == "%PDF-";
+}
+
+std::vector<std::string> browser_arguments(const std::string& pdf_path, const std::string& profile_dir,
+                                           const std::string& address) {
+  std::vector<std::string> args = {"--headless", "--disable-gpu"};
+  // The sandbox cannot start as root; for any other user it stays on.
+  if (::geteuid() == 0) args.push_back("--no-sandbox");
+  args.push_back(format_message("--print-to-pdf={}", {pdf_path}));
+  args.push_back("--print-to-pdf-no-header");
+  // Current browsers ignore the switch above and print date, title and
+  // address on every page unless told so with this one.
+  args.push_back("--no-pdf-header-footer");
+  args.push_back("--user-data-dir=" + profile_dir);
+  // No first-run work and no background traffic: the run prints one page.
+  for (const char* quiet : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+                            "--disable-sync"})
+    args.push_back(quiet);
+  // Everything after "--" is an address, never a switch.
+  args.push_back("--");
+  args.push_back(address);
+  return args;
+}
+
+// Tries the browsers in order on one address; the first that prints the page
+// wins and later ones are not run.
+Reply print_url_with_browser(const std::string& address, const std::string& output_path,
+                             const Settings& settings) {
+  // A browser that ended normally without a PDF could not load the page:
+  // saying no browser was found would send the user the wrong way.
+  bool printed_nothing = false;
+  for (const auto& browser : settings.browsers) {
+    if (!path_metadata(browser)) continue;
+    // A fresh file per run, so nothing an earlier run left counts as output.
+    auto output = OutputFile::beside(output_path);
+    if (!output) return Reply::failure(format_message("Không thể ghi file PDF: {}", {output.error()}));
+    // A profile of its own per run: nothing from the user's browser is read
+    // or changed, and two conversions never share one.
+    auto profile = TempDir::create("zarvo-browser-");
+    if (!profile) return Reply::failure(format_message("Không thể tạo file tạm: {}", {profile.error()}));
+
+    ProcessSpec spec;
+    spec.program = browser;
+    spec.args = browser_arguments(output->path(), profile->path(), address);
+    spec.time_limit = settings.browser_time_limit;
+    auto run = run_process(spec);
+    if (!run) continue;
+    if (run->exit_code == 0 && holds_pdf(output->path())) {
+      auto committed = output->commit();
+      if (!committed) return Reply::failure(format_message("Không thể ghi file PDF: {}", {committed.error()}));
+      return Reply::success(OutputResult{output_path, std::string(kUrlDone)}.to_json());
+    }
+    // A page that never finishes would stall every other browser too.
+    if (run->timed_out) {
+      auto seconds = std::chrono::ceil<std::chrono::seconds>(settings.browser_time_limit).count();
+      return Reply::failure(format_message("Trình duyệt không chuyển xong trong {} giây nên đã bị dừng.",
+                                           {std::to_string(seconds)}));
+    }
+    if (run->exit_code == 0) printed_nothing = true;
+  }
+  if (printed_nothing) return Reply::failure(std::string(kNothingPrinted));
+  return Reply::failure(std::string(kNoBrowser));
+}
+
+std::string file_address(const std::string& path) {
+  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+  if (!uri) return "file://" + path;
+  std::string text = uri;
+  g_free(uri);
+  return text;
+}
+
+// HTML text is handed to the browser as a file in a private folder of this
+// run, removed afterwards whatever happened.
+Reply html_content_to_pdf(const std::string& html, const std::string& output_path, const Settings& settings) {
+  auto folder = TempDir::create("zarvo-html-");
+  if (!folder) return Reply::failure(format_message("Không thể tạo file tạm: {}", {folder.error()}));
+  std::string page = folder->file("page.html");
+  if (auto written = write_private_file(page, html); !written)
+    return Reply::failure(format_message("Không thể tạo file tạm: {}", {written.error()}));
+  Reply reply = print_url_with_browser(file_address(page), output_path, settings);
+  if (!reply.ok) return reply;
+  return Reply::success(OutputResult{output_path, std::string(kHtmlDone)}.to_json());
+}
+
+Reply html_to_pdf(const Args& args) {
+  std::string source = args.text("source");
+  std::string output_path = args.text("outputPath");
+  bool is_url = args.boolean("isUrl");
+  if (source.empty()) return Reply::failure("Chưa nhập URL hoặc nội dung HTML.");
+  if (!is_url) return html_content_to_pdf(source, output_path, args.settings());
+  if (!is_web_address(source)) return Reply::failure("URL phải bắt đầu bằng http:// hoặc https://.");
+  return print_url_with_browser(source, output_path, args.settings());
+}
+
+constexpr CommandSpec kCommands[] = {{"html_to_pdf", false, html_to_pdf}};
+
+}  // namespace
+
+std::span<const CommandSpec> html_to_pdf_commands() { return kCommands; }
 
 }  // namespace zarvo

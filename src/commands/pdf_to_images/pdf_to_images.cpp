@@ -1,7 +1,93 @@
+// pdf_to_images: renders every page of a PDF to a PNG or JPEG file in an
+// output folder with an embedded script.
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
 #include "commands/units.h"
+#include "lib/embedded_scripts.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/script_run.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_to_images_commands() { return {}; }
+constexpr std::uint32_t kDefaultDpi = 150;
+// An A4 page at 600 dpi is about 35 million pixels; far beyond that a single
+// page can exhaust the memory of the machine.
+constexpr std::uint32_t kMaxDpi = 600;
+
+std::string ascii_lower(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
+std::string ascii_upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+bool is_valid_utf8(std::string_view text) { return string_from_utf8_lossy(text) == text; }
+
+// The input's name without its last extension ("report.v2.pdf" gives
+// "report.v2"; ".pdf" stays whole); "page" when there is no usable name.
+std::string file_stem(const std::string& file_path) {
+  std::string name = std::filesystem::path(file_path).filename().string();
+  size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot != 0) name.resize(dot);
+  if (name.empty() || !is_valid_utf8(name)) return "page";
+  return name;
+}
+
+Json images_result(const std::vector<std::string>& paths, const std::string& format_word) {
+  Json j = Json::object();
+  j["output_paths"] = paths;
+  j["page_count"] = static_cast<std::uint32_t>(paths.size());
+  j["message"] = format_message("Đã chuyển {} trang PDF thành ảnh {}!",
+                                {std::to_string(paths.size()), ascii_upper(format_word)});
+  return j;
+}
+
+Reply pdf_to_images(const Args& args) {
+  std::string file_path = args.text("filePath");
+  std::string output_dir = args.text("outputDir");
+  std::string format = args.text("format");
+  std::uint32_t dpi = args.u32("dpi");
+
+  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  // Full case mapping never turns a non-ASCII letter into one of these
+  // words, so lower-casing ASCII decides the same.
+  std::string format_word = format.empty() ? "png" : ascii_lower(format);
+  if (format_word != "png" && format_word != "jpg" && format_word != "jpeg")
+    return Reply::failure("Định dạng phải là PNG hoặc JPG.");
+  if (dpi == 0) dpi = kDefaultDpi;
+  if (dpi > kMaxDpi)
+    return Reply::failure(format_message("DPI quá lớn: tối đa {}.", {std::to_string(kMaxDpi)}));
+
+  std::error_code error;
+  std::filesystem::create_directories(output_dir, error);
+  if (error) return Reply::failure(format_message("Không thể tạo thư mục: {}", {os_error_text(error.value())}));
+
+  std::string script_format = format_word == "png" ? "png" : "jpeg";
+  auto run = run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
+                               {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi)});
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (run->exit_code != 0)
+    return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
+
+  auto paths = collect_script_output_paths(string_from_utf8_lossy(run->out));
+  if (paths.empty()) return Reply::failure("Không thể render bất kỳ trang nào.");
+  return Reply::success(images_result(paths, format_word));
+}
+
+constexpr CommandSpec kCommands[] = {{"pdf_to_images", false, pdf_to_images}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_to_images_commands() { return kCommands; }
 
 }  // namespace zarvo

@@ -1,0 +1,54 @@
+# Compares the text of two PDFs page by page and prints one report line:
+# "JSON:" then the page counts, the changed lines of each differing page (at
+# most 50 added and 50 removed shown per page) and the total of changed lines.
+import sys
+import json
+import difflib
+import fitz
+
+SHOWN_LINES = 50
+
+
+def page_lines(doc, index):
+    if index >= len(doc):
+        return []
+    return doc[index].get_text().splitlines()
+
+
+def main():
+    doc_a = fitz.open(sys.argv[1])
+    doc_b = fitz.open(sys.argv[2])
+    pages_a = len(doc_a)
+    pages_b = len(doc_b)
+    diffs = []
+    total_changes = 0
+    for i in range(max(pages_a, pages_b)):
+        lines_a = page_lines(doc_a, i)
+        lines_b = page_lines(doc_b, i)
+        added = []
+        removed = []
+        matcher = difflib.SequenceMatcher(None, lines_a, lines_b)
+        for tag, a1, a2, b1, b2 in matcher.get_opcodes():
+            if tag in ("delete", "replace"):
+                removed.extend(lines_a[a1:a2])
+            if tag in ("insert", "replace"):
+                added.extend(lines_b[b1:b2])
+        if added or removed:
+            diffs.append({
+                "page": i + 1,
+                "added": added[:SHOWN_LINES],
+                "removed": removed[:SHOWN_LINES],
+            })
+            total_changes += len(added) + len(removed)
+    doc_a.close()
+    doc_b.close()
+    report = {
+        "total_pages_a": pages_a,
+        "total_pages_b": pages_b,
+        "diffs": diffs,
+        "total_changes": total_changes,
+    }
+    print("JSON:" + json.dumps(report, ensure_ascii=False))
+
+
+main()

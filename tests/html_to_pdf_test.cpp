@@ -1,0 +1,355 @@
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kNoBrowser =
+    "Không tìm thấy trình duyệt web (Chrome/Edge/Brave) để chuyển đổi. Vui lòng cài đặt Google Chrome.";
+const std::string kNothingPrinted =
+    "Trình duyệt không tạo được file PDF từ trang này. Vui lòng kiểm tra URL hoặc nội dung HTML.";
+
+// A stand-in browser: it logs each argument on a line of its own (a run ends
+// with "--end--"), notes whether its profile folder exists, then runs
+// `action` with $pdf (the file it is to print to) and $address set.
+std::string fake_browser(const Scratch& scratch, const std::string& name, const std::string& action) {
+  std::string log = scratch.path(name + ".log");
+  return fake_program(scratch, name,
+                      "log='" + log + "'\n"
+                      "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$log\"; done\n"
+                      "echo --end-- >> \"$log\"\n"
+                      "for a in \"$@\"; do case \"$a\" in\n"
+                      "  --print-to-pdf=*) pdf=\"${a#--print-to-pdf=}\";;\n"
+                      "  --user-data-dir=*) profile=\"${a#--user-data-dir=}\";;\n"
+                      "esac; address=\"$a\"; done\n"
+                      "[ -d \"$profile\" ] && echo profile-exists >> \"$log\"\n" +
+                          action);
+}
+
+std::vector<std::string> logged_lines(const Scratch& scratch, const std::string& name) {
+  std::string path = scratch.path(name + ".log");
+  if (!fs::exists(path)) return {};
+  std::vector<std::string> lines;
+  std::string text = read_whole_file(path);
+  size_t start = 0;
+  for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+Settings with_browsers(std::vector<std::string> browsers, std::chrono::milliseconds limit = 20s) {
+  Settings settings;
+  settings.browsers = std::move(browsers);
+  settings.browser_time_limit = limit;
+  return settings;
+}
+
+Reply print_url(const std::string& url, const std::string& output, const Settings& settings = {}) {
+  return invoke("html_to_pdf", {{"source", url}, {"outputPath", output}, {"isUrl", true}}, settings);
+}
+
+Reply print_html(const std::string& html, const std::string& output, const Settings& settings = {}) {
+  return invoke("html_to_pdf", {{"source", html}, {"outputPath", output}, {"isUrl", false}}, settings);
+}
+
+std::set<std::string> folder_entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+std::string reply_message(const Reply& reply) {
+  return reply.ok ? Json::parse(reply.body)["message"].get<std::string>() : reply.body;
+}
+
+TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
+  Scratch scratch;
+  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4 printed\\n' > \"$pdf\"");
+  std::string output = scratch.path("out/page.pdf");
+  fs::create_directory(scratch.path("out"));
+  write_file(output, "older file");
+
+  Reply reply = print_url("HTTPS://example.test/a?b=1", output, with_browsers({browser}));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body),
+            Json::parse(R"({"output_path":")" + output + R"(","message":"Đã chuyển URL thành PDF thành công!"})"));
+  EXPECT_EQ(read_whole_file(output), "%PDF-1.4 printed\n");
+  EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
+
+  auto args = logged_lines(scratch, "browser");
+  ASSERT_GE(args.size(), 14u);
+  std::vector<std::string> expected = {"--headless", "--disable-gpu"};
+  if (::geteuid() == 0) expected.push_back("--no-sandbox");
+  size_t i = expected.size();
+  // The browser prints to a new file beside the output, never onto it.
+  ASSERT_EQ(args[i].rfind("--print-to-pdf=" + scratch.path("out/"), 0), 0u) << args[i];
+  EXPECT_NE(args[i], "--print-to-pdf=" + output);
+  expected.push_back(args[i]);
+  expected.insert(expected.end(), {"--print-to-pdf-no-header", "--no-pdf-header-footer"});
+  std::string profile = args[expected.size()].substr(std::string("--user-data-dir=").size());
+  expected.push_back("--user-data-dir=" + profile);
+  expected.insert(expected.end(), {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+                                   "--disable-sync", "--", "HTTPS://example.test/a?b=1", "--end--", "profile-exists"});
+  EXPECT_EQ(args, expected);
+  EXPECT_FALSE(fs::exists(profile));
+}
+
+TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
+  struct Case {
+    std::string action;
+    std::string message;
+  };
+  const Case cases[] = {
+      // Chromium's answer to a missing file, a refused connection or an
+      // unknown host: exit 0 and no file.
+      {"exit 0", kNothingPrinted},
+      {"echo '<html>error page</html>' > \"$pdf\"; exit 0", kNothingPrinted},
+      {"exit 1", kNoBrowser},
+      // A browser that failed may have left half a file.
+      {"printf '%%PDF-1.4 half' > \"$pdf\"; exit 1", kNoBrowser},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.action);
+    Scratch scratch;
+    std::string browser = fake_browser(scratch, "browser", c.action);
+    std::string output = scratch.path("out/page.pdf");
+    fs::create_directory(scratch.path("out"));
+    write_file(output, "STALE");
+    Reply reply = print_url("http://127.0.0.1:9/", output, with_browsers({browser}));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.message);
+    EXPECT_EQ(read_whole_file(output), "STALE");
+    EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
+  }
+}
+
+TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
+  Scratch scratch;
+  std::string failing = fake_browser(scratch, "failing", "exit 2");
+  std::string printing = fake_browser(scratch, "printing", "printf '%%PDF-1.7\\n' > \"$pdf\"");
+  std::string later = fake_browser(scratch, "later", "printf '%%PDF-1.7\\n' > \"$pdf\"");
+  std::string output = scratch.path("page.pdf");
+  Reply reply = print_url("http://127.0.0.1:9/", output,
+                          with_browsers({scratch.path("not-installed"), failing, printing, later}));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_FALSE(logged_lines(scratch, "failing").empty());
+  EXPECT_FALSE(logged_lines(scratch, "printing").empty());
+  EXPECT_TRUE(logged_lines(scratch, "later").empty());
+
+  EXPECT_EQ(print_url("http://127.0.0.1:9/", output, with_browsers({scratch.path("not-installed")})).body, kNoBrowser);
+  EXPECT_EQ(print_url("http://127.0.0.1:9/", scratch.path("no-folder/page.pdf"), with_browsers({printing})).body,
+            "Không thể ghi file PDF: No such file or directory (os error 2)");
+}
+
+TEST(HtmlToPdf, RefusesSourcesThatAreNoWebAddress) {
+  Scratch scratch;
+  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4\\n' > \"$pdf\"");
+  std::string output = scratch.path("page.pdf");
+  const std::string refused = "URL phải bắt đầu bằng http:// hoặc https://.";
+  for (std::string source : {"-h", "--headless", "file:///etc/passwd", "javascript:alert(1)", "chrome://version",
+                             " https://example.test/", "example.test", "https://example.test/\n--headless"}) {
+    SCOPED_TRACE(source);
+    EXPECT_EQ(print_url(source, output, with_browsers({browser})).body, refused);
+  }
+  EXPECT_EQ(print_url("", output, with_browsers({browser})).body, "Chưa nhập URL hoặc nội dung HTML.");
+  EXPECT_EQ(print_html("", output, with_browsers({browser})).body, "Chưa nhập URL hoặc nội dung HTML.");
+  EXPECT_TRUE(logged_lines(scratch, "browser").empty());
+  EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
+  Scratch scratch;
+  // The stand-in prints the page it was given and notes where it lay.
+  std::string browser = fake_browser(scratch, "browser",
+                                     "page=\"${address#file://}\"\n"
+                                     "echo \"$page\" >> \"$log\"; stat -c '%a' \"$(dirname \"$page\")\" >> \"$log\"\n"
+                                     "{ printf '%%PDF-1.4\\n'; cat \"$page\"; } > \"$pdf\"");
+  std::string output = scratch.path("page.pdf");
+  // A blank is content too.
+  for (std::string html : {std::string("<p>Xin chào 'Zarvo' -- $HOME</p>"), std::string(" ")}) {
+    Reply reply = print_html(html, output, with_browsers({browser}));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply_message(reply), "Đã chuyển HTML thành PDF thành công!");
+    EXPECT_EQ(read_whole_file(output), "%PDF-1.4\n" + html);
+    // The log ends: address, "--end--", "profile-exists", page path, mode.
+    auto lines = logged_lines(scratch, "browser");
+    ASSERT_GE(lines.size(), 5u);
+    std::string page = lines[lines.size() - 2];
+    EXPECT_EQ(lines[lines.size() - 5], "file://" + page);
+    EXPECT_EQ(lines.back(), "700");
+    EXPECT_FALSE(fs::exists(page));
+    fs::remove(scratch.path("browser.log"));
+  }
+}
+
+bool process_gone(pid_t pid) {
+  std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+  if (stat.empty()) return true;
+  size_t close = stat.rfind(')');
+  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+}
+
+TEST(HtmlToPdf, TimeLimitEndsTheBrowserAndEverythingItStarted) {
+  Scratch scratch;
+  std::string pid_file = scratch.path("helper.pid");
+  std::string stalling = fake_browser(scratch, "stalling", "sleep 60 & echo $! > '" + pid_file + "'; wait");
+  std::string later = fake_browser(scratch, "later", "printf '%%PDF-1.7\\n' > \"$pdf\"");
+  auto started = std::chrono::steady_clock::now();
+  Reply reply = print_url("http://127.0.0.1:9/", scratch.path("page.pdf"), with_browsers({stalling, later}, 1s));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 10s);
+  EXPECT_EQ(reply.body, "Trình duyệt không chuyển xong trong 1 giây nên đã bị dừng.");
+  // A page that stalls one browser stalls the next as well: none is tried.
+  EXPECT_TRUE(logged_lines(scratch, "later").empty());
+  pid_t helper = std::stoi(read_whole_file(pid_file));
+  for (int i = 0; i < 50 && !process_gone(helper); ++i) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(process_gone(helper));
+  EXPECT_FALSE(fs::exists(scratch.path("page.pdf")));
+}
+
+// --- With the real browser ---
+
+// A one-page web server on 127.0.0.1 for the tests below. With an empty
+// page it accepts connections and never answers.
+class LocalServer {
+ public:
+  explicit LocalServer(std::string page) : page_(std::move(page)) {
+    fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || ::listen(fd_, 16) != 0 ||
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+      throw std::runtime_error("cannot start the test server");
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~LocalServer() {
+    stop_ = true;
+    thread_.join();
+    for (int fd : held_) ::close(fd);
+    ::close(fd_);
+  }
+  std::string url(const std::string& path = "/") const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+  }
+
+ private:
+  void serve() {
+    while (!stop_) {
+      pollfd ready{fd_, POLLIN, 0};
+      if (::poll(&ready, 1, 50) <= 0) continue;
+      int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) continue;
+      if (page_.empty()) {
+        held_.push_back(client);
+        continue;
+      }
+      read_request(client);
+      std::string response = "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\nContent-Length: " +
+                             std::to_string(page_.size()) + "\r\nConnection: close\r\n\r\n" + page_;
+      (void)::send(client, response.data(), response.size(), MSG_NOSIGNAL);
+      ::close(client);
+    }
+  }
+  static void read_request(int client) {
+    std::string request;
+    char buffer[4096];
+    while (request.find("\r\n\r\n") == std::string::npos) {
+      pollfd ready{client, POLLIN, 0};
+      if (::poll(&ready, 1, 2000) <= 0) return;
+      ssize_t got = ::recv(client, buffer, sizeof buffer, 0);
+      if (got <= 0) return;
+      request.append(buffer, static_cast<size_t>(got));
+    }
+  }
+
+  std::string page_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::vector<int> held_;
+  std::thread thread_;
+};
+
+std::string all_text(const std::vector<std::string>& pages) {
+  std::string text;
+  for (const auto& page : pages) text += page + "\n";
+  return text;
+}
+
+TEST(HtmlToPdfWithChromium, PrintsHtmlTextWithoutHeaderOrFooter) {
+  Scratch scratch;
+  std::string output = scratch.path("page.pdf");
+  write_file(output, "STALE");
+  Reply reply = print_html(
+      "<html><head><title>Tiêu đề trang</title></head><body><h1>Xin chào Zarvo</h1><p>Dòng thứ hai</p></body></html>",
+      output);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto pages = pdf_page_texts(output);
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_NE(pages[0].find("Xin chào Zarvo"), std::string::npos) << pages[0];
+  EXPECT_NE(pages[0].find("Dòng thứ hai"), std::string::npos) << pages[0];
+  // Header and footer would show the title, the file's address and a date.
+  EXPECT_EQ(pages[0].find("Tiêu đề"), std::string::npos) << pages[0];
+  EXPECT_EQ(pages[0].find("file:"), std::string::npos) << pages[0];
+}
+
+TEST(HtmlToPdfWithChromium, PrintsAPageServedLocally) {
+  Scratch scratch;
+  LocalServer server("<html><body><p>Served page 42</p><p>Trang từ máy chủ</p></body></html>");
+  std::string output = scratch.path("served.pdf");
+  Reply reply = print_url(server.url("/report"), output);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply_message(reply), "Đã chuyển URL thành PDF thành công!");
+  std::string text = all_text(pdf_page_texts(output));
+  EXPECT_NE(text.find("Served page 42"), std::string::npos) << text;
+  EXPECT_NE(text.find("Trang từ máy chủ"), std::string::npos) << text;
+}
+
+TEST(HtmlToPdfWithChromium, UnreachablePagesAreNoSuccess) {
+  Scratch scratch;
+  std::string output = scratch.path("page.pdf");
+  write_file(output, "STALE");
+
+  // A port nobody listens on: the connection is refused.
+  int probe = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&address), size), 0);
+  ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &size), 0);
+  ::close(probe);
+  std::string refused = "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/";
+  EXPECT_EQ(print_url(refused, output).body, kNothingPrinted);
+  EXPECT_EQ(read_whole_file(output), "STALE");
+
+  // A server that never answers is given up on at the time limit.
+  LocalServer stalled("");
+  Settings settings;
+  settings.browser_time_limit = 3s;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(print_url(stalled.url(), output, settings).body,
+            "Trình duyệt không chuyển xong trong 3 giây nên đã bị dừng.");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+  EXPECT_EQ(read_whole_file(output), "STALE");
+}
+
+}  // namespace
+}  // namespace zarvo::test

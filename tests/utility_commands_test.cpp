@@ -50,9 +50,13 @@ TEST(ReadFileBase64, LimitsAndEncoding) {
     if (!c.max_mb.is_null() || c.file == "one") args["maxSizeMb"] = c.max_mb;
     Reply reply = invoke("read_file_base64", args);
     EXPECT_EQ(reply.ok, c.ok) << reply.body.substr(0, 200);
-    if (!c.ok) EXPECT_EQ(reply.body, c.body);
-    else if (c.file == "exact") EXPECT_EQ(Json::parse(reply.body).get<std::string>().size(), 13981016u);
-    else if (c.file != "over") EXPECT_EQ(Json::parse(reply.body), c.body);
+    if (!c.ok) {
+      EXPECT_EQ(reply.body, c.body);
+    } else if (c.file == "exact") {
+      EXPECT_EQ(Json::parse(reply.body).get<std::string>().size(), 13981016u);
+    } else if (c.file != "over") {
+      EXPECT_EQ(Json::parse(reply.body), c.body);
+    }
   }
 }
 

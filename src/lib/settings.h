@@ -21,12 +21,13 @@ struct Settings {
   std::string python = ZARVO_PYTHON;
   // The qpdf program, fallback of protect and unlock.
   std::string qpdf = ZARVO_QPDF;
-  // Chromium-family browsers html_to_pdf tries, in order: Chrome, Chromium,
-  // Edge, Brave. Each is the browser program itself, not a launcher script
-  // (Debian's /usr/bin/chromium handles some arguments on its own).
+  // Chromium-family browsers html_to_pdf tries, in order: the distribution's
+  // Chromium, then Chrome, Edge, Brave. Each is the browser program itself,
+  // not a launcher script (Debian's /usr/bin/chromium handles some arguments
+  // on its own).
   std::vector<std::string> browsers = {
-      "/opt/google/chrome/chrome",
       "/usr/lib/chromium/chromium",
+      "/opt/google/chrome/chrome",
       "/opt/microsoft/msedge/msedge",
       "/opt/brave.com/brave/brave",
   };

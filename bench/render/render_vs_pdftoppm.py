@@ -2,7 +2,7 @@
 """Thumbnails and page images of a 100-page PDF, side by side with pdftoppm.
 
 Run on demand (not part of the tests), after building:
-    /usr/bin/python3 bench/issue-8/render_vs_pdftoppm.py [path/to/zarvo-invoke] [runs]
+    /usr/bin/python3 bench/render/render_vs_pdftoppm.py [path/to/zarvo-invoke] [runs]
 
 Each job runs `runs` times (default 5), alternating with its pdftoppm
 counterpart; the medians and their ratio (Zarvo / pdftoppm) are printed.

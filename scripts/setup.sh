@@ -7,7 +7,7 @@ packages=(
   # Build: compiler, CMake, pkg-config, GoogleTest
   build-essential cmake pkg-config libgtest-dev googletest
   # Window host: GTK 3 and WebKitGTK 4.1; assets are Brotli-compressed
-  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev
   # PDF object model, JSON, HTTPS, credential store, images
   libqpdf-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev libpng-dev zlib1g-dev libjpeg-dev
   # Programs the tools run: the interpreter with its PDF modules, qpdf, the browser

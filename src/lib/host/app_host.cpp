@@ -1,0 +1,117 @@
+#include "lib/host/app_host.h"
+
+#include <pthread.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include <gtk/gtk.h>
+
+#include "lib/host/main_window.h"
+
+namespace zarvo::host {
+
+namespace {
+
+constexpr size_t startup_stack_size = 8 * 1024 * 1024;
+constexpr int fatal_exit_code = 101;
+
+// 128 random bits as hex. The bridge script of the app's pages carries it;
+// a page that does not know it cannot invoke anything.
+std::string fresh_invoke_key() {
+  unsigned char bytes[16];
+  size_t filled = 0;
+  while (filled < sizeof bytes) {
+    ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) fatal_stop(std::string("unable to draw the invoke key: ") + std::strerror(errno));
+    filled += static_cast<size_t>(got);
+  }
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string key;
+  for (unsigned char byte : bytes) {
+    key += digits[byte >> 4];
+    key += digits[byte & 15];
+  }
+  return key;
+}
+
+struct StartupJob {
+  std::function<config::AppContext(config::AssetTable)> build;
+  config::AssetTable assets;
+  std::optional<config::AppContext> context;
+  std::string failure;
+};
+
+void* build_context_thread(void* data) {
+  pthread_setname_np(pthread_self(), "app-context");
+  auto* job = static_cast<StartupJob*>(data);
+  try {
+    job->context.emplace(job->build(job->assets));
+  } catch (const std::exception& e) {
+    job->failure = e.what();
+  } catch (...) {
+    job->failure = "unknown failure";
+  }
+  return nullptr;
+}
+
+// The context is built on a thread of its own with a large stack, and the
+// main thread waits for it at once: the two never run at the same time, and
+// the finished context is handed back by the join.
+config::AppContext build_context_on_startup_thread(HostSetup& setup) {
+  StartupJob job{std::move(setup.build_context), setup.assets, std::nullopt, {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, startup_stack_size);
+  pthread_t thread;
+  int error = pthread_create(&thread, &attributes, build_context_thread, &job);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) fatal_stop(std::string("unable to create thread with 8MiB stack: ") + std::strerror(error));
+  error = pthread_join(thread, nullptr);
+  if (error != 0) fatal_stop(std::string("failed to wait for the start-up thread: ") + std::strerror(error));
+  if (!job.context)
+    fatal_stop("start-up thread stopped: " + job.failure +
+               "\nthe generated application context failed during its creation");
+  return std::move(*job.context);
+}
+
+}  // namespace
+
+void fatal_stop(std::string_view message) noexcept {
+  std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
+  std::fflush(nullptr);
+  _exit(fatal_exit_code);
+}
+
+std::string host_failure_message(std::string_view detail) {
+  return "error while running the application: " + std::string(detail);
+}
+
+void run_app(HostSetup setup) {
+  const std::string invoke_key = fresh_invoke_key();
+  const config::AppContext context = build_context_on_startup_thread(setup);
+
+  g_set_prgname(context.package.package_name.c_str());  // the window class
+  g_set_application_name(context.config.identity.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = gdk_get_display_arg_name();
+    fatal_stop(host_failure_message(std::string("cannot open display ") + (display ? display : "(none given)")));
+  }
+
+  HostOperations operations(context, setup.launch_url ? std::move(setup.launch_url) : system_url_launcher());
+  InvokeBridge bridge(invoke_key, std::move(setup.commands), operations);
+  open_main_window(context, invoke_key, bridge, operations);
+  gtk_main();
+
+  // The window is closed. Commands may still be running on worker threads;
+  // nothing waits for them and their answers are dropped.
+  std::fflush(nullptr);
+  _exit(0);
+}
+
+}  // namespace zarvo::host

@@ -1,0 +1,146 @@
+#include "lib/host/main_window.h"
+
+#include "lib/host/app_host.h"
+#include "lib/host/app_origin.h"
+#include "lib/host/asset_scheme.h"
+#include "lib/host/page_scripts.h"
+
+namespace zarvo::host {
+
+namespace {
+
+void set_default_icon(const config::WindowIcon& icon) {
+  GBytes* pixels = g_bytes_new(icon.rgba.data(), icon.rgba.size());
+  GdkPixbuf* pixbuf =
+      gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, icon.width, icon.height, icon.width * 4);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+  g_bytes_unref(pixels);
+}
+
+// Local storage and caches persist between runs, in folders named after
+// the application's identifier.
+WebKitWebContext* make_web_context(const config::AppContext& context) {
+  const std::string& id = context.config.identity.identifier;
+  gchar* data_dir = g_build_filename(g_get_user_data_dir(), id.c_str(), nullptr);
+  gchar* cache_dir = g_build_filename(g_get_user_cache_dir(), id.c_str(), nullptr);
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new("base-data-directory", data_dir,
+                                                                   "base-cache-directory", cache_dir, nullptr);
+  g_free(data_dir);
+  g_free(cache_dir);
+  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  g_object_unref(data);
+  register_asset_scheme(web_context, context.assets);
+  return web_context;
+}
+
+const char* request_uri(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  WebKitURIRequest* request = nullptr;
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    request = webkit_response_policy_decision_get_request(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+  } else {
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    request = webkit_navigation_action_get_request(action);
+  }
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
+}
+
+// The page never leaves the app origin and opens no other window; external
+// links reach the system's handler through the opener instead. Frames inside
+// the page may show inline documents (data:, blob:, about:). The navigation
+// step cannot tell frames apart, so a top-level load of an inline document
+// is stopped at the response step.
+bool is_allowed(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
+  const std::string uri = request_uri(decision, type);
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION:
+      return is_app_url(uri) || is_inline_document_url(uri);
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      return false;
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      return is_app_url(uri) ||
+             !webkit_response_policy_decision_is_main_frame_main_resource(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    default:
+      return true;
+  }
+}
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  bool allowed = false;
+  try {
+    allowed = is_allowed(decision, type);
+  } catch (...) {  // refuse rather than let anything escape into WebKit
+  }
+  if (allowed) return FALSE;  // WebKit's own handling
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// A web content process that dies before the start page has loaded means
+// the web view cannot run here at all: a start-up failure.
+struct StartState {
+  bool loaded = false;
+};
+
+WebKitWebView* make_web_view(const config::AppContext& context, const std::string& invoke_key, InvokeBridge& bridge) {
+  WebKitWebContext* web_context = make_web_context(context);
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  install_page_script(manager, invoke_key);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", manager, nullptr));
+  bridge.attach(manager, view);
+  g_object_unref(manager);  // the view keeps both
+  g_object_unref(web_context);
+
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  g_signal_connect(view, "create",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitNavigationAction*, gpointer) -> GtkWidget* { return nullptr; }),
+                   nullptr);
+
+  auto* start = new StartState;  // lives as long as the process
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_FINISHED) static_cast<StartState*>(data)->loaded = true;
+                   }),
+                   start);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+                     if (static_cast<StartState*>(data)->loaded) return;
+                     try {
+                       fatal_stop(host_failure_message(reason == WEBKIT_WEB_PROCESS_CRASHED
+                                                           ? "the web content process crashed"
+                                                           : "the web content process ended"));
+                     } catch (...) {
+                       fatal_stop("error while running the application");
+                     }
+                   }),
+                   start);
+  return view;
+}
+
+}  // namespace
+
+void open_main_window(const config::AppContext& context, const std::string& invoke_key, InvokeBridge& bridge,
+                      HostOperations& operations) {
+  const config::WindowSettings& settings = context.main_window();
+  set_default_icon(context.default_window_icon);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), settings.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), settings.width, settings.height);
+  GdkGeometry limits{};
+  limits.min_width = settings.min_width;
+  limits.min_height = settings.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (settings.centered) gtk_window_set_position(GTK_WINDOW(window), GTK_WIN_POS_CENTER);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  operations.set_parent(GTK_WINDOW(window), settings.label);
+
+  WebKitWebView* view = make_web_view(context, invoke_key, bridge);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  webkit_web_view_load_uri(view, app_page_url(settings.page).c_str());
+  gtk_widget_show_all(window);
+}
+
+}  // namespace zarvo::host

@@ -1,0 +1,21 @@
+#include "lib/host/run.h"
+
+#include <memory>
+
+#include "config/app_context.h"
+#include "config/asset_table.h"
+#include "lib/dispatcher.h"
+#include "lib/host/app_host.h"
+
+namespace zarvo {
+
+void run() {
+  auto dispatcher = std::make_shared<const Dispatcher>();
+  host::HostSetup setup;
+  setup.assets = config::app_assets();
+  setup.build_context = config::build_app_context;
+  setup.commands = [dispatcher](CommandCall call) { return dispatcher->dispatch(std::move(call)); };
+  host::run_app(std::move(setup));
+}
+
+}  // namespace zarvo

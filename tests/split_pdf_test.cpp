@@ -92,6 +92,23 @@ TEST_P(SplitBothPaths, UnreadableInputNamesBothAttempts) {
   }
 }
 
+TEST_P(SplitBothPaths, PageThatCannotBeWrittenStopsAfterTheEarlierOnes) {
+  const auto input = scratch.path("in.pdf"), folder = scratch.path("out");
+  make_numbered_pdf(input, 3);
+  std::filesystem::create_directories(folder + "/in_page_2.pdf");  // a folder where page 2 belongs
+
+  auto reply = invoke("split_pdf", split_args(input, folder), settings);
+
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body.rfind("Lỗi tách PDF. Python: ", 0), 0u) << reply.body;
+  EXPECT_TRUE(reply.body.ends_with(". velodex: Không thể lưu trang 2: Is a directory (os error 21)")) << reply.body;
+  EXPECT_EQ(pdf_page_texts(folder + "/in_page_1.pdf"), std::vector<std::string>{"Page 1"});
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(file_name(entry.path()));
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"in_page_1.pdf", "in_page_2.pdf"}));  // no temporary files
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SplitBothPaths, testing::Values(ToolPath::script, ToolPath::in_process),
                          tool_path_name);
 

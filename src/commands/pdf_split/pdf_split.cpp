@@ -1,4 +1,6 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -81,8 +83,21 @@ std::optional<std::vector<std::string>> script_page_files(const std::string& out
   return paths;
 }
 
+// Makes everything written to the folder's file system durable at once: a
+// flush per page file costs milliseconds each on a real disk, seconds for a
+// long document. False when the flush could not be done.
+bool flush_file_system(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool flushed = ::syncfs(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
 // The fallback: the input loaded once, each page copied into a document of
-// its own (with only what that page uses) and written atomically.
+// its own (with only what that page uses) and written to a temporary file;
+// once all are written they replace their page files one by one. A failure
+// at page k still puts the complete files of pages 1 to k - 1 in place.
 Result<SplitResult> split_pdf_in_process(const std::string& input, const std::string& folder,
                                          const std::string& stem) {
   using R = Result<SplitResult>;
@@ -90,20 +105,41 @@ Result<SplitResult> split_pdf_in_process(const std::string& input, const std::st
   if (!source) return R::failure(format_message("Không thể mở file: {}", {source.error()}));
   const auto source_pages = pages::document_pages(source->get());
   const std::string version = source->get().getPDFVersion();
-  SplitResult result;
+  std::vector<OutputFile> written;
+  std::optional<std::string> failure;
   for (size_t n = 1; n <= source_pages.size(); ++n) {
     const std::string number = std::to_string(n);
     std::unique_ptr<QPDF> single;
     try {
       single = pages::document_of_pages({source_pages[n - 1]});
     } catch (const std::exception& e) {
-      return R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}));
+      failure = format_message("Lỗi khi tải file: {}", {error_text(e)});
+      break;
     }
-    std::string path = format_message("{}/{}_page_{}.pdf", {folder, stem, number});
-    auto saved = save_pdf(*single, path, [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); });
-    if (!saved) return R::failure(format_message("Không thể lưu trang {}: {}", {number, saved.error()}));
-    result.output_paths.push_back(std::move(path));
+    auto file = OutputFile::beside(format_message("{}/{}_page_{}.pdf", {folder, stem, number}));
+    if (!file) {
+      failure = format_message("Không thể lưu trang {}: {}", {number, file.error()});
+      break;
+    }
+    try {
+      QPDFWriter writer(*single, file->path().c_str());
+      writer.setMinimumPDFVersion(version);
+      writer.write();
+    } catch (const std::exception& e) {
+      failure = format_message("Không thể lưu trang {}: {}", {number, error_text(e)});
+      break;
+    }
+    written.push_back(std::move(file.value()));
   }
+  // Without the one flush, each file is flushed on its own.
+  const bool flushed = flush_file_system(folder);
+  SplitResult result;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (auto committed = flushed ? written[i].commit_flushed() : written[i].commit(); !committed)
+      return R::failure(format_message("Không thể lưu trang {}: {}", {std::to_string(i + 1), committed.error()}));
+    result.output_paths.push_back(written[i].final_path());
+  }
+  if (failure) return R::failure(*failure);
   result.message = split_message(source_pages.size(), result.output_paths.size());
   return result;
 }

@@ -3,35 +3,21 @@
 # Prints each written path on a line of its own, then "DONE:" and the count.
 
 
-def new_file_mode(path):
-    """Permissions for a file written at path: those of the file it
-    replaces, else what a new file of the user gets."""
-    try:
-        return os.stat(path).st_mode & 0o7777
-    except OSError:
-        mask = os.umask(0)
-        os.umask(mask)
-        return 0o666 & ~mask
-
-
-def save_replacing(pdf, path):
-    """Saves pdf to a new file beside path and renames it over path, so an
-    existing file is either replaced whole or left as it was."""
-    import tempfile
-
+def new_page_file(path):
+    """A new, empty temporary file beside path, with the permissions of the
+    file it will replace, else those of a new file of the user."""
     folder, name = os.path.split(path)
-    handle, temp = tempfile.mkstemp(prefix="." + name + ".", suffix=".tmp", dir=folder or ".")
-    try:
-        os.close(handle)
-        pdf.save(temp)
-        os.chmod(temp, new_file_mode(path))
-        os.replace(temp, path)
-    except BaseException:
+    while True:
+        temp = os.path.join(folder, ".%s.%s.tmp" % (name, os.urandom(6).hex()))
         try:
-            os.unlink(temp)
-        except OSError:
+            os.close(os.open(temp, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o666))
+        except FileExistsError:
+            continue
+        try:
+            os.chmod(temp, os.stat(path).st_mode & 0o7777)
+        except FileNotFoundError:
             pass
-        raise
+        return temp
 
 
 def split(args):
@@ -40,12 +26,28 @@ def split(args):
     source_path, folder, stem = args
     source = pikepdf.open(source_path)
     total = len(source.pages)
-    for number, page in enumerate(source.pages, 1):
-        single = pikepdf.Pdf.new()
-        single.pages.append(page)
-        path = os.path.join(folder, "%s_page_%d.pdf" % (stem, number))
-        save_replacing(single, path)
-        print(path)
+    # Every page goes to a temporary file beside its page file first; after
+    # one flush of everything written, each replaces its page file whole.
+    pending = []
+    try:
+        for number, page in enumerate(source.pages, 1):
+            single = pikepdf.Pdf.new()
+            single.pages.append(page)
+            path = os.path.join(folder, "%s_page_%d.pdf" % (stem, number))
+            pending.append((new_page_file(path), path))
+            single.save(pending[-1][0])
+        os.sync()
+        for index, (temp, path) in enumerate(pending):
+            os.replace(temp, path)
+            pending[index] = (None, path)
+            print(path)
+    finally:
+        for temp, _ in pending:
+            if temp:
+                try:
+                    os.unlink(temp)
+                except OSError:
+                    pass
     print("DONE:%d" % total)
 
 

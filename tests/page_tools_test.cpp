@@ -17,6 +17,17 @@ std::vector<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
+// The script-path tests only mean something when the interpreter really has
+// pikepdf; without it they would pass through the in-process fallbacks.
+TEST(PageTools, DefaultInterpreterHasPikepdf) {
+  ProcessSpec spec;
+  spec.program = Settings{}.python;
+  spec.args = {"-c", "import pikepdf; print(pikepdf.__version__)"};
+  auto run = run_process(spec);
+  ASSERT_TRUE(run) << run.error();
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+}
+
 TEST(PageTools, WithoutAnInterpreterNothingElseIsTried) {
   Scratch scratch;
   const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");

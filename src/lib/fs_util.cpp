@@ -120,6 +120,10 @@ Status OutputFile::commit() {
     Fd f{::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC)};
     if (f.fd >= 0) (void)::fsync(f.fd);
   }
+  return commit_flushed();
+}
+
+Status OutputFile::commit_flushed() {
   if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) return Status::failure(os_error_text(errno));
   done_ = true;
   return success();

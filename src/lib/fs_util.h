@@ -37,6 +37,10 @@ class OutputFile {
   // Size of what has been written so far (0 when unreadable).
   std::uint64_t size() const;
   Status commit();
+  // commit() for a file whose data the caller already made durable (one
+  // flush of the file system for many files): renames without a flush of
+  // its own.
+  Status commit_flushed();
 
  private:
   OutputFile(std::string temp_path, std::string final_path)

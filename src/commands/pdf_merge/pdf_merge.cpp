@@ -1,7 +1,80 @@
+#include <string>
+#include <vector>
+
+#include "commands/pdf_organize/page_tools.h"
 #include "commands/units.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/json.h"
+#include "lib/pdf_io.h"
+#include "lib/records.h"
+#include "lib/script_run.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_merge_commands() { return {}; }
+std::string merged_message(size_t files, std::uint32_t pages) {
+  return format_message("Đã gộp {} file PDF thành công! ({} trang)", {std::to_string(files), std::to_string(pages)});
+}
+
+// The fallback: every input loaded whole, then the pages of each copied into
+// a new document in list order. The error is the message for the user.
+Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
+  using R = Result<OutputPagesResult>;
+  std::vector<LoadedPdf> inputs;
+  inputs.reserve(paths.size());
+  for (const auto& path : paths) {
+    auto loaded = load_pdf(path);
+    if (!loaded) return R::failure(format_message("Không thể mở file {}: {}", {path, loaded.error()}));
+    inputs.push_back(std::move(loaded.value()));
+  }
+  auto merged = new_empty_pdf();
+  std::uint32_t total = 0;
+  for (size_t i = 0; i < inputs.size(); ++i) {
+    // Objects are parsed as they are copied: a broken one is a file that
+    // cannot be read.
+    try {
+      auto input_pages = pages::document_pages(inputs[i].get());
+      pages::append_pages(*merged, input_pages);
+      total += static_cast<std::uint32_t>(input_pages.size());
+    } catch (const std::exception& e) {
+      return R::failure(format_message("Không thể mở file {}: {}", {paths[i], error_text(e)}));
+    }
+  }
+  auto saved = save_pdf(*merged, output, [](QPDFWriter& writer) { writer.setMinimumPDFVersion("1.5"); });
+  if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
+  return OutputPagesResult{output, total, merged_message(paths.size(), total)};
+}
+
+Reply merge_pdfs(const Args& args) {
+  const auto paths = args.text_list("filePaths");
+  const auto output = args.text("outputPath");
+  if (paths.size() < 2) return Reply::failure("Cần ít nhất 2 file PDF để gộp.");
+  for (const auto& path : paths)
+    if (!path_metadata(path)) return Reply::failure(format_message("File không tồn tại: {}", {path}));
+
+  const std::string path_list = to_json_text(Json(paths));
+  auto script = pages::run_pdf_script(
+      args.settings(), "pdf_merge/merge.py", output,
+      [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
+      /*refusal_prefix=*/"");
+  using Kind = pages::ScriptReport::Kind;
+  if (script.kind == Kind::not_started)
+    return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
+  if (script.kind == Kind::success) {
+    auto total = read_status_number<std::uint32_t>(script.text);
+    return Reply::success(OutputPagesResult{output, total, merged_message(paths.size(), total)}.to_json());
+  }
+  auto fallback = merge_pdfs_in_process(paths, output);
+  if (fallback) return Reply::success(fallback->to_json());
+  return Reply::failure(format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
+                                       {first_chars_of_text(script.text, 200), fallback.error()}));
+}
+
+constexpr CommandSpec kCommands[] = {{"merge_pdfs", false, merge_pdfs}};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_merge_commands() { return kCommands; }
 
 }  // namespace zarvo

@@ -1,7 +1,130 @@
+#include <string>
+#include <vector>
+
+#include "commands/pdf_organize/page_tools.h"
 #include "commands/units.h"
+#include "lib/format.h"
+#include "lib/fs_util.h"
+#include "lib/pdf_io.h"
+#include "lib/records.h"
+#include "lib/script_run.h"
 
 namespace zarvo {
+namespace {
 
-std::span<const CommandSpec> pdf_organize_commands() { return {}; }
+// Length in bytes of the Unicode white-space character at the start or the
+// end of `text`, or 0.
+size_t space_at(std::string_view text, bool at_end) {
+  static constexpr std::string_view wide[] = {
+      "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003", "\u2004", "\u2005", "\u2006",
+      "\u2007", "\u2008", "\u2009", "\u200A", "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
+  if (text.empty()) return 0;
+  char c = at_end ? text.back() : text.front();
+  if (c == ' ' || (c >= '\t' && c <= '\r')) return 1;
+  for (auto space : wide)
+    if (at_end ? text.ends_with(space) : text.starts_with(space)) return space.size();
+  return 0;
+}
+
+std::string_view trim_space(std::string_view text) {
+  while (size_t n = space_at(text, false)) text.remove_prefix(n);
+  while (size_t n = space_at(text, true)) text.remove_suffix(n);
+  return text;
+}
+
+// The count script's whole output as a number: an optional "+" and decimal
+// digits that fit 32 bits, nothing else.
+std::optional<std::uint32_t> printed_count(std::string_view text) {
+  text = trim_space(text);
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint32_t value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Reply get_page_count(const Args& args) {
+  const auto input = args.text("filePath");
+  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));
+  auto loaded = load_pdf(input);
+  if (!loaded) return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  return Reply::success(Json(static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size())));
+}
+
+Reply reorder_pages(const Args& args) {
+  const auto input = args.text("filePath");
+  const auto new_order = args.u32_list("newOrder");
+  const auto output = args.text("outputPath");
+  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+
+  const std::string order = pages::page_list_json(new_order);
+  auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
+                                      [&](const std::string& script_output) {
+                                        return std::vector<std::string>{input, script_output, order};
+                                      });
+  using Kind = pages::ScriptReport::Kind;
+  switch (script.kind) {
+    case Kind::not_started:
+      return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
+    case Kind::success: {
+      auto total = read_status_number<std::uint32_t>(script.text);
+      auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
+      return Reply::success(OutputPagesResult{output, total, message}.to_json());
+    }
+    case Kind::refusal:
+      return Reply::failure(script.text);
+    case Kind::failure:
+      break;
+  }
+  return Reply::failure(format_message("Lỗi sắp xếp PDF: {}", {first_chars_of_text(script.text, 300)}));
+}
+
+Reply rotate_pages(const Args& args) {
+  const auto input = args.text("filePath");
+  const auto targets = args.u32_list("pages");
+  const auto degrees = args.i32("degrees");
+  const auto output = args.text("outputPath");
+  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
+    return Reply::failure("Góc xoay phải là 0, 90, 180 hoặc 270 độ.");
+
+  const std::string page_list = pages::page_list_json(targets);
+  const std::string turn = std::to_string(degrees);
+  auto script = pages::run_pdf_script(args.settings(), "pdf_organize/rotate_pages.py", output,
+                                      [&](const std::string& script_output) {
+                                        return std::vector<std::string>{input, script_output, page_list, turn};
+                                      });
+  using Kind = pages::ScriptReport::Kind;
+  switch (script.kind) {
+    case Kind::not_started:
+      return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
+    case Kind::success: {
+      auto fields = pages::status_fields(script.text);
+      auto total = read_status_number<std::uint32_t>(fields[0]);
+      auto rotated = fields.size() > 1 ? read_status_number<std::uint64_t>(fields[1]) : 0;
+      auto message = format_message("Đã xoay {} trang {}° thành công!", {std::to_string(rotated), turn});
+      return Reply::success(OutputPagesResult{output, total, message}.to_json());
+    }
+    case Kind::refusal:
+      return Reply::failure(script.text);
+    case Kind::failure:
+      break;
+  }
+  return Reply::failure(format_message("Lỗi xoay PDF: {}", {first_chars_of_text(script.text, 300)}));
+}
+
+constexpr CommandSpec kCommands[] = {
+    {"get_page_count", false, get_page_count},
+    {"reorder_pages", false, reorder_pages},
+    {"rotate_pages", false, rotate_pages},
+};
+
+}  // namespace
+
+std::span<const CommandSpec> pdf_organize_commands() { return kCommands; }
 
 }  // namespace zarvo

@@ -1,0 +1,77 @@
+#pragma once
+
+// Pieces shared by the page tools (merge, split, page count, extract, remove,
+// reorder, rotate): running their scripts and the in-process page work.
+
+#include <qpdf/QPDF.hh>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/settings.h"
+
+namespace zarvo::pages {
+
+// The text run for a page tool's script: the shared prelude (error reporting)
+// followed by the tool's own script, named by its path below src/commands.
+std::string script_text(std::string_view name);
+
+// A script's standard error as messages quote it: decoded, without the line
+// break that ends it.
+std::string script_errors(std::string_view err);
+
+// Page numbers as the scripts read them: one compact JSON array ("[3,1,2]").
+std::string page_list_json(const std::vector<std::uint32_t>& pages);
+
+// What a script that writes one PDF reported.
+struct ScriptReport {
+  enum class Kind {
+    not_started,  // text: the system's error; no fallback may run
+    success,      // text: the status value after "OK:"; the output is in place
+    refusal,      // text: the message after "ERR:"
+    failure,      // text: the script's standard error, decoded
+  };
+  Kind kind;
+  std::string text;
+};
+
+// Runs a page tool's script whose result is the PDF at `output_path`. The
+// script writes to a new file beside that path (`make_args` receives its
+// path and builds the script's arguments); the file replaces `output_path`
+// only once the script reported success and the file holds a PDF, so a
+// failed run leaves the user's file as it was, and an output that is also an
+// input is read whole before it is replaced. Without a refusal prefix, "ERR:"
+// lines are not read.
+ScriptReport run_pdf_script(const Settings& settings, std::string_view script_name, const std::string& output_path,
+                            const std::function<std::vector<std::string>(const std::string& output)>& make_args,
+                            std::string_view refusal_prefix = "ERR:");
+
+// The fields of a status value separated by ":" ("3:2" gives "3" and "2").
+std::vector<std::string_view> status_fields(std::string_view value);
+
+// True when the file exists and begins like a PDF.
+bool holds_pdf(const std::string& path);
+
+// The pages of a document in order; empty when it has no usable page tree.
+std::vector<QPDFObjectHandle> document_pages(QPDF& pdf);
+
+// Appends copies of pages of another document to `target`, in the order
+// given (a page may repeat). Each copy takes what it inherited from its page
+// tree (MediaBox, Resources, Rotate, CropBox) as its own, and carries only
+// what it uses: references to pages that are not copied become null.
+void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages);
+
+// A new document made of copies of the given pages (see append_pages).
+std::unique_ptr<QPDF> document_of_pages(const std::vector<QPDFObjectHandle>& pages);
+
+// Removes every reference to a page object that is no longer in the page
+// tree (links, outline entries, form widgets, open actions pointing at a
+// removed page), so the file keeps no trace of that page's content. A
+// dictionary entry is dropped, an array item becomes null.
+void cut_references_to_absent_pages(QPDF& pdf);
+
+}  // namespace zarvo::pages

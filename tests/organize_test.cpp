@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "support/page_tool_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+Json count_args(const std::string& input) { return {{"filePath", input}}; }
+
+Json reorder_args(const std::string& input, const std::vector<std::uint32_t>& order, const std::string& output) {
+  return {{"filePath", input}, {"newOrder", order}, {"outputPath", output}};
+}
+
+Json rotate_args(const std::string& input, const std::vector<std::uint32_t>& pages, int degrees,
+                 const std::string& output) {
+  return {{"filePath", input}, {"pages", pages}, {"degrees", degrees}, {"outputPath", output}};
+}
+
+class CountBothPaths : public testing::TestWithParam<ToolPath> {
+ protected:
+  Scratch scratch;
+  Settings settings = settings_for(GetParam(), scratch);
+};
+
+TEST_P(CountBothPaths, CountsThePagesOfTheTree) {
+  const auto four = scratch.path("four.pdf"), empty = scratch.path("empty.pdf"), treeless = scratch.path("none.pdf");
+  make_numbered_pdf(four, 4);
+  make_pdf(empty, {});
+  make_pdf_without_page_tree(treeless);
+  for (auto [path, count] : {std::pair{four, 4}, {empty, 0}, {treeless, 0}}) {
+    auto reply = invoke("get_page_count", count_args(path), settings);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body, std::to_string(count)) << path;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CountBothPaths, testing::Values(ToolPath::script, ToolPath::in_process),
+                         tool_path_name);
+
+TEST(PageCount, TakesOnlyABarePrintedNumberAndCountsItselfOtherwise) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf");
+  make_numbered_pdf(input, 3);
+  struct Case {
+    std::string printed;
+    int count;
+  } cases[] = {
+      {"7\\r\\n", 7},         {" +7 \\n", 7},        {"-7\\n", 3},         {"7.0\\n", 3},
+      {"warning\\n7\\n", 3},  {"", 3},               {"4294967296\\n", 3}, {"4294967295", -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.printed);
+    auto fake = fake_program(scratch, "python", "printf '" + c.printed + "'; exit 1");
+    auto reply = invoke("get_page_count", count_args(input), with_python(fake));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body, c.count < 0 ? "4294967295" : std::to_string(c.count));
+  }
+}
+
+TEST(PageCount, FailureNamesOnlyTheInProcessError) {
+  Scratch scratch;
+  const auto not_pdf = scratch.path("notes.pdf");
+  write_file(not_pdf, "just some text\n");
+  auto reply = invoke("get_page_count", count_args(not_pdf));
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body.rfind("Không thể mở file: ", 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.find("Python"), std::string::npos) << reply.body;
+
+  reply = invoke("get_page_count", count_args(scratch.root()), with_python(python_without_pikepdf(scratch)));
+  EXPECT_EQ(reply.body, "Không thể mở file: Is a directory (os error 21)");
+}
+
+TEST(ReorderPages, PutsPagesInTheGivenOrder) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  FixtureOptions inherited;
+  inherited.inherit_from_root = true;
+  inherited.root_rotate = 90;
+  make_pdf(input, {page("One", {0, 0, 300, 400}), page("Two", {0, 0, 300, 400}), page("Three", {0, 0, 300, 400})},
+           inherited);
+  struct Case {
+    std::vector<std::uint32_t> order;
+    std::vector<std::string> texts;
+  } cases[] = {
+      {{3, 1, 2}, {"Three", "One", "Two"}},
+      {{1, 1, 3}, {"One", "One", "Three"}},  // a repeat takes the place of a page left out
+  };
+  for (const auto& c : cases) {
+    auto reply = invoke("reorder_pages", reorder_args(input, c.order, out));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
+                                            {"total_pages", 3},
+                                            {"message", "Đã sắp xếp lại 3 trang thành công!"}}));
+    EXPECT_EQ(pdf_page_texts(out), c.texts);
+    EXPECT_EQ(pdf_media_box(out, 3), (std::vector<double>{0, 0, 300, 400}));
+    EXPECT_EQ(pdf_rotation(out, 3), 90);
+  }
+}
+
+TEST(ReorderPages, RefusesAnOrderThatDoesNotFit) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf");
+  make_numbered_pdf(input, 3);
+  struct Case {
+    std::vector<std::uint32_t> order;
+    std::string message;
+  } cases[] = {
+      {{}, "Số trang không khớp. File có 3 trang nhưng nhận được 0 trang."},
+      {{1, 2, 3, 1}, "Số trang không khớp. File có 3 trang nhưng nhận được 4 trang."},
+      {{1, 0, 9}, "Trang 0 không hợp lệ."},
+  };
+  for (const auto& c : cases) {
+    auto reply = invoke("reorder_pages", reorder_args(input, c.order, scratch.path("out.pdf")));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.message);
+  }
+  auto reply = invoke("reorder_pages", reorder_args(input, {1, 2, 3}, scratch.path("out.pdf")),
+                      with_python(python_without_pikepdf(scratch)));
+  EXPECT_EQ(reply.body, "Lỗi sắp xếp PDF: ModuleNotFoundError: No module named 'pikepdf'");
+}
+
+TEST(RotatePages, TurnsEachPageFromTheAngleItShows) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  // Pages with their own /Rotate 270 and -90, and one inheriting 90.
+  FixtureOptions inherited;
+  inherited.inherit_from_root = true;
+  inherited.root_rotate = 90;
+  make_pdf(input, {page("One", {0, 0, 612, 792}, 270), page("Two", {0, 0, 612, 792}, -90), page("Three")},
+           inherited);
+  struct Case {
+    int degrees;
+    std::vector<int> rotations;
+  } cases[] = {{90, {0, 0, 180}}, {0, {270, 270, 90}}, {270, {180, 180, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.degrees);
+    auto reply = invoke("rotate_pages", rotate_args(input, {}, c.degrees, out));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body),
+              (Json{{"output_path", out},
+                    {"total_pages", 3},
+                    {"message", "Đã xoay 3 trang " + std::to_string(c.degrees) + "° thành công!"}}));
+    for (int n = 1; n <= 3; ++n) EXPECT_EQ(pdf_rotation(out, n), c.rotations[n - 1]) << "page " << n;
+    EXPECT_EQ(pdf_page_texts(out), (std::vector<std::string>{"One", "Two", "Three"}));
+  }
+}
+
+TEST(RotatePages, PageListedTwiceTurnsTwiceAndTheInputMayBeTheOutput) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf");
+  make_numbered_pdf(input, 3);
+  auto reply = invoke("rotate_pages", rotate_args(input, {2, 2}, 90, input));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["message"], "Đã xoay 2 trang 90° thành công!");
+  EXPECT_EQ(pdf_rotation(input, 1), 0);
+  EXPECT_EQ(pdf_rotation(input, 2), 180);
+  EXPECT_EQ(pdf_page_texts(input), (std::vector<std::string>{"Page 1", "Page 2", "Page 3"}));
+}
+
+TEST(RotatePages, RefusesBadAnglesAndPages) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), missing = scratch.path("missing.pdf");
+  make_numbered_pdf(input, 3);
+  const auto out = scratch.path("out.pdf");
+  struct Case {
+    Json args;
+    std::string message;
+  } cases[] = {
+      {rotate_args(missing, {}, 90, out), "File không tồn tại: " + missing},
+      {rotate_args(input, {}, -90, out), "Góc xoay phải là 0, 90, 180 hoặc 270 độ."},
+      {rotate_args(input, {}, 45, out), "Góc xoay phải là 0, 90, 180 hoặc 270 độ."},
+      {rotate_args(input, {}, 360, out), "Góc xoay phải là 0, 90, 180 hoặc 270 độ."},
+      {rotate_args(input, {1, 5}, 90, out), "Trang 5 không hợp lệ."},
+  };
+  for (const auto& c : cases) {
+    auto reply = invoke("rotate_pages", c.args);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.message);
+  }
+  auto reply = invoke("rotate_pages", rotate_args(input, {1}, 90, out), with_python(python_without_pikepdf(scratch)));
+  EXPECT_EQ(reply.body, "Lỗi xoay PDF: ModuleNotFoundError: No module named 'pikepdf'");
+}
+
+}  // namespace
+}  // namespace zarvo::test

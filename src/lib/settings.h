@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,9 @@
 #endif
 #ifndef ZARVO_QPDF
 #define ZARVO_QPDF "qpdf"
+#endif
+#ifndef ZARVO_ACCOUNT_ORIGIN
+#define ZARVO_ACCOUNT_ORIGIN "https://accounts.zarvo.invalid"
 #endif
 
 namespace zarvo {
@@ -20,6 +24,19 @@ struct Settings {
   std::string python = ZARVO_PYTHON;
   // The qpdf program, fallback of protect and unlock.
   std::string qpdf = ZARVO_QPDF;
+
+  // The account service: https scheme, host and port, no trailing slash.
+  std::string account_origin = ZARVO_ACCOUNT_ORIGIN;
+  // Service name of the session's entries in the credential store; tests use
+  // names of their own so they never touch a real session.
+  std::string credential_service = "com.brenquist.zarvo";
+  // Tests only: a CA certificate file trusted in addition to the system's, for
+  // a stand-in account service on this machine. Empty in the program.
+  std::string account_test_ca_file;
+  // Limits on each request to the account service, so that a service that
+  // does not answer cannot hold a sign-out (or anything else) for long.
+  std::chrono::milliseconds account_connect_time_limit{10'000};
+  std::chrono::milliseconds account_request_time_limit{20'000};
 };
 
 }  // namespace zarvo

@@ -131,6 +131,17 @@ TEST(AccountRecords, ReadersAcceptTheRecordsAndRefuseWhatIsNotOne) {
   }
 }
 
+TEST(AccountRecords, ReaderErrorsQuoteNoTokens) {
+  for (const char* text : {R"({"success":true,"accessToken":"s3cr3t-token" "x"})",
+                           R"({"success":true,"accessToken":"s3cr3t-token)",
+                           R"({"success":true,"accessToken":"s3cr3t-token"; expected x)"}) {
+    auto read = auth::deserialize_auth_response(text);
+    ASSERT_FALSE(read) << text;
+    EXPECT_TRUE(read.error().starts_with("parse error at line 1, column ")) << read.error();
+    EXPECT_EQ(read.error().find("s3cr3t"), std::string::npos) << read.error();
+  }
+}
+
 // The user as a service might send it: keys in another order, an unknown
 // key, no avatar; and the form in which it is stored and passed on.
 const char* const kServiceUser =
@@ -630,10 +641,11 @@ TEST_F(AuthSession, SignOutDuringARenewalLeavesNoSessionBehind) {
   std::thread background([&] { profile = call(stub, "auth_profile"); });
   // Sign out while the service is still working on the renewal.
   for (int i = 0; i < 500 && stub.requests().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(stub.requests().size(), 2u);
+  const bool renewing = stub.requests().size() == 2;
   Reply logout = call(stub, "auth_logout");
   background.join();
 
+  EXPECT_TRUE(renewing);
   EXPECT_TRUE(profile.ok) << profile.body;
   EXPECT_TRUE(logout.ok) << logout.body;
   EXPECT_EQ(stored(), kNothingStored);

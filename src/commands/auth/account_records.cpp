@@ -40,7 +40,7 @@ class DuplicateKeepingBuilder {
   bool start_array(std::size_t) { return open(Json::array()); }
   bool end_array() { return close(); }
   bool parse_error(std::size_t, const std::string&, const Json::exception& e) {
-    error = without_exception_tag(e.what());
+    error = without_read_text(without_exception_tag(e.what()));
     return false;
   }
 
@@ -51,6 +51,19 @@ class DuplicateKeepingBuilder {
       auto end = text.find("] ");
       if (end != std::string::npos) text.erase(0, end + 2);
     }
+    return text;
+  }
+
+  // The library quotes the text it read last ("; last read: '...'"), which
+  // in a broken reply can be a token. The position says enough.
+  static std::string without_read_text(std::string text) {
+    const auto start = text.find("; last read: '");
+    if (start == std::string::npos) return text;
+    const auto expected = text.rfind("'; expected ");
+    if (expected != std::string::npos && expected >= start)
+      text.erase(start, expected + 1 - start);
+    else
+      text.erase(start);
     return text;
   }
 

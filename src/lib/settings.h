@@ -10,6 +10,9 @@
 #ifndef ZARVO_QPDF
 #define ZARVO_QPDF "qpdf"
 #endif
+#ifndef ZARVO_ACCOUNT_ORIGIN
+#define ZARVO_ACCOUNT_ORIGIN "https://accounts.zarvo.invalid"
+#endif
 
 namespace zarvo {
 
@@ -34,6 +37,19 @@ struct Settings {
   // How long one browser run may take; a page that never finishes loading
   // must not keep the command waiting forever.
   std::chrono::milliseconds browser_time_limit{std::chrono::seconds(120)};
+
+  // The account service: https scheme, host and port, no trailing slash.
+  std::string account_origin = ZARVO_ACCOUNT_ORIGIN;
+  // Service name of the session's entries in the credential store; tests use
+  // names of their own so they never touch a real session.
+  std::string credential_service = "com.brenquist.zarvo";
+  // Tests only: a CA certificate file trusted in addition to the system's, for
+  // a stand-in account service on this machine. Empty in the program.
+  std::string account_test_ca_file;
+  // Limits on each request to the account service, so that a service that
+  // does not answer cannot hold a sign-out (or anything else) for long.
+  std::chrono::milliseconds account_connect_time_limit{10'000};
+  std::chrono::milliseconds account_request_time_limit{20'000};
 };
 
 }  // namespace zarvo

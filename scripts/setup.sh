@@ -15,7 +15,7 @@ packages=(
   # Unicode fonts for stamps with Vietnamese text
   fonts-dejavu-core
   # Tests: headless display, session bus, keyring, PDF text and page images
-  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils
+  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl
   # Benchmarks compare against Ghostscript
   ghostscript
 )

@@ -57,7 +57,7 @@ TEST(AddPageNumbers, ScriptNumbersEveryPageFromTheFormat) {
 TEST(AddPageNumbers, FallbackNumbersEveryPageWhenTheScriptCannotRun) {
   Scratch scratch;
   Settings settings;
-  settings.python = python_without_modules(scratch);
+  settings.python = python_without_pikepdf(scratch);
   check_texts(settings, {
       {"Trang {n}/{total}", "top-center", 0, {"Trang 1/2", "Trang 2/2"}},
       {"Tờ {n} – Tổng {total}", "bottom-right", 1, {"Tờ 1 – Tổng 2", "Tờ 2 – Tổng 2"}},
@@ -111,14 +111,14 @@ TEST(AddPageNumbers, ScriptPlacesNumbersInTheVisiblePageWhateverItsContent) { ch
 TEST(AddPageNumbers, FallbackPlacesNumbersInTheVisiblePageWhateverItsContent) {
   Scratch scratch;
   Settings settings;
-  settings.python = python_without_modules(scratch);
+  settings.python = python_without_pikepdf(scratch);
   check_placement(settings);
 }
 
 TEST(AddPageNumbers, FallbackLeavesSharedAndInheritedResourcesWorking) {
   Scratch scratch;
   Settings settings;
-  settings.python = python_without_modules(scratch);
+  settings.python = python_without_pikepdf(scratch);
   for (bool inherited : {false, true}) {
     SCOPED_TRACE(inherited ? "inherited" : "shared");
     auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
@@ -187,7 +187,7 @@ TEST(AddPageNumbers, Failures) {
   Settings missing_python;
   missing_python.python = scratch.path("no-such-python");
   Settings without_modules;
-  without_modules.python = python_without_modules(scratch);
+  without_modules.python = python_without_pikepdf(scratch);
 
   auto reply = invoke("add_page_numbers", numbering_args(scratch.path("nope.pdf"), scratch.path("out.pdf"), "{n}"));
   EXPECT_EQ(reply.body, "File không tồn tại: " + scratch.path("nope.pdf"));

@@ -30,7 +30,7 @@ enum class Route { script, qpdf };
 
 Settings settings_for(Route route, const Scratch& scratch) {
   Settings settings;
-  if (route == Route::qpdf) settings.python = python_without_pikepdf(scratch);
+  if (route == Route::qpdf) settings.python = python_reporting_no_pikepdf(scratch);
   return settings;
 }
 
@@ -176,8 +176,8 @@ TEST(ProtectPdf, WhenBothHelpersFailTheScriptErrorIsQuoted) {
     std::string python, qpdf, message;
   };
   const Case cases[] = {
-      {"qpdf missing", python_without_pikepdf(scratch), scratch.path("no-such-qpdf"), kInstall + kNoPikepdfError},
-      {"qpdf fails", python_without_pikepdf(scratch), failing_qpdf, kInstall + kNoPikepdfError},
+      {"qpdf missing", python_reporting_no_pikepdf(scratch), scratch.path("no-such-qpdf"), kInstall + kNoPikepdfError},
+      {"qpdf fails", python_reporting_no_pikepdf(scratch), failing_qpdf, kInstall + kNoPikepdfError},
       {"long error", python_long_error, scratch.path("no-such-qpdf"), kInstall + long_error.substr(0, 200 * 3)},
   };
   for (const auto& c : cases) {
@@ -219,9 +219,9 @@ TEST(ProtectPdf, SucceedsOnlyWhenAHelperReportedSuccessAndWroteThePdf) {
   };
   const Case cases[] = {
       {"script exits 0 without writing", python_quiet_success, "exit 2", false},
-      {"qpdf exits 0 without writing", python_without_pikepdf(scratch), "exit 0", false},
-      {"qpdf fails after writing", python_without_pikepdf(scratch), copy_job + "\nexit 2", false},
-      {"qpdf succeeds with warnings", python_without_pikepdf(scratch), copy_job + "\nexit 3", true},
+      {"qpdf exits 0 without writing", python_reporting_no_pikepdf(scratch), "exit 0", false},
+      {"qpdf fails after writing", python_reporting_no_pikepdf(scratch), copy_job + "\nexit 2", false},
+      {"qpdf succeeds with warnings", python_reporting_no_pikepdf(scratch), copy_job + "\nexit 3", true},
       {"script wrote nothing, qpdf did", python_quiet_success, copy_job, true},
   };
   for (const auto& c : cases) {
@@ -250,7 +250,7 @@ TEST(ProtectPdf, NoPasswordReachesAnyCommandLine) {
     make_numbered_pdf(input, 1);
     Settings settings;
     settings.python = process_list_spy(scratch, "python", log,
-                                       route == Route::script ? "/usr/bin/python3" : python_without_pikepdf(scratch));
+                                       route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
     // The spy also notes the job file's mode while qpdf runs.
     settings.qpdf = fake_program(scratch, "qpdf",
                                  "stat -c %a \"${1#--job-json-file=}\" > '" + scratch.path("job-mode") + "'\n"

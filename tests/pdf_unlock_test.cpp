@@ -34,7 +34,7 @@ enum class Route { script, qpdf };
 
 Settings settings_for(Route route, const Scratch& scratch) {
   Settings settings;
-  if (route == Route::qpdf) settings.python = python_without_pikepdf(scratch);
+  if (route == Route::qpdf) settings.python = python_reporting_no_pikepdf(scratch);
   return settings;
 }
 
@@ -204,7 +204,7 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
     make_locked_pdf(input, "mở");
     write_file(scratch.path("error.txt"), c.qpdf_error);
     Settings settings;
-    settings.python = python_without_pikepdf(scratch);
+    settings.python = python_reporting_no_pikepdf(scratch);
     settings.qpdf = fake_program(scratch, "qpdf", "cat '" + scratch.path("error.txt") + "' >&2\nexit 2");
 
     Reply reply = invoke("unlock_pdf", unlock_args(input, "mở", output), settings);
@@ -219,7 +219,7 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
   const std::string input = scratch.path("password-invalid.pdf");
   write_file(input, "%PDF-1.7\nnothing else");
   Settings settings;
-  settings.python = python_without_pikepdf(scratch);
+  settings.python = python_reporting_no_pikepdf(scratch);
   Reply reply = invoke("unlock_pdf", unlock_args(input, "", scratch.path("out.pdf")), settings);
   EXPECT_FALSE(reply.ok);
   EXPECT_EQ(reply.body.rfind(kInstall, 0), 0u) << reply.body;
@@ -237,11 +237,11 @@ TEST(UnlockPdf, ReportsMissingInputsAndHelpers) {
     std::string input, python, qpdf, reply;
   };
   const Case cases[] = {
-      {"input missing", scratch.path("missing.pdf"), python_without_pikepdf(scratch), qpdf_spy,
+      {"input missing", scratch.path("missing.pdf"), python_reporting_no_pikepdf(scratch), qpdf_spy,
        "File không tồn tại: " + scratch.path("missing.pdf")},
       {"python missing", input, scratch.path("no-such-python"), qpdf_spy,
        "Không thể chạy Python: No such file or directory (os error 2)"},
-      {"pikepdf and qpdf missing", input, python_without_pikepdf(scratch), scratch.path("no-such-qpdf"),
+      {"pikepdf and qpdf missing", input, python_reporting_no_pikepdf(scratch), scratch.path("no-such-qpdf"),
        kInstall + kNoPikepdfError},
   };
   for (const auto& c : cases) {
@@ -277,7 +277,7 @@ TEST(UnlockPdf, SucceedsOnlyWhenQpdfReportedSuccessAndWroteThePdf) {
     make_numbered_pdf(input, 2);
     write_file(output, "an earlier file");
     Settings settings;
-    settings.python = python_without_pikepdf(scratch);
+    settings.python = python_reporting_no_pikepdf(scratch);
     settings.qpdf = fake_program(scratch, "qpdf", c.qpdf_body);
 
     Reply reply = invoke("unlock_pdf", unlock_args(input, "", output), settings);
@@ -300,7 +300,7 @@ TEST(UnlockPdf, NoPasswordReachesAnyCommandLine) {
     make_locked_pdf(input, password);
     Settings settings;
     settings.python = process_list_spy(scratch, "python", log,
-                                       route == Route::script ? "/usr/bin/python3" : python_without_pikepdf(scratch));
+                                       route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
     // Also note the password file's mode and path while qpdf runs.
     settings.qpdf = fake_program(scratch, "qpdf",
                                  "stat -c %a \"${2#--password-file=}\" > '" + scratch.path("secret-mode") + "'\n"

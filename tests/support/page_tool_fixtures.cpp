@@ -15,10 +15,6 @@ Settings with_python(const std::string& interpreter) {
   return settings;
 }
 
-std::string python_without_pikepdf(const Scratch& scratch) {
-  return fake_program(scratch, "python-without-pikepdf", "exec /usr/bin/python3 -S \"$@\"");
-}
-
 Settings settings_for(ToolPath path, const Scratch& scratch) {
   return path == ToolPath::script ? Settings{} : with_python(python_without_pikepdf(scratch));
 }

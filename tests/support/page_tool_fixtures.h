@@ -13,9 +13,6 @@ namespace zarvo::test {
 // Settings whose interpreter is the given program.
 Settings with_python(const std::string& interpreter);
 
-// Debian's interpreter started without its site packages: a real Python that
-// lacks pikepdf, so the tools' in-process paths run.
-std::string python_without_pikepdf(const Scratch& scratch);
 
 // The two ways a page tool can do its work: its script on Debian's
 // interpreter, or in-process after the script failed for want of pikepdf.

@@ -2,7 +2,7 @@
 
 namespace zarvo::test {
 
-std::string python_without_pikepdf(const Scratch& scratch) {
+std::string python_reporting_no_pikepdf(const Scratch& scratch) {
   write_file(scratch.path("no-pikepdf.txt"), kNoPikepdfError);
   return fake_program(scratch, "python-without-pikepdf", "cat '" + scratch.path("no-pikepdf.txt") + "' >&2\nexit 1");
 }

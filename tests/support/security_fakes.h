@@ -13,7 +13,7 @@ inline const std::string kNoPikepdfError =
     "ModuleNotFoundError: No module named 'pikepdf'\n";
 
 // An interpreter without pikepdf: prints kNoPikepdfError and fails.
-std::string python_without_pikepdf(const Scratch& scratch);
+std::string python_reporting_no_pikepdf(const Scratch& scratch);
 
 // A program that writes the command lines of every process it can see to
 // `log` (one line each, arguments separated by spaces), then runs `program`

@@ -170,10 +170,6 @@ std::string recording_python(const Scratch& scratch, const std::string& record, 
                           "'; done\n" + (write_output ? "cp \"$1\" \"$2\"\n" : "") + "cat '" + out_file + "'");
 }
 
-std::string python_without_modules(const Scratch& scratch) {
-  return fake_program(scratch, "python-without-modules", "exec /usr/bin/python3 -S \"$@\"");
-}
-
 std::vector<std::string> file_lines(const std::string& path) {
   std::vector<std::string> lines;
   std::istringstream in(read_whole_file(path));

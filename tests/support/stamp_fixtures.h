@@ -65,11 +65,9 @@ std::string squeezed_text(const std::string& path);
 // Stand-in interpreters. `recording_python` writes the arguments it gets
 // after `-c SCRIPT` to `record`, one per line, copies the input (argument 1)
 // to the output (argument 2) unless `write_output` is false, and prints
-// `stdout_text`. `python_without_modules` is the real interpreter without
-// its site packages (no pikepdf, reportlab or fitz).
+// `stdout_text`.
 std::string recording_python(const Scratch& scratch, const std::string& record, const std::string& stdout_text,
                              bool write_output = true);
-std::string python_without_modules(const Scratch& scratch);
 
 // The lines of a file.
 std::vector<std::string> file_lines(const std::string& path);

@@ -45,6 +45,10 @@ std::string fake_program(const Scratch& scratch, const std::string& name, const 
   return path;
 }
 
+std::string python_without_pikepdf(const Scratch& scratch) {
+  return fake_program(scratch, "python-without-pikepdf", std::string("exec ") + ZARVO_PYTHON + " -S \"$@\"");
+}
+
 InvokeRun run_zarvo_invoke(const std::vector<std::string>& args) {
   ProcessSpec spec;
   spec.program = ZARVO_INVOKE_PATH;

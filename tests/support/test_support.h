@@ -30,6 +30,11 @@ std::string read_whole_file(const std::string& path);
 // without modules, a misbehaving qpdf, ...).
 std::string fake_program(const Scratch& scratch, const std::string& name, const std::string& body);
 
+// The real interpreter started without its site packages: it runs the
+// scripts but cannot import pikepdf, fitz or reportlab, so tools take their
+// fallbacks.
+std::string python_without_pikepdf(const Scratch& scratch);
+
 // Runs zarvo-invoke and returns its exit code and standard output.
 struct InvokeRun {
   int exit_code;

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Merge and split timings of zarvo-invoke against the qpdf program.
 
-Run on demand:  /usr/bin/python3 bench/organize-tools/run.py [BUILD_DIR] [ROUNDS]
+Run on demand:  /usr/bin/python3 bench/organize/run.py [BUILD_DIR] [ROUNDS]
 
 Merges two 500-page PDFs and splits a 200-page PDF through zarvo-invoke on
 both of its paths (the pikepdf script, and in-process on QPDF with an

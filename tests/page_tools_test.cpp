@@ -63,8 +63,8 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   } cases[] = {
       {"reorder_pages", "echo half > \"$4\"; echo 'Killed' >&2; exit 137", "Lỗi sắp xếp PDF: Killed"},
       {"reorder_pages", "echo junk > \"$4\"; echo OK:3",
-       "Lỗi sắp xếp PDF: script báo thành công nhưng không ghi ra file PDF"},
-      {"rotate_pages", ": > \"$4\"; echo OK:3:3", "Lỗi xoay PDF: script báo thành công nhưng không ghi ra file PDF"},
+       "Lỗi sắp xếp PDF: Script báo thành công nhưng không ghi ra file PDF."},
+      {"rotate_pages", ": > \"$4\"; echo OK:3:3", "Lỗi xoay PDF: Script báo thành công nhưng không ghi ra file PDF."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fake);

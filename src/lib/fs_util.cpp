@@ -78,6 +78,11 @@ Result<std::string> read_file(const std::string& path, std::optional<std::uint64
   return bytes;
 }
 
+bool holds_pdf(const std::string& path) {
+  auto head = read_file(path, 4);
+  return head && head->rfind("%PDF-", 0) == 0;
+}
+
 Result<OutputFile> OutputFile::beside(const std::string& final_path) {
   using R = Result<OutputFile>;
   std::filesystem::path target(final_path);

@@ -21,6 +21,11 @@ Result<struct stat> path_metadata(const std::string& path);
 // limit, reads at most limit + 1 bytes so the caller can tell "too large".
 Result<std::string> read_file(const std::string& path, std::optional<std::uint64_t> limit = std::nullopt);
 
+// True when the file starts like a PDF ("%PDF-"): a helper program that
+// claims success must really have written one before it replaces the
+// user's file.
+bool holds_pdf(const std::string& path);
+
 // A new file beside an output path that becomes that output only on commit
 // (rename), so a failed or half-written run never replaces the user's file.
 // Removed on destruction unless committed. Created with the permissions a

@@ -42,16 +42,6 @@ bool is_web_address(std::string_view source) {
   return true;
 }
 
-// A browser that could not load the page still exits 0, so only a file it
-// wrote itself and that starts like a PDF counts as printed.
-bool holds_pdf(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  char head[5];
-  size_t got = std::fread(head, 1, sizeof head, f);
-  std::fclose(f);
-  return got == sizeof head && std::string_view(head, sizeof head) == "%PDF-";
-}
 
 std::vector<std::string> browser_arguments(const std::string& pdf_path, const std::string& profile_dir,
                                            const std::string& address) {

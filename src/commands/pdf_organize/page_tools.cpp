@@ -18,12 +18,6 @@ std::string script_text(std::string_view name) {
   return text;
 }
 
-std::string script_errors(std::string_view err) {
-  std::string text = string_from_utf8_lossy(err);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-  return text;
-}
-
 std::string page_list_json(const std::vector<std::uint32_t>& pages) { return to_json_text(Json(pages)); }
 
 std::vector<std::string_view> status_fields(std::string_view value) {
@@ -36,30 +30,10 @@ std::vector<std::string_view> status_fields(std::string_view value) {
   }
 }
 
-bool holds_pdf(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  char head[5] = {};
-  return in.read(head, sizeof head) && std::string_view(head, sizeof head) == "%PDF-";
-}
-
 ScriptReport run_pdf_script(const Settings& settings, std::string_view script_name, const std::string& output_path,
                             const std::function<std::vector<std::string>(const std::string& output)>& make_args,
                             std::string_view refusal_prefix) {
-  using Kind = ScriptReport::Kind;
-  // Without a file beside the output (missing or read-only folder) the script
-  // could not write either; its fallback reports the save error.
-  auto output = OutputFile::beside(output_path);
-  if (!output) return {Kind::failure, output.error()};
-  auto run = run_python_script(settings.python, script_text(script_name), make_args(output->path()));
-  if (!run) return {Kind::not_started, run.error()};
-  StatusLine status = read_status_line(string_from_utf8_lossy(run->out), "OK:", refusal_prefix);
-  if (status.refusal()) return {Kind::refusal, status.value};
-  std::string errors = script_errors(run->err);
-  if (!status.success()) return {Kind::failure, errors};
-  if (!holds_pdf(output->path()))
-    return {Kind::failure, errors.empty() ? "script báo thành công nhưng không ghi ra file PDF" : errors};
-  if (auto committed = output->commit(); !committed) return {Kind::failure, committed.error()};
-  return {Kind::success, status.value};
+  return zarvo::run_pdf_script(settings.python, script_text(script_name), output_path, make_args, refusal_prefix);
 }
 
 std::vector<QPDFObjectHandle> document_pages(QPDF& pdf) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/pdf_script.h"
 #include "lib/settings.h"
 
 namespace zarvo::pages {
@@ -20,32 +21,14 @@ namespace zarvo::pages {
 // followed by the tool's own script, named by its path below src/commands.
 std::string script_text(std::string_view name);
 
-// A script's standard error as messages quote it: decoded, without the line
-// break that ends it.
-std::string script_errors(std::string_view err);
-
 // Page numbers as the scripts read them: one compact JSON array ("[3,1,2]").
 std::string page_list_json(const std::vector<std::uint32_t>& pages);
 
-// What a script that writes one PDF reported.
-struct ScriptReport {
-  enum class Kind {
-    not_started,  // text: the system's error; no fallback may run
-    success,      // text: the status value after "OK:"; the output is in place
-    refusal,      // text: the message after "ERR:"
-    failure,      // text: the script's standard error, decoded
-  };
-  Kind kind;
-  std::string text;
-};
+using ScriptReport = PdfScriptReport;
 
-// Runs a page tool's script whose result is the PDF at `output_path`. The
-// script writes to a new file beside that path (`make_args` receives its
-// path and builds the script's arguments); the file replaces `output_path`
-// only once the script reported success and the file holds a PDF, so a
-// failed run leaves the user's file as it was, and an output that is also an
-// input is read whole before it is replaced. Without a refusal prefix, "ERR:"
-// lines are not read.
+// Runs a page tool's script (with the prelude) whose result is the PDF at
+// `output_path`, as run_pdf_script does; "ERR:" lines are refusals unless
+// another prefix is given.
 ScriptReport run_pdf_script(const Settings& settings, std::string_view script_name, const std::string& output_path,
                             const std::function<std::vector<std::string>(const std::string& output)>& make_args,
                             std::string_view refusal_prefix = "ERR:");
@@ -53,8 +36,6 @@ ScriptReport run_pdf_script(const Settings& settings, std::string_view script_na
 // The fields of a status value separated by ":" ("3:2" gives "3" and "2").
 std::vector<std::string_view> status_fields(std::string_view value);
 
-// True when the file exists and begins like a PDF.
-bool holds_pdf(const std::string& path);
 
 // The pages of a document in order; empty when it has no usable page tree.
 std::vector<QPDFObjectHandle> document_pages(QPDF& pdf);

@@ -23,7 +23,7 @@ Reply add_page_numbers(const Args& args) {
   request.font_size = font_size > 0 ? font_size : 10;
   request.start = start != 0 ? start : 1;
 
-  auto run = run_pdf_script(args.settings().python, stamp_script("pdf_page_numbers/page_numbers.py"),
+  auto run = run_stamp_script(args.settings().python, stamp_script("pdf_page_numbers/page_numbers.py"),
                             request.input_path, request.output_path,
                             {request.position, request.format, decimal_text(request.font_size),
                              std::to_string(request.start)});

@@ -3,44 +3,29 @@
 #include <glib.h>
 
 #include "lib/embedded_scripts.h"
-#include "lib/fs_util.h"
+#include "lib/pdf_script.h"
 
 namespace zarvo {
-namespace {
 
-// A PDF file may carry a little junk before its header; readers look for it
-// within the first kilobyte.
-bool looks_like_pdf(const std::string& path) {
-  auto head = read_file(path, 1024);
-  return head && head->find("%PDF-") != std::string::npos;
-}
-
-}  // namespace
-
-Result<PdfScriptRun> run_pdf_script(const std::string& python, const std::string& script, const std::string& input,
-                                    const std::string& output, const std::vector<std::string>& extra,
-                                    std::string_view refusal_prefix) {
-  auto file = OutputFile::beside(output);
-  if (!file) return PdfScriptRun{{}, file.error()};
-
-  std::vector<std::string> args{input, file->path()};
-  args.insert(args.end(), extra.begin(), extra.end());
-  auto run = run_python_script(python, script, args);
-  if (!run) return Result<PdfScriptRun>::failure(run.error());
-
-  PdfScriptRun outcome{read_status_line(string_from_utf8_lossy(run->out), "OK:", refusal_prefix),
-                       string_from_utf8_lossy(run->err)};
-  if (!outcome.status.success()) return outcome;
-  if (file->size() == 0 || !looks_like_pdf(file->path())) {
-    outcome.status = {};
-    if (outcome.error.empty()) outcome.error = "Script báo thành công nhưng không ghi ra file PDF.";
-    return outcome;
+Result<PdfScriptRun> run_stamp_script(const std::string& python, const std::string& script, const std::string& input,
+                                      const std::string& output, const std::vector<std::string>& extra,
+                                      std::string_view refusal_prefix) {
+  using Kind = PdfScriptReport::Kind;
+  auto report = run_pdf_script(
+      python, script, output,
+      [&](const std::string& temp) {
+        std::vector<std::string> args{input, temp};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return args;
+      },
+      refusal_prefix);
+  switch (report.kind) {
+    case Kind::not_started: return Result<PdfScriptRun>::failure(report.text);
+    case Kind::success: return PdfScriptRun{{StatusLine::Kind::success, report.text}, {}};
+    case Kind::refusal: return PdfScriptRun{{StatusLine::Kind::refusal, report.text}, {}};
+    case Kind::failure: break;
   }
-  if (auto committed = file->commit(); !committed) {
-    outcome.status = {};
-    outcome.error = committed.error();
-  }
-  return outcome;
+  return PdfScriptRun{{}, report.text};
 }
 
 std::string stamp_script(std::string_view name) {

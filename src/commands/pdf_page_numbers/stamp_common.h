@@ -21,14 +21,12 @@ struct PdfScriptRun {
   std::string error;
 };
 
-// Runs a script as `python -c script input temp extra...`. The script writes
-// a new file beside the output path, which replaces the output only after the
-// script printed its success line and really wrote a PDF; otherwise the
-// output path is left as it was. The error: the system's text when the
-// interpreter cannot be started.
-Result<PdfScriptRun> run_pdf_script(const std::string& python, const std::string& script, const std::string& input,
-                                    const std::string& output, const std::vector<std::string>& extra,
-                                    std::string_view refusal_prefix = "");
+// Runs a stamping script as `python -c script input temp extra...` through
+// run_pdf_script (the output is replaced only by a PDF the script reported).
+// The error: the system's text when the interpreter cannot be started.
+Result<PdfScriptRun> run_stamp_script(const std::string& python, const std::string& script, const std::string& input,
+                                      const std::string& output, const std::vector<std::string>& extra,
+                                      std::string_view refusal_prefix = "");
 
 // The text of a stamping script: the shared overlay helpers, then the
 // script's own part (a path below src/commands).

@@ -76,7 +76,7 @@ Reply protect_pdf(const Args& args) {
                                   build_protect_script(options.allow_printing, options.allow_copying),
                                   {options.file_path, output->path()}, to_json_text(secrets));
   if (!script) return Reply::failure(format_message("Không thể chạy Python: {}", {script.error()}));
-  if (script->exit_code == 0 && holds_written_pdf(*output)) return commit_output(*output, done);
+  if (script->exit_code == 0 && holds_pdf(output->path())) return commit_output(*output, done);
   const std::string script_error = string_from_utf8_lossy(script->err);
 
   auto qpdf = run_qpdf_with_secret_file(args.settings().qpdf, protect_job_json(options, output->path()),
@@ -84,7 +84,7 @@ Reply protect_pdf(const Args& args) {
                                           return std::vector<std::string>{"--job-json-file=" + job_path};
                                         });
   if (!qpdf) return Reply::failure(format_message("Không thể tạo file tạm: {}", {qpdf.error()}));
-  if (qpdf->succeeded() && holds_written_pdf(*output)) return commit_output(*output, done);
+  if (qpdf->succeeded() && holds_pdf(output->path())) return commit_output(*output, done);
   return missing_tools_failure(script_error);
 }
 

@@ -13,15 +13,6 @@ Reply missing_tools_failure(std::string_view error_text) {
                                        {first_chars_of_text(error_text, 200)}));
 }
 
-bool holds_written_pdf(const OutputFile& output) {
-  int fd = ::open(output.path().c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  char header[5];
-  ssize_t got = ::read(fd, header, sizeof header);
-  ::close(fd);
-  return got == static_cast<ssize_t>(sizeof header) && std::string_view(header, sizeof header) == "%PDF-";
-}
-
 Reply commit_output(OutputFile& output, Reply done) {
   auto committed = output.commit();
   if (!committed) return Reply::failure(format_message("Không thể lưu file: {}", {committed.error()}));

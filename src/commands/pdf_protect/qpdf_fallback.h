@@ -20,9 +20,6 @@ namespace zarvo {
 // 200 characters of the error text that explains it best.
 Reply missing_tools_failure(std::string_view error_text);
 
-// True when a helper wrote a PDF into the output's temporary file. That file
-// starts out empty, so a PDF there is always this run's work.
-bool holds_written_pdf(const OutputFile& output);
 
 // Makes the temporary output the user's file and answers `done`, or the save
 // message when that fails.

@@ -29,7 +29,7 @@ Reply redact_pdf(const Args& args) {
   if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
   if (is_blank_text(search_text)) return Reply::failure("Chưa nhập từ khóa cần bôi đen.");
 
-  auto run = run_pdf_script(args.settings().python, std::string(embedded_script("pdf_redact/redact.py")), file_path,
+  auto run = run_stamp_script(args.settings().python, std::string(embedded_script("pdf_redact/redact.py")), file_path,
                             output_path, {search_text});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (!run->status.success())

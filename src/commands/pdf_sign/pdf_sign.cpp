@@ -20,7 +20,7 @@ Reply sign_pdf(const Args& args) {
   if (is_blank_text(options.signer_name)) return Reply::failure("Chưa nhập tên chữ ký.");
 
   const Rgb color = signature_color_rgb(options.color);
-  auto run = run_pdf_script(args.settings().python, stamp_script("pdf_sign/sign.py"), file_path, output_path,
+  auto run = run_stamp_script(args.settings().python, stamp_script("pdf_sign/sign.py"), file_path, output_path,
                             {options.signer_name, signature_font_name(options.font_style),
                              decimal_text(options.font_size > 0 ? options.font_size : 36.0f),
                              decimal_text(color.red), decimal_text(color.green), decimal_text(color.blue),

@@ -161,7 +161,7 @@ Reply split_pdf(const Args& args) {
   auto fallback = split_pdf_in_process(input, folder, stem);
   if (fallback) return Reply::success(fallback->to_json());
   return Reply::failure(format_message("Lỗi tách PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(pages::script_errors(run->err), 200), fallback.error()}));
+                                       {first_chars_of_text(script_errors(run->err), 200), fallback.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"split_pdf", false, split_pdf}};

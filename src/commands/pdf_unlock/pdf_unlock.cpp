@@ -49,7 +49,7 @@ Reply unlock_pdf(const Args& args) {
                                   {file_path, output->path()}, to_json_text(Json{{"password", password}}));
   if (!script) return Reply::failure(format_message("Không thể chạy Python: {}", {script.error()}));
   const std::string outcome = trimmed(string_from_utf8_lossy(script->out));
-  if (outcome == "OK" && holds_written_pdf(*output)) return commit_output(*output, done);
+  if (outcome == "OK" && holds_pdf(output->path())) return commit_output(*output, done);
   if (outcome == "WRONG_PASSWORD") return Reply::failure(std::string(kWrongPassword));
   const std::string script_error = string_from_utf8_lossy(script->err);
 
@@ -59,7 +59,7 @@ Reply unlock_pdf(const Args& args) {
   });
   if (!qpdf) return Reply::failure(format_message("Không thể tạo file tạm: {}", {qpdf.error()}));
   if (!qpdf->finished) return missing_tools_failure(script_error);
-  if (qpdf->succeeded() && holds_written_pdf(*output)) return commit_output(*output, done);
+  if (qpdf->succeeded() && holds_pdf(output->path())) return commit_output(*output, done);
   const std::string qpdf_error = string_from_utf8_lossy(qpdf->finished->err);
   if (qpdf_blames_password(qpdf_error, paths)) return Reply::failure(std::string(kWrongPassword));
   return missing_tools_failure(qpdf_error);

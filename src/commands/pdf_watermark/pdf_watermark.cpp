@@ -24,7 +24,7 @@ Reply add_watermark(const Args& args) {
   // Only an empty text is refused: blanks are a watermark the user may want.
   if (text.empty()) return Reply::failure("Chưa nhập nội dung watermark.");
 
-  auto run = run_pdf_script(args.settings().python, stamp_script("pdf_watermark/watermark.py"), file_path,
+  auto run = run_stamp_script(args.settings().python, stamp_script("pdf_watermark/watermark.py"), file_path,
                             output_path,
                             {text, decimal_text(font_size > 0 ? font_size : 48.0f),
                              decimal_text(std::clamp(opacity, 0.05f, 1.0f)), decimal_text(rotation)});

@@ -1,0 +1,34 @@
+#include "lib/pdf_script.h"
+
+#include "lib/fs_util.h"
+#include "lib/script_run.h"
+
+namespace zarvo {
+
+std::string script_errors(std::string_view err) {
+  std::string text = string_from_utf8_lossy(err);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+PdfScriptReport run_pdf_script(const std::string& python, std::string_view script, const std::string& output_path,
+                               const std::function<std::vector<std::string>(const std::string& output)>& make_args,
+                               std::string_view refusal_prefix, std::optional<std::string> input) {
+  using Kind = PdfScriptReport::Kind;
+  // Without a file beside the output (missing or read-only folder) the script
+  // could not write either; the caller's fallback reports the save error.
+  auto output = OutputFile::beside(output_path);
+  if (!output) return {Kind::failure, output.error()};
+  auto run = run_python_script(python, script, make_args(output->path()), std::move(input));
+  if (!run) return {Kind::not_started, run.error()};
+  StatusLine status = read_status_line(string_from_utf8_lossy(run->out), "OK:", refusal_prefix);
+  if (status.refusal()) return {Kind::refusal, status.value};
+  std::string errors = script_errors(run->err);
+  if (!status.success()) return {Kind::failure, errors};
+  if (!holds_pdf(output->path()))
+    return {Kind::failure, errors.empty() ? "Script báo thành công nhưng không ghi ra file PDF." : errors};
+  if (auto committed = output->commit(); !committed) return {Kind::failure, committed.error()};
+  return {Kind::success, status.value};
+}
+
+}  // namespace zarvo

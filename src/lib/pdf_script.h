@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zarvo {
+
+// What a script that writes one PDF reported.
+struct PdfScriptReport {
+  enum class Kind {
+    not_started,  // text: the system's error; no fallback may run
+    success,      // text: the status value after "OK:"; the output is in place
+    refusal,      // text: the message after the refusal prefix
+    failure,      // text: the script's standard error, decoded
+  };
+  Kind kind = Kind::failure;
+  std::string text;
+};
+
+// Runs a script whose result is the PDF at `output_path`. The script writes
+// to a new file beside that path (`make_args` receives its path and builds
+// the script's arguments); that file replaces `output_path` only once the
+// script printed its "OK:" line and the file holds a PDF, so a failed run
+// leaves the user's file as it was, and an output that is also an input is
+// read whole before it is replaced. Without a refusal prefix no refusal line
+// is read. `input`, when given, is the script's standard input.
+PdfScriptReport run_pdf_script(const std::string& python, std::string_view script, const std::string& output_path,
+                               const std::function<std::vector<std::string>(const std::string& output)>& make_args,
+                               std::string_view refusal_prefix = "",
+                               std::optional<std::string> input = std::nullopt);
+
+// A script's standard error as messages quote it: decoded, without the line
+// break that ends it.
+std::string script_errors(std::string_view err);
+
+}  // namespace zarvo

@@ -20,10 +20,10 @@ std::vector<std::string> folder_entries(const std::string& folder) {
 // The script-path tests only mean something when the interpreter really has
 // pikepdf; without it they would pass through the in-process fallbacks.
 TEST(PageTools, DefaultInterpreterHasPikepdf) {
-  ProcessSpec spec;
-  spec.program = Settings{}.python;
-  spec.args = {"-c", "import pikepdf; print(pikepdf.__version__)"};
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = Settings{}.python;
+  request.args = {"-c", "import pikepdf; print(pikepdf.__version__)"};
+  auto run = run_process(request);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->exit_code, 0) << run->err;
 }
@@ -120,11 +120,11 @@ TEST(PageTools, DamagedInputIsRepairedQuietly) {
   bytes.replace(offset, bytes.find('\n', offset) - offset, "12");
   write_file(damaged, bytes);
 
-  ProcessSpec spec;
-  spec.program = ZARVO_INVOKE_PATH;
-  spec.args = {"--python=" + python_without_pikepdf(scratch), "merge_pdfs",
+  ProcessSpec request;
+  request.program = ZARVO_INVOKE_PATH;
+  request.args = {"--python=" + python_without_pikepdf(scratch), "merge_pdfs",
                Json{{"filePaths", {damaged, damaged}}, {"outputPath", out}}.dump()};
-  auto run = run_process(spec);
+  auto run = run_process(request);
   ASSERT_TRUE(run) << run.error();
   EXPECT_EQ(run->exit_code, 0) << run->out;
   EXPECT_EQ(run->err, "");

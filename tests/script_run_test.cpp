@@ -87,13 +87,13 @@ TEST(ScriptRun, WorkingFolderIsNotImportable) {
 }
 
 TEST(ProcessRun, TimeLimitEndsTheWholeGroup) {
-  ProcessSpec spec;
-  spec.program = "/bin/sh";
+  ProcessSpec request;
+  request.program = "/bin/sh";
   // The child leaves a grandchild holding the pipes open.
-  spec.args = {"-c", "sleep 30 & sleep 30"};
-  spec.time_limit = std::chrono::milliseconds(300);
+  request.args = {"-c", "sleep 30 & sleep 30"};
+  request.time_limit = std::chrono::milliseconds(300);
   auto start = std::chrono::steady_clock::now();
-  auto run = run_process(spec);
+  auto run = run_process(request);
   ASSERT_TRUE(run.ok());
   EXPECT_TRUE(run->timed_out);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
@@ -106,10 +106,10 @@ TEST(ProcessRun, NoDescriptorOfTheProgramLeaksIntoTheChild) {
   int leaked = ::dup2(opened, 200);
   ::close(opened);
   ASSERT_EQ(leaked, 200);
-  ProcessSpec spec;
-  spec.program = "/bin/sh";
-  spec.args = {"-c", "ls /proc/self/fd"};
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = "/bin/sh";
+  request.args = {"-c", "ls /proc/self/fd"};
+  auto run = run_process(request);
   ::close(leaked);
   ASSERT_TRUE(run.ok());
   // 0, 1, 2 and the descriptor ls itself opens to read the folder.

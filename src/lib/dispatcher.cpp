@@ -17,10 +17,10 @@ std::string Dispatcher::not_found_message(std::string_view name) {
   return format_message("Command {} not found", {name});
 }
 
-Reply run_command(const CommandSpec& spec, const Payload& payload, const Settings& settings) {
+Reply run_command(const CommandSpec& command, const Payload& payload, const Settings& settings) {
   try {
-    Args args(spec.name, payload, settings);
-    return spec.body(args);
+    Args args(command.name, payload, settings);
+    return command.body(args);
   } catch (const ArgumentError& e) {
     return Reply::failure(e.what());
   } catch (const std::exception& e) {
@@ -35,8 +35,8 @@ Reply run_command(const CommandSpec& spec, const Payload& payload, const Setting
 namespace {
 
 const CommandSpec* find_command(std::span<const CommandSpec> table, std::string_view name) {
-  for (const CommandSpec& spec : table)
-    if (spec.name == name) return &spec;
+  for (const CommandSpec& command : table)
+    if (command.name == name) return &command;
   return nullptr;
 }
 
@@ -51,18 +51,18 @@ void send(const ReplySink& sink, Reply reply) {
 }  // namespace
 
 bool Dispatcher::dispatch(CommandCall call) const {
-  const CommandSpec* spec = find_command(table_, call.name);
-  if (!spec) return false;
-  if (spec->synchronous) {
-    send(call.reply, run_command(*spec, call.payload, settings_));
+  const CommandSpec* command = find_command(table_, call.name);
+  if (!command) return false;
+  if (command->synchronous) {
+    send(call.reply, run_command(*command, call.payload, settings_));
     return true;
   }
   // A thread per task: a tool may wait on a script for as long as it runs, so
   // a fixed pool could be starved by a few hung calls. Nothing joins the task;
   // its only output is its reply.
   try {
-    std::thread([spec, settings = settings_, call = std::move(call)]() mutable {
-      send(call.reply, run_command(*spec, call.payload, settings));
+    std::thread([command, settings = settings_, call = std::move(call)]() mutable {
+      send(call.reply, run_command(*command, call.payload, settings));
     }).detach();
   } catch (const std::system_error& e) {
     send(call.reply, Reply::failure(std::string("Không thể bắt đầu tác vụ: ") + e.what()));

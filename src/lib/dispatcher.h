@@ -149,6 +149,6 @@ class Dispatcher {
 
 // Runs one command body with its arguments, turning argument errors and any
 // escaping exception into a failure reply.
-Reply run_command(const CommandSpec& spec, const Payload& payload, const Settings& settings);
+Reply run_command(const CommandSpec& command, const Payload& payload, const Settings& settings);
 
 }  // namespace zarvo

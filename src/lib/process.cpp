@@ -39,16 +39,16 @@ struct Pipe {
   }
 };
 
-std::vector<std::string> child_environment(const ProcessSpec& spec) {
+std::vector<std::string> child_environment(const ProcessSpec& request) {
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     std::string entry(*e);
     bool overridden = false;
-    for (const auto& [name, value] : spec.env)
+    for (const auto& [name, value] : request.env)
       if (entry.compare(0, name.size() + 1, name + "=") == 0) overridden = true;
     if (!overridden) env.push_back(std::move(entry));
   }
-  for (const auto& [name, value] : spec.env) env.push_back(name + "=" + value);
+  for (const auto& [name, value] : request.env) env.push_back(name + "=" + value);
   return env;
 }
 
@@ -86,26 +86,26 @@ class SigpipeGuard {
 
 }  // namespace
 
-Result<ProcessResult> run_process(const ProcessSpec& spec) {
+Result<ProcessResult> run_process(const ProcessSpec& request) {
   using R = Result<ProcessResult>;
-  if (has_nul(spec.program)) return R::failure("nul byte found in provided data");
-  for (const auto& a : spec.args)
+  if (has_nul(request.program)) return R::failure("nul byte found in provided data");
+  for (const auto& a : request.args)
     if (has_nul(a)) return R::failure("nul byte found in provided data");
-  for (const auto& [name, value] : spec.env)
+  for (const auto& [name, value] : request.env)
     if (has_nul(name) || has_nul(value)) return R::failure("nul byte found in provided data");
 
-  std::vector<std::string> argv_strings{spec.program};
-  argv_strings.insert(argv_strings.end(), spec.args.begin(), spec.args.end());
-  std::vector<std::string> env_strings = child_environment(spec);
+  std::vector<std::string> argv_strings{request.program};
+  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env_strings = child_environment(request);
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
 
   Pipe out, err, in;
-  if (!out.open() || !err.open() || (spec.input && !in.open())) return R::failure(os_error_text(errno));
+  if (!out.open() || !err.open() || (request.input && !in.open())) return R::failure(os_error_text(errno));
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  if (spec.input)
+  if (request.input)
     posix_spawn_file_actions_adddup2(&actions, in.read, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -123,16 +123,16 @@ Result<ProcessResult> run_process(const ProcessSpec& spec) {
   sigaddset(&defaults, SIGPIPE);
   posix_spawnattr_setsigmask(&attr, &empty);
   posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (spec.time_limit) {
+  if (request.time_limit) {
     flags |= POSIX_SPAWN_SETPGROUP;
     posix_spawnattr_setpgroup(&attr, 0);
   }
   posix_spawnattr_setflags(&attr, flags);
 
   pid_t pid = -1;
-  bool search = spec.program.find('/') == std::string::npos;
-  int rc = search ? posix_spawnp(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data())
-                  : posix_spawn(&pid, spec.program.c_str(), &actions, &attr, argv.data(), envp.data());
+  bool search = request.program.find('/') == std::string::npos;
+  int rc = search ? posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
+                  : posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   if (rc != 0) return R::failure(os_error_text(rc));
@@ -146,9 +146,9 @@ Result<ProcessResult> run_process(const ProcessSpec& spec) {
   SigpipeGuard sigpipe_guard;
   size_t input_written = 0;
   const std::string empty_input;
-  const std::string& input = spec.input ? *spec.input : empty_input;
+  const std::string& input = request.input ? *request.input : empty_input;
   if (in.write >= 0 && input.empty()) Pipe::close_fd(in.write);
-  auto deadline = spec.time_limit ? std::chrono::steady_clock::now() + *spec.time_limit
+  auto deadline = request.time_limit ? std::chrono::steady_clock::now() + *request.time_limit
                                   : std::chrono::steady_clock::time_point::max();
 
   while (out.read >= 0 || err.read >= 0) {
@@ -159,7 +159,7 @@ Result<ProcessResult> run_process(const ProcessSpec& spec) {
     if (err.read >= 0) fds[err_index = n++] = {err.read, POLLIN, 0};
     if (in.write >= 0) fds[in_index = n++] = {in.write, POLLOUT, 0};
     int wait_ms = -1;
-    if (spec.time_limit) {
+    if (request.time_limit) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         ::kill(-pid, SIGKILL);

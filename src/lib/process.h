@@ -36,6 +36,6 @@ struct ProcessResult {
 // (so a child filling one pipe never blocks), then waits for it. Every
 // descriptor of this process stays closed in the child. The error is the
 // system's text of why the child could not be started.
-Result<ProcessResult> run_process(const ProcessSpec& spec);
+Result<ProcessResult> run_process(const ProcessSpec& request);
 
 }  // namespace zarvo

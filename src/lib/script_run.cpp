@@ -4,13 +4,13 @@ namespace zarvo {
 
 Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
                                         const std::vector<std::string>& args, std::optional<std::string> input) {
-  ProcessSpec spec;
-  spec.program = interpreter;
-  spec.args = {"-c", std::string(script)};
-  spec.args.insert(spec.args.end(), args.begin(), args.end());
-  spec.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
-  spec.input = std::move(input);
-  return run_process(spec);
+  ProcessSpec request;
+  request.program = interpreter;
+  request.args = {"-c", std::string(script)};
+  request.args.insert(request.args.end(), args.begin(), args.end());
+  request.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
+  request.input = std::move(input);
+  return run_process(request);
 }
 
 std::string string_from_utf8_lossy(std::string_view bytes) {

@@ -29,21 +29,21 @@ int channels_of(int color_type) {
 
 // Packs samples into rows the way PNG stores them: sub-byte samples from the
 // most significant bit, 16-bit samples big-endian.
-std::vector<std::vector<png_byte>> pack_rows(const PngSpec& spec) {
-  const size_t per_row = static_cast<size_t>(spec.width) * channels_of(spec.color_type);
-  if (spec.samples.size() != per_row * spec.height) throw std::runtime_error("PngSpec: wrong number of samples");
-  std::vector<std::vector<png_byte>> rows(spec.height);
-  for (size_t y = 0; y < spec.height; ++y) {
+std::vector<std::vector<png_byte>> pack_rows(const PngSpec& request) {
+  const size_t per_row = static_cast<size_t>(request.width) * channels_of(request.color_type);
+  if (request.samples.size() != per_row * request.height) throw std::runtime_error("PngSpec: wrong number of samples");
+  std::vector<std::vector<png_byte>> rows(request.height);
+  for (size_t y = 0; y < request.height; ++y) {
     auto& row = rows[y];
-    row.assign((per_row * spec.bit_depth + 7) / 8, 0);
+    row.assign((per_row * request.bit_depth + 7) / 8, 0);
     for (size_t i = 0; i < per_row; ++i) {
-      unsigned v = spec.samples[y * per_row + i];
-      if (spec.bit_depth == 16) {
+      unsigned v = request.samples[y * per_row + i];
+      if (request.bit_depth == 16) {
         row[2 * i] = static_cast<png_byte>(v >> 8);
         row[2 * i + 1] = static_cast<png_byte>(v);
       } else {
-        size_t bit = i * spec.bit_depth;
-        row[bit / 8] |= static_cast<png_byte>(v << (8 - spec.bit_depth - bit % 8));
+        size_t bit = i * request.bit_depth;
+        row[bit / 8] |= static_cast<png_byte>(v << (8 - request.bit_depth - bit % 8));
       }
     }
   }
@@ -52,7 +52,7 @@ std::vector<std::vector<png_byte>> pack_rows(const PngSpec& spec) {
 
 struct PngWriteJob {
   FILE* file;
-  const PngSpec* spec;
+  const PngSpec* request;
   png_bytepp rows;
   png_color* palette;
   png_color_16 trns;
@@ -67,7 +67,7 @@ bool png_write_all(PngWriteJob* job) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  const PngSpec& s = *job->spec;
+  const PngSpec& s = *job->request;
   png_init_io(png, job->file);
   png_set_IHDR(png, info, s.width, s.height, s.bit_depth, s.color_type,
                s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -92,22 +92,22 @@ void append_chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-void write_png(const std::string& path, const PngSpec& spec) {
-  auto packed = pack_rows(spec);
+void write_png(const std::string& path, const PngSpec& request) {
+  auto packed = pack_rows(request);
   std::vector<png_bytep> rows;
   for (auto& row : packed) rows.push_back(row.data());
   std::vector<png_color> palette;
-  for (auto& c : spec.palette) palette.push_back({c[0], c[1], c[2]});
+  for (auto& c : request.palette) palette.push_back({c[0], c[1], c[2]});
   png_color_16 trns{};
-  if (spec.transparent_color.size() == 1) trns.gray = spec.transparent_color[0];
-  if (spec.transparent_color.size() == 3) {
-    trns.red = spec.transparent_color[0];
-    trns.green = spec.transparent_color[1];
-    trns.blue = spec.transparent_color[2];
+  if (request.transparent_color.size() == 1) trns.gray = request.transparent_color[0];
+  if (request.transparent_color.size() == 3) {
+    trns.red = request.transparent_color[0];
+    trns.green = request.transparent_color[1];
+    trns.blue = request.transparent_color[2];
   }
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw std::runtime_error("cannot create " + path);
-  PngWriteJob job{file, &spec, rows.data(), palette.data(), trns};
+  PngWriteJob job{file, &request, rows.data(), palette.data(), trns};
   bool ok = png_write_all(&job);
   std::fclose(file);
   if (!ok) throw std::runtime_error("libpng could not write " + path);
@@ -130,7 +130,7 @@ std::string png_declaring_size(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-void write_jpeg(const std::string& path, const JpegSpec& spec) {
+void write_jpeg(const std::string& path, const JpegSpec& request) {
   static const char* kScript = R"(
 import sys, json
 from PIL import Image
@@ -149,8 +149,8 @@ image.save(path, "JPEG", quality=95, progressive=progressive == "1")
   };
   ProcessSpec run;
   run.program = "/usr/bin/python3";
-  run.args = {"-c", kScript, spec.mode, std::to_string(spec.width), std::to_string(spec.height), list(spec.color),
-              spec.right_color ? list(*spec.right_color) : "null", spec.progressive ? "1" : "0", path};
+  run.args = {"-c", kScript, request.mode, std::to_string(request.width), std::to_string(request.height), list(request.color),
+              request.right_color ? list(*request.right_color) : "null", request.progressive ? "1" : "0", path};
   auto result = run_process(run);
   if (!result || result->exit_code != 0)
     throw std::runtime_error("PIL could not write a JPEG (needs python3-pil): " + (result ? result->err : result.error()));

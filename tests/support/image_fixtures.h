@@ -22,7 +22,7 @@ struct PngSpec {
   std::vector<std::uint16_t> transparent_color = {};
   std::vector<std::array<std::uint8_t, 3>> palette = {};
 };
-void write_png(const std::string& path, const PngSpec& spec);
+void write_png(const std::string& path, const PngSpec& png_spec);
 
 // The bytes of a PNG whose header declares the given size but whose image
 // data is only a few bytes: a small file claiming a huge picture.
@@ -39,7 +39,7 @@ struct JpegSpec {
   std::optional<std::vector<int>> right_color = {};
   bool progressive = false;
 };
-void write_jpeg(const std::string& path, const JpegSpec& spec);
+void write_jpeg(const std::string& path, const JpegSpec& png_spec);
 
 // An RGB colour as a renderer produced it.
 struct Rgb {

@@ -13,10 +13,10 @@ namespace zarvo::test {
 namespace {
 
 ProcessResult run_tool(const std::string& program, std::vector<std::string> args) {
-  ProcessSpec spec;
-  spec.program = program;
-  spec.args = std::move(args);
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = program;
+  request.args = std::move(args);
+  auto run = run_process(request);
   if (!run) throw std::runtime_error(program + " cannot be started (install poppler-utils/qpdf): " + run.error());
   return std::move(run.value());
 }

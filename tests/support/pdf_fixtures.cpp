@@ -42,19 +42,19 @@ void make_pdf(const std::string& path, const std::vector<FixturePage>& pages, co
   resources.replaceKey("/Font", fonts);
 
   QPDFPageDocumentHelper helper(pdf);
-  for (const auto& spec : pages) {
-    double top = spec.media_box[3] - 60;
+  for (const auto& request : pages) {
+    double top = request.media_box[3] - 60;
     std::string content = "BT /F1 24 Tf 50 " + std::to_string(static_cast<int>(top)) + " Td (" +
-                          escape_pdf_text(spec.text) + ") Tj ET\n";
+                          escape_pdf_text(request.text) + ") Tj ET\n";
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
     page.replaceKey("/Contents", pdf.newStream(content));
     if (!options.inherit_from_root) {
-      page.replaceKey("/MediaBox", number_array(spec.media_box));
+      page.replaceKey("/MediaBox", number_array(request.media_box));
       page.replaceKey("/Resources", resources);
     }
-    if (spec.crop_box) page.replaceKey("/CropBox", number_array(*spec.crop_box));
-    if (spec.rotate) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+    if (request.crop_box) page.replaceKey("/CropBox", number_array(*request.crop_box));
+    if (request.rotate) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(request.rotate));
     helper.addPage(QPDFPageObjectHelper(page), false);
   }
   if (options.inherit_from_root) {
@@ -134,11 +134,11 @@ int pdf_rotation(const std::string& path, int page) {
 }
 
 std::vector<std::string> pdf_page_texts(const std::string& path, const std::string& password) {
-  ProcessSpec spec;
-  spec.program = "pdftotext";
-  if (!password.empty()) spec.args = {"-upw", password};
-  spec.args.insert(spec.args.end(), {"-layout", path, "-"});
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = "pdftotext";
+  if (!password.empty()) request.args = {"-upw", password};
+  request.args.insert(request.args.end(), {"-layout", path, "-"});
+  auto run = run_process(request);
   if (!run) throw std::runtime_error("pdftotext cannot be started (install poppler-utils): " + run.error());
   if (run->exit_code != 0) throw std::runtime_error("pdftotext failed: " + run->err);
   std::vector<std::string> pages;

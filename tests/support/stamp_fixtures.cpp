@@ -53,15 +53,15 @@ void make_raw_pdf(const std::string& path, const std::vector<RawPage>& pages, co
   if (options.shared_resources || options.inherited)
     shared = pdf.makeIndirectObject(resources_with_f1(pdf, pages.empty() ? "Helvetica" : pages[0].f1_font));
   QPDFPageDocumentHelper helper(pdf);
-  for (const auto& spec : pages) {
+  for (const auto& request : pages) {
     auto page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/Contents", pdf.newStream(spec.content));
+    page.replaceKey("/Contents", pdf.newStream(request.content));
     if (!options.inherited) {
-      page.replaceKey("/MediaBox", numbers(spec.media_box));
-      page.replaceKey("/Resources", options.shared_resources ? shared : resources_with_f1(pdf, spec.f1_font));
+      page.replaceKey("/MediaBox", numbers(request.media_box));
+      page.replaceKey("/Resources", options.shared_resources ? shared : resources_with_f1(pdf, request.f1_font));
     }
-    if (spec.rotate) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(spec.rotate));
+    if (request.rotate) page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(request.rotate));
     helper.addPage(QPDFPageObjectHelper(page), false);
   }
   if (options.inherited) {
@@ -117,11 +117,11 @@ std::string page_content(const std::string& path, int page) {
 
 GrayImage render_page(const std::string& path, int page, int dpi) {
   Scratch scratch;
-  ProcessSpec spec;
-  spec.program = "pdftoppm";
-  spec.args = {"-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l", std::to_string(page),
+  ProcessSpec request;
+  request.program = "pdftoppm";
+  request.args = {"-gray", "-r", std::to_string(dpi), "-f", std::to_string(page), "-l", std::to_string(page),
                "-singlefile", path, scratch.path("page")};
-  auto run = run_process(spec);
+  auto run = run_process(request);
   if (!run) throw std::runtime_error("pdftoppm cannot be started (install poppler-utils): " + run.error());
   if (run->exit_code != 0) throw std::runtime_error("pdftoppm failed: " + run->err);
   std::string data = read_whole_file(scratch.path("page.pgm"));

@@ -50,10 +50,10 @@ std::string python_without_pikepdf(const Scratch& scratch) {
 }
 
 InvokeRun run_zarvo_invoke(const std::vector<std::string>& args) {
-  ProcessSpec spec;
-  spec.program = ZARVO_INVOKE_PATH;
-  spec.args = args;
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = ZARVO_INVOKE_PATH;
+  request.args = args;
+  auto run = run_process(request);
   if (!run) throw std::runtime_error("cannot start zarvo-invoke: " + run.error());
   return {run->exit_code, run->out};
 }

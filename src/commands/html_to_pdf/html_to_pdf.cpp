@@ -81,11 +81,11 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
     auto profile = TempDir::create("zarvo-browser-");
     if (!profile) return Reply::failure(format_message("Không thể tạo file tạm: {}", {profile.error()}));
 
-    ProcessSpec spec;
-    spec.program = browser;
-    spec.args = browser_arguments(output->path(), profile->path(), address);
-    spec.time_limit = settings.browser_time_limit;
-    auto run = run_process(spec);
+    ProcessSpec request;
+    request.program = browser;
+    request.args = browser_arguments(output->path(), profile->path(), address);
+    request.time_limit = settings.browser_time_limit;
+    auto run = run_process(request);
     if (!run) continue;
     if (run->exit_code == 0 && holds_pdf(output->path())) {
       auto committed = output->commit();

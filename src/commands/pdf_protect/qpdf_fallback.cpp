@@ -33,10 +33,10 @@ Result<QpdfRun> run_qpdf_with_secret_file(
   const std::string secret_path = folder->file("secret");
   if (auto written = write_private_file(secret_path, secret); !written) return R::failure(written.error());
 
-  ProcessSpec spec;
-  spec.program = qpdf;
-  spec.args = arguments(secret_path);
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = qpdf;
+  request.args = arguments(secret_path);
+  auto run = run_process(request);
   QpdfRun outcome;
   if (run) outcome.finished = std::move(run.value());
   return outcome;

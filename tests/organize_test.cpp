@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <optional>
 
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
@@ -39,23 +43,79 @@ TEST_P(CountBothPaths, CountsThePagesOfTheTree) {
 INSTANTIATE_TEST_SUITE_P(Paths, CountBothPaths, testing::Values(ToolPath::script, ToolPath::in_process),
                          tool_path_name);
 
-TEST(PageCount, TakesOnlyABarePrintedNumberAndCountsItselfOtherwise) {
+// Three pages whose page tree declares `count` (no /Count when empty); with
+// `damaged`, a cross-reference offset that only recovery gets past.
+std::string declaring_count(const Scratch& scratch, const std::string& count, bool damaged) {
+  const auto plain = scratch.path("plain.pdf"), path = scratch.path("declared.pdf");
+  make_numbered_pdf(plain, 3);
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(plain.c_str());
+  auto root = pdf.getRoot().getKey("/Pages");
+  if (count.empty())
+    root.removeKey("/Count");
+  else
+    root.replaceKey("/Count", QPDFObjectHandle::parse(count));
+  QPDFWriter writer(pdf, path.c_str());
+  writer.setObjectStreamMode(qpdf_o_disable);
+  writer.write();
+  if (damaged) {
+    std::string bytes = read_whole_file(path);
+    const size_t offset = bytes.rfind("startxref\n") + 10;
+    bytes.replace(offset, bytes.find('\n', offset) - offset, "12");
+    write_file(path, bytes);
+  }
+  return path;
+}
+
+TEST(PageCount, CountsPagesThemselvesWhenTheDeclaredCountCannotBeTrusted) {
   Scratch scratch;
-  const auto input = scratch.path("in.pdf");
+  const std::pair<std::string, bool> cases[] = {
+      {"1000000", false},  // more pages than the file has objects
+      {"1", false},        // fewer pages than the root has kids
+      {"0", false},        // none, with kids
+      {"", false},         // none declared
+      {"(3)", false},      // not a number
+      {"2", true},         // a file that needed repairs
+  };
+  for (const auto& [count, damaged] : cases) {
+    SCOPED_TRACE(count + (damaged ? " damaged" : ""));
+    auto reply = invoke("get_page_count", count_args(declaring_count(scratch, count, damaged)));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(reply.body, "3");
+  }
+}
+
+TEST(PageCount, ScriptCountsOnlyFilesTheLibraryRefusesAndOnlyByABareNumber) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), not_pdf = scratch.path("notes.pdf");
   make_numbered_pdf(input, 3);
+  write_file(not_pdf, "just some text\n");
+  // A readable file needs no interpreter at all.
+  auto reply = invoke("get_page_count", count_args(input), with_python(scratch.path("no-python")));
+  EXPECT_EQ(reply.body, "3");
+  reply = invoke("get_page_count", count_args(not_pdf), with_python(scratch.path("no-python")));
+  EXPECT_EQ(reply.body, "Không thể chạy Python: No such file or directory (os error 2)");
+
   struct Case {
     std::string printed;
-    int count;
+    std::optional<std::string> count;  // none: the library's refusal is the answer
   } cases[] = {
-      {"7\\r\\n", 7},         {" +7 \\n", 7},        {"-7\\n", 3},         {"7.0\\n", 3},
-      {"warning\\n7\\n", 3},  {"", 3},               {"4294967296\\n", 3}, {"4294967295", -1},
+      {"7\\r\\n", "7"},      {" +7 \\n", "7"},      {"4294967295", "4294967295"},
+      {"-7\\n", {}},         {"7.0\\n", {}},        {"warning\\n7\\n", {}},
+      {"", {}},              {"4294967296\\n", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.printed);
     auto fake = fake_program(scratch, "python", "printf '" + c.printed + "'; exit 1");
-    auto reply = invoke("get_page_count", count_args(input), with_python(fake));
-    ASSERT_TRUE(reply.ok) << reply.body;
-    EXPECT_EQ(reply.body, c.count < 0 ? "4294967295" : std::to_string(c.count));
+    reply = invoke("get_page_count", count_args(not_pdf), with_python(fake));
+    if (c.count) {
+      ASSERT_TRUE(reply.ok) << reply.body;
+      EXPECT_EQ(reply.body, *c.count);
+    } else {
+      EXPECT_FALSE(reply.ok);
+      EXPECT_EQ(reply.body.rfind("Không thể mở file: ", 0), 0u) << reply.body;
+    }
   }
 }
 

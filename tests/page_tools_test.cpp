@@ -36,7 +36,6 @@ TEST(PageTools, WithoutAnInterpreterNothingElseIsTried) {
   const std::pair<std::string, Json> calls[] = {
       {"merge_pdfs", {{"filePaths", {input, input}}, {"outputPath", out}}},
       {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("pages")}}},
-      {"get_page_count", {{"filePath", input}}},
       {"extract_pages", {{"filePath", input}, {"pagesToExtract", {1}}, {"outputPath", out}}},
       {"remove_pages", {{"filePath", input}, {"pagesToRemove", {1}}, {"outputPath", out}}},
       {"reorder_pages", {{"filePath", input}, {"newOrder", {3, 2, 1}}, {"outputPath", out}}},

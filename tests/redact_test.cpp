@@ -1,9 +1,14 @@
 // redact_pdf: every occurrence of a text covered and removed for good.
 #include <gtest/gtest.h>
 
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
+#include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/stamp_fixtures.h"
 #include "support/test_support.h"
@@ -62,6 +67,51 @@ TEST(RedactPdf, RemovesEveryOccurrenceAndKeepsTheRest) {
   // Black boxes where the words were: far more solid black than text alone.
   EXPECT_GT(black_pixels(render_page(out, 1)), 3 * black_pixels(render_page(input, 1)) + 1500);
   EXPECT_GT(black_pixels(render_page(out, 2)), 3 * black_pixels(render_page(input, 2)) + 1000);
+}
+
+// One page whose text lies in two content streams and in a form that the
+// second one draws: redaction writes each of them anew, and the old streams
+// must not stay behind in the file as objects that nothing uses.
+std::string text_in_streams_and_form(const Scratch& scratch) {
+  auto path = scratch.path("streams.pdf");
+  make_raw_pdf(path, {{text_lines_content({"first secret"})}});
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  auto page = pdf.getAllPages().at(0);
+  auto resources = page.getKey("/Resources");
+  auto form = QPDFObjectHandle::newStream(&pdf, text_lines_content({"form secret"}, 50, 500));
+  form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+  form.getDict().replaceKey("/Resources", QPDFObjectHandle::parse("<< >>"));
+  form.getDict().getKey("/Resources").replaceKey("/Font", resources.getKey("/Font"));
+  resources.replaceKey("/XObject", QPDFObjectHandle::parse("<< >>"));
+  resources.getKey("/XObject").replaceKey("/X1", form);
+  auto second = QPDFObjectHandle::newStream(&pdf, text_lines_content({"second secret"}, 50, 600) + "/X1 Do\n");
+  auto contents = QPDFObjectHandle::newArray();
+  contents.appendItem(page.getKey("/Contents"));
+  contents.appendItem(second);
+  page.replaceKey("/Contents", contents);
+  const auto written = path + ".new.pdf";
+  QPDFWriter writer(pdf, written.c_str());
+  writer.setCompressStreams(false);
+  writer.write();
+  std::rename(written.c_str(), path.c_str());
+  return path;
+}
+
+TEST(RedactPdf, NothingRedactedStaysAnywhereInTheFile) {
+  Scratch scratch;
+  auto input = text_in_streams_and_form(scratch);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "secret"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 3);
+  // Every object of the file, decoded: the replaced streams are gone too.
+  EXPECT_FALSE(pdf_contains_text(out, "secret"));
+  const std::string text = pdf_page_texts(out).at(0);
+  for (const char* kept : {"first", "second", "form"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
 TEST(RedactPdf, TextFoundNowhereStillWritesTheOutput) {

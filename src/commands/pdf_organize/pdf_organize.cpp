@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,15 +45,47 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
   return value;
 }
 
+// The count a page tree declares, when the file was read without repairs
+// and the count is one that tree can really have: a whole number no larger
+// than the file's number of objects (every page is an object of its own),
+// zero exactly when the root has no kids, and at least one page per kid.
+// Reading it costs two objects, where walking the tree must parse every page
+// object: seconds and hundreds of megabytes on a long document.
+std::optional<std::uint32_t> declared_page_count(QPDF& pdf) {
+  try {
+    auto root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionary() || !root.getKey("/Type").isNameAndEquals("/Pages")) return std::nullopt;
+    auto kids = root.getKey("/Kids");
+    auto count = root.getKey("/Count");
+    // Warnings: the file needed repairs on the way here, so its counts are suspect.
+    if (pdf.anyWarnings() || !kids.isArray() || !count.isInteger()) return std::nullopt;
+    const long long declared = count.getIntValue();
+    const long long kid_count = kids.getArrayNItems();
+    const long long objects = static_cast<long long>(pdf.getXRefTable().size());
+    if (declared < kid_count || declared > objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
+    return static_cast<std::uint32_t>(declared);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+// Counts in-process first, which answers every file the library can read
+// (the script reads files with the same library, so it would find the same
+// count, only after starting an interpreter); the script runs only for a
+// file the library refused.
 Reply get_page_count(const Args& args) {
   const auto input = args.text("filePath");
   if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  auto loaded = load_pdf(input);
+  if (loaded) {
+    auto count = declared_page_count(loaded->get());
+    if (!count) count = static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size());
+    return Reply::success(Json(*count));
+  }
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));
-  auto loaded = load_pdf(input);
-  if (!loaded) return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
-  return Reply::success(Json(static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size())));
+  return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
 }
 
 Reply reorder_pages(const Args& args) {

@@ -21,6 +21,16 @@ def redact_with_public_calls(page, rects):
     page.apply_redactions()
 
 
+def cover(page, rects):
+    """Black boxes over the rectangles, as one drawing added to the page once:
+    a drawing per box would rewrite the page's content once per box."""
+    shape = page.new_shape()
+    for rect in rects:
+        shape.draw_rect(rect)
+    shape.finish(color=None, fill=BLACK, width=0)
+    shape.commit()
+
+
 def redact_with_inner_calls(page, rects):
     """What add_redact_annot and apply_redactions of PyMuPDF 1.21 do, without
     their Python wrappers, which fail in Debian's build of it ("'SwigPyObject'
@@ -34,8 +44,7 @@ def redact_with_inner_calls(page, rects):
         for rect in rects:
             page._add_redact_annot(rect, fill=BLACK)
         page._apply_redactions(2)  # 2: blank out the covered parts of images
-        for rect in rects:
-            page.draw_rect(rect, color=None, fill=BLACK, width=0)
+        cover(page, rects)
     finally:
         if rotation:
             page.set_rotation(rotation)
@@ -61,7 +70,10 @@ def main(argv):
         # A redaction counts only when the text is really gone.
         if page.search_for(needle):
             raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
-    doc.save(target, garbage=4, deflate=True)
+    # Level 2 drops every object that nothing uses any more (the content the
+    # redaction replaced among them) and renumbers the rest; levels 3 and 4
+    # also merge duplicate objects, which takes minutes on a long document.
+    doc.save(target, garbage=2, deflate=True)
     doc.close()
     print(f"OK:{occurrences}:{total_pages}")
 

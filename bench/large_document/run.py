@@ -1,0 +1,317 @@
+#!/usr/bin/python3
+"""Every file tool on a real 1,221-page manual, beside its nearest peer.
+
+Run on demand (never by the tests), after building:
+
+    /usr/bin/python3 bench/large_document/run.py [BUILD_DIR] [--rounds N] [--only NAME,NAME]
+
+The document is `source2e.pdf` of Debian's texlive-latex-base-doc (5.8 MB,
+1,221 pages, outlines and thousands of links); the package is installed with
+apt-get when the file is missing (Debian may ship it gzipped). Each tool runs
+through zarvo-invoke, and in the same round its peer does the same job: qpdf
+for the page tools, protect and unlock and the in-process rewrites; a bare
+PyMuPDF script for redaction, thumbnails, page images, images to PDF and the
+stamps; pdftoppm beside the renderers; pdftotext for compare. One table gives
+the median wall time and the largest peak resident memory (GNU time: the
+largest single process of the run, a script's interpreter included) of each,
+with their ratios. Goals: redaction within 2x of its peer, every other tool
+within 1.5x, peak memory within 3x.
+"""
+import argparse
+import gzip
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+MANUAL = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf"
+PACKAGE = "texlive-latex-base-doc"
+PYTHON = "/usr/bin/python3"
+
+REDACT_PEER = r"""
+import sys, fitz
+source, target, needle = sys.argv[1:4]
+doc = fitz.open(source)
+for page in doc:
+    rects = page.search_for(needle)
+    if not rects:
+        continue
+    for rect in rects:
+        page._add_redact_annot(rect, fill=(0, 0, 0))  # add_redact_annot fails in PyMuPDF 1.21
+    page._apply_redactions(2)
+    shape = page.new_shape()  # the black boxes, as apply_redactions draws them
+    for rect in rects:
+        shape.draw_rect(rect)
+    shape.finish(fill=(0, 0, 0), color=None, width=0)
+    shape.commit()
+doc.save(target, garbage=2, deflate=True)
+"""
+
+RENDER_PEER = r"""
+import os, sys, fitz
+source, folder, mode, value = sys.argv[1:5]
+doc = fitz.open(source)
+for i, page in enumerate(doc):
+    zoom = int(value) / page.rect.width if mode == "width" else int(value) / 72.0
+    pix = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
+    pix.save(os.path.join(folder, "page_%d.png" % (i + 1)))
+"""
+
+IMAGES_PEER = r"""
+import sys, fitz
+doc = fitz.open()
+for path in sys.argv[2:]:
+    image = fitz.open(path)
+    rect = image[0].rect
+    page = doc.new_page(width=rect.width, height=rect.height)
+    page.insert_image(rect, filename=path)
+doc.save(sys.argv[1], deflate=True)
+"""
+
+STAMP_PEER = r"""
+import sys, fitz
+source, target, kind, pages = sys.argv[1:5]
+doc = fitz.open(source)
+numbers = range(doc.page_count) if pages == "all" else [int(pages) - 1]
+for n in numbers:
+    page = doc[n]
+    w, h = page.rect.width, page.rect.height
+    if kind == "number":
+        page.insert_text((w / 2 - 20, h - 30), "Trang %d/%d" % (n + 1, doc.page_count), fontsize=10)
+    elif kind == "watermark":
+        centre = fitz.Point(w / 2 - 120, h / 2)
+        page.insert_text(centre, "DRAFT COPY", fontsize=48, color=(0.6, 0.6, 0.6), fill_opacity=0.3,
+                         morph=(centre, fitz.Matrix(-45)))
+    else:
+        page.insert_text((0.6 * w, 0.9 * h), "Nguyen Van A", fontsize=30, color=(0, 0, 1))
+doc.save(target)
+"""
+
+
+def installed_manual(work):
+    """The manual's path, decompressed into the work folder when Debian ships
+    it gzipped; None when it is not installed."""
+    if os.path.isfile(MANUAL):
+        return MANUAL
+    if os.path.isfile(MANUAL + ".gz"):
+        plain = os.path.join(work, "source2e.pdf")
+        with gzip.open(MANUAL + ".gz") as packed, open(plain, "wb") as out:
+            shutil.copyfileobj(packed, out)
+        return plain
+    return None
+
+
+def apt_get(*args):
+    command = ["apt-get"] + list(args)
+    if os.geteuid() != 0:
+        command = ["sudo"] + command
+    print("running " + " ".join(command), file=sys.stderr)
+    subprocess.run(command, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive"), stdout=subprocess.DEVNULL)
+
+
+def ensure_manual(work):
+    """The manual's path; installs its package first when it is missing (and
+    refreshes the package lists when the first try fails)."""
+    found = installed_manual(work)
+    if not found:
+        apt_get("install", "-y", "--no-install-recommends", PACKAGE)
+        found = installed_manual(work)
+    if not found:
+        apt_get("update")
+        apt_get("install", "-y", "--no-install-recommends", PACKAGE)
+        found = installed_manual(work)
+    if not found:
+        sys.exit("%s is missing and installing %s did not bring it" % (MANUAL, PACKAGE))
+    return found
+
+
+def measured(command, fresh=None):
+    """Wall seconds and peak resident MiB of one run (GNU time's maximum: the
+    largest single process of the run, children included)."""
+    if fresh:
+        fresh()
+    start = time.perf_counter()
+    done = subprocess.run(["/usr/bin/time", "-f", "@@ %M"] + command, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE)
+    elapsed = time.perf_counter() - start
+    err = done.stderr.decode(errors="replace")
+    if done.returncode not in (0, 3):  # qpdf: 3 is success with warnings
+        sys.exit("failed: %s\n%s%s" % (" ".join(command)[:300], done.stdout[:500].decode(errors="replace"),
+                                       err[-1500:]))
+    peak = [line for line in err.splitlines() if line.startswith("@@ ")][-1]
+    return elapsed, int(peak.split()[1]) / 1024.0
+
+
+class Bench:
+    def __init__(self, build, rounds, only):
+        self.invoke = os.path.join(build, "zarvo-invoke")
+        self.rounds = rounds
+        self.only = only
+        self.rows = []
+
+    def row(self, name, zarvo_command, peer_name, peer_command, fresh=None, goal=1.5):
+        if self.only and name.split()[0].rstrip(",") not in self.only:
+            return
+        ours, theirs = [], []
+        for _ in range(self.rounds):
+            ours.append(measured(zarvo_command, fresh))
+            theirs.append(measured(peer_command, fresh))
+        t_ours = statistics.median(t for t, _ in ours)
+        t_peer = statistics.median(t for t, _ in theirs)
+        m_ours = max(m for _, m in ours)
+        m_peer = max(m for _, m in theirs)
+        row = (name, t_ours, peer_name, t_peer, t_ours / t_peer, m_ours, m_peer, m_ours / m_peer, goal)
+        self.rows.append(row)
+        print(self.format(row), flush=True)
+
+    @staticmethod
+    def header():
+        return "%-30s %9s  %-22s %9s %6s %9s %9s %6s  %s" % (
+            "tool (zarvo-invoke)", "time", "peer", "time", "ratio", "peak MiB", "peer MiB", "ratio", "goals")
+
+    @staticmethod
+    def format(row):
+        name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, goal = row
+        met = "time %s, memory %s" % ("ok" if ratio <= goal else "OVER %gx" % goal,
+                                      "ok" if m_ratio <= 3 else "OVER 3x")
+        return "%-30s %8.2fs  %-22s %8.2fs %6.2f %9.1f %9.1f %6.2f  %s" % (
+            name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, met)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("--rounds", type=int, default=3)
+    parser.add_argument("--only", default="", help="comma-separated command names")
+    options = parser.parse_args()
+    bench = Bench(os.path.abspath(options.build), options.rounds,
+                  set(filter(None, options.only.split(","))))
+
+    work = tempfile.mkdtemp(prefix="zarvo-bench-")
+    try:
+        manual = ensure_manual(work)
+        pdf = os.path.join(work, "manual.pdf")
+        shutil.copyfile(manual, pdf)  # same folder and file system for every contender
+        out = os.path.join(work, "out.pdf")
+        folder = os.path.join(work, "pages")
+
+        def fresh_folder():
+            shutil.rmtree(folder, ignore_errors=True)
+            os.mkdir(folder)
+
+        def invoke(command, **arguments):
+            return [bench.invoke, command, json.dumps(arguments)]
+
+        def python(script, *args):
+            return [PYTHON, "-c", script] + list(args)
+
+        # Inputs prepared outside the timings.
+        locked = os.path.join(work, "locked.pdf")
+        subprocess.run(["qpdf", "--encrypt", "u", "o", "256", "--", pdf, locked], check=True)
+        edited = os.path.join(work, "edited.pdf")
+        subprocess.run(python(REDACT_PEER, pdf, edited, "retokenization"), check=True, stderr=subprocess.DEVNULL)
+        images = [os.path.join(work, "image%d.%s" % (i, "jpg" if i % 2 else "png")) for i in range(30)]
+        render = python("import sys, fitz\n"
+                        "doc = fitz.open(sys.argv[1])\n"
+                        "for i, path in enumerate(sys.argv[2:]):\n"
+                        "    pix = doc[i * 40].get_pixmap(matrix=fitz.Matrix(2, 2), alpha=False)\n"
+                        "    pix.pil_save(path, format='JPEG', quality=90) if path.endswith('.jpg') else pix.save(path)\n",
+                        pdf, *images)
+        subprocess.run(render, check=True)
+        stamp = os.path.join(work, "stamp.pdf")
+        subprocess.run(python("import sys, fitz\nd = fitz.open()\np = d.new_page(width=595.276, height=841.89)\n"
+                              "p.insert_text((100, 100), 'Note', fontsize=16)\nd.save(sys.argv[1])\n", stamp),
+                       check=True)
+
+        print("%s: %d bytes, %s pages; median of %d rounds, peak memory the largest of them" % (
+            manual, os.path.getsize(pdf), subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True,
+                                                         text=True).stdout.strip(), bench.rounds))
+        print(Bench.header(), flush=True)
+
+        bench.row("redact_pdf, 6 hits", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="retokenization"),
+                  "PyMuPDF script", python(REDACT_PEER, pdf, out, "retokenization"), goal=2)
+        bench.row("redact_pdf, \"the\"", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="the"),
+                  "PyMuPDF script", python(REDACT_PEER, pdf, out, "the"), goal=2)
+        bench.row("get_page_count", invoke("get_page_count", filePath=pdf), "qpdf --show-npages",
+                  ["qpdf", "--show-npages", pdf])
+        bench.row("merge_pdfs, manual twice", invoke("merge_pdfs", filePaths=[pdf, pdf], outputPath=out),
+                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, pdf, "--", out])
+        bench.row("split_pdf", invoke("split_pdf", filePath=pdf, outputDir=folder), "qpdf --split-pages",
+                  ["qpdf", "--split-pages", pdf, os.path.join(folder, "manual_page_%d.pdf")], fresh_folder)
+        bench.row("extract_pages, 5 pages", invoke("extract_pages", filePath=pdf, pagesToExtract=[3, 100, 500, 900, 1200],
+                                                   outputPath=out),
+                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "3,100,500,900,1200", "--", out])
+        bench.row("remove_pages, 5 pages", invoke("remove_pages", filePath=pdf, pagesToRemove=[2, 100, 500, 900, 1221],
+                                                  outputPath=out),
+                  "qpdf --pages", ["qpdf", pdf, "--pages", pdf, "1,3-99,101-499,501-899,901-1220", "--", out])
+        bench.row("reorder_pages, reversed", invoke("reorder_pages", filePath=pdf,
+                                                    newOrder=list(range(1221, 0, -1)), outputPath=out),
+                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "z-1", "--", out])
+        bench.row("rotate_pages, all", invoke("rotate_pages", filePath=pdf, pages=[], degrees=90, outputPath=out),
+                  "qpdf --rotate", ["qpdf", "--rotate=+90", pdf, out])
+        bench.row("compress_pdf", invoke("compress_pdf", filePath=pdf, outputPath=out),
+                  "qpdf --compress-streams", ["qpdf", "--compress-streams=y", "--decode-level=none", pdf, out])
+        bench.row("repair_pdf", invoke("repair_pdf", filePath=pdf, outputPath=out), "qpdf (rewrite)",
+                  ["qpdf", pdf, out])
+        bench.row("crop_pdf, all pages", invoke("crop_pdf", filePath=pdf, outputPath=out,
+                                                crop={"x": 0.1, "y": 0.1, "width": 0.8, "height": 0.8},
+                                                applyTo="all"),
+                  "qpdf (rewrite)", ["qpdf", pdf, out])
+        note = [{"id": "1", "type": "text", "page": 0, "x": 100, "y": 100, "text": "Note", "fontSize": 16,
+                 "color": "#ff0000", "fontFamily": "Helvetica", "bold": False, "italic": False,
+                 "underline": False, "renderWidth": 800, "renderHeight": 1131}]
+        bench.row("apply_pdf_edits, 1 text", invoke("apply_pdf_edits", filePath=pdf, outputPath=out,
+                                                     annotationsJson=json.dumps(note)),
+                  "qpdf --overlay", ["qpdf", pdf, "--overlay", stamp, "--to=1", "--", out])
+        bench.row("add_page_numbers", invoke("add_page_numbers", filePath=pdf, position="bottom-center",
+                                             formatStr="Trang {n}/{total}", fontSize=10, startNumber=1,
+                                             outputPath=out),
+                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "number", "all"))
+        bench.row("add_watermark", invoke("add_watermark", filePath=pdf, text="BẢN NHÁP", fontSize=48, opacity=0.3,
+                                          rotation=45, outputPath=out),
+                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "watermark", "all"))
+        bench.row("sign_pdf, last page", invoke("sign_pdf", filePath=pdf, outputPath=out,
+                                                options={"signer_name": "Nguyễn Văn A", "font_style": 1,
+                                                         "color": "blue", "font_size": 30, "page": 1221,
+                                                         "x_percent": 0.6, "y_percent": 0.9}),
+                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "sign", "1221"))
+        bench.row("protect_pdf", invoke("protect_pdf", filePath=pdf, userPassword="u", ownerPassword="o",
+                                        allowPrinting=False, allowCopying=False, outputPath=out),
+                  "qpdf --encrypt", ["qpdf", "--encrypt", "u", "o", "256", "--print=none", "--extract=n", "--",
+                                     pdf, out])
+        bench.row("unlock_pdf", invoke("unlock_pdf", filePath=locked, password="u", outputPath=out),
+                  "qpdf --decrypt", ["qpdf", "--decrypt", "--password=u", locked, out])
+        bench.row("convert_to_pdfa", invoke("convert_to_pdfa", filePath=pdf, outputPath=out,
+                                            level={"part": 1, "conformance": "B"}),
+                  "qpdf --object-streams", ["qpdf", "--object-streams=disable", pdf, out])
+        bench.row("images_to_pdf, 30 images", invoke("images_to_pdf", imagePaths=images, outputPath=out),
+                  "PyMuPDF script", python(IMAGES_PEER, out, *images))
+        bench.row("compare_pdf", invoke("compare_pdf", fileA=pdf, fileB=edited), "pdftotext both + diff",
+                  ["sh", "-c", 'pdftotext "$1" "$3/a.txt" && pdftotext "$2" "$3/b.txt"; diff "$3/a.txt" "$3/b.txt"'
+                   ' > /dev/null; exit 0', "sh", pdf, edited, work])
+        bench.row("generate_page_thumbnails", invoke("generate_page_thumbnails", filePath=pdf, thumbnailWidth=200),
+                  "PyMuPDF script", python(RENDER_PEER, pdf, folder, "width", "200"), fresh_folder)
+        bench.row("generate_page_thumbnails", invoke("generate_page_thumbnails", filePath=pdf, thumbnailWidth=200),
+                  "pdftoppm -scale-to-x", ["pdftoppm", "-png", "-scale-to-x", "200", "-scale-to-y", "-1", pdf,
+                                           os.path.join(folder, "t")], fresh_folder)
+        bench.row("pdf_to_images, PNG 150 dpi", invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png",
+                                                       dpi=150),
+                  "PyMuPDF script", python(RENDER_PEER, pdf, folder, "dpi", "150"), fresh_folder)
+        bench.row("pdf_to_images, PNG 150 dpi", invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png",
+                                                       dpi=150),
+                  "pdftoppm -r 150", ["pdftoppm", "-png", "-r", "150", pdf, os.path.join(folder, "p")], fresh_folder)
+
+        print()
+        print(Bench.header())
+        for row in bench.rows:
+            print(Bench.format(row))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -8,11 +8,15 @@ def merge(args):
 
     paths, output = json.loads(args[0]), args[1]
     merged = pikepdf.Pdf.new()
-    sources = []  # kept open: the pages' streams are read from them while saving
+    # Each file is read once however often it is listed (a repeat takes the
+    # same pages again), and kept open: the pages' streams are read from it
+    # while saving.
+    sources = {}
     total = 0
     for path in paths:
-        source = pikepdf.open(path)
-        sources.append(source)
+        if path not in sources:
+            sources[path] = pikepdf.open(path)
+        source = sources[path]
         merged.pages.extend(source.pages)
         total += len(source.pages)
     merged.save(output)

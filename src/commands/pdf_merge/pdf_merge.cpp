@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,20 +22,22 @@ std::string merged_message(size_t files, std::uint32_t pages) {
 // a new document in list order. The error is the message for the user.
 Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
   using R = Result<OutputPagesResult>;
-  std::vector<LoadedPdf> inputs;
-  inputs.reserve(paths.size());
+  // Each file is loaded once however often it is listed; a repeat takes the
+  // same pages again.
+  std::map<std::string, LoadedPdf> inputs;
   for (const auto& path : paths) {
+    if (inputs.count(path)) continue;
     auto loaded = load_pdf(path);
     if (!loaded) return R::failure(format_message("Không thể mở file {}: {}", {path, loaded.error()}));
-    inputs.push_back(std::move(loaded.value()));
+    inputs.emplace(path, std::move(loaded.value()));
   }
   auto merged = new_empty_pdf();
   std::uint32_t total = 0;
-  for (size_t i = 0; i < inputs.size(); ++i) {
+  for (size_t i = 0; i < paths.size(); ++i) {
     // Objects are parsed as they are copied: a broken one is a file that
     // cannot be read.
     try {
-      auto input_pages = pages::document_pages(inputs[i].get());
+      auto input_pages = pages::document_pages(inputs.at(paths[i]).get());
       pages::append_pages(*merged, input_pages);
       total += static_cast<std::uint32_t>(input_pages.size());
     } catch (const std::exception& e) {

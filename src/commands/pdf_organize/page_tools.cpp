@@ -1,7 +1,6 @@
 #include "commands/pdf_organize/page_tools.h"
 
 #include <fstream>
-#include <set>
 
 #include "lib/embedded_scripts.h"
 #include "lib/fs_util.h"
@@ -55,44 +54,6 @@ std::unique_ptr<QPDF> document_of_pages(const std::vector<QPDFObjectHandle>& pag
   auto pdf = new_empty_pdf();
   append_pages(*pdf, pages);
   return pdf;
-}
-
-void cut_references_to_absent_pages(QPDF& pdf) {
-  std::set<QPDFObjGen> kept;
-  for (auto& page : document_pages(pdf)) kept.insert(page.getObjGen());
-  auto absent_page = [&](QPDFObjectHandle& value) {
-    return value.isIndirect() && !kept.count(value.getObjGen()) && value.isDictionary() &&
-           value.getKey("/Type").isNameAndEquals("/Page");
-  };
-  std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> todo{pdf.getTrailer()};
-  auto follow = [&](QPDFObjectHandle& value) {
-    if (!(value.isDictionary() || value.isArray() || value.isStream())) return;
-    if (value.isIndirect() && !seen.insert(value.getObjGen()).second) return;
-    todo.push_back(value);
-  };
-  while (!todo.empty()) {
-    QPDFObjectHandle node = todo.back();
-    todo.pop_back();
-    if (node.isStream()) node = node.getDict();
-    if (node.isArray()) {
-      for (int i = 0, n = node.getArrayNItems(); i < n; ++i) {
-        auto value = node.getArrayItem(i);
-        if (absent_page(value))
-          node.setArrayItem(i, QPDFObjectHandle::newNull());
-        else
-          follow(value);
-      }
-    } else if (node.isDictionary()) {
-      for (const auto& key : node.getKeys()) {
-        auto value = node.getKey(key);
-        if (absent_page(value))
-          node.removeKey(key);
-        else
-          follow(value);
-      }
-    }
-  }
 }
 
 }  // namespace zarvo::pages

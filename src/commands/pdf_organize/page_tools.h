@@ -49,10 +49,4 @@ void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages);
 // A new document made of copies of the given pages (see append_pages).
 std::unique_ptr<QPDF> document_of_pages(const std::vector<QPDFObjectHandle>& pages);
 
-// Removes every reference to a page object that is no longer in the page
-// tree (links, outline entries, form widgets, open actions pointing at a
-// removed page), so the file keeps no trace of that page's content. A
-// dictionary entry is dropped, an array item becomes null.
-void cut_references_to_absent_pages(QPDF& pdf);
-
 }  // namespace zarvo::pages

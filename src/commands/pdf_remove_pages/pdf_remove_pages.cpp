@@ -44,6 +44,17 @@ std::vector<std::uint32_t> without_repeats(const std::vector<std::uint32_t>& pag
   return unique;
 }
 
+// Takes pages out of the page tree and replaces each page object by null:
+// a link, an outline entry or a form widget that still points at one then
+// points at nothing, and none of the page's content is written.
+void remove_for_good(QPDF& pdf, const std::vector<QPDFObjectHandle>& doomed) {
+  for (const auto& page : doomed) {
+    const QPDFObjGen id = page.getObjGen();
+    pdf.removePage(page);
+    pdf.replaceObject(id, QPDFObjectHandle::newNull());
+  }
+}
+
 Result<RemovePagesResult> remove_pages_in_process(const std::string& input, const std::vector<std::uint32_t>& doomed,
                                                   const std::string& output) {
   using R = Result<RemovePagesResult>;
@@ -57,8 +68,9 @@ Result<RemovePagesResult> remove_pages_in_process(const std::string& input, cons
       return R::failure(format_message("Trang {} không hợp lệ.", {std::to_string(number)}));
   if (doomed.size() >= total) return R::failure("Không thể xóa tất cả các trang.");
   try {
-    for (auto number : doomed) pdf.removePage(all_pages[number - 1]);
-    pages::cut_references_to_absent_pages(pdf);
+    std::vector<QPDFObjectHandle> removed;
+    for (auto number : doomed) removed.push_back(all_pages[number - 1]);
+    remove_for_good(pdf, removed);
   } catch (const std::exception& e) {
     return R::failure(format_message("Không thể mở file: {}", {error_text(e)}));
   }

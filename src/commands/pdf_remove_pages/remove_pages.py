@@ -4,49 +4,18 @@
 # Prints "OK:" removed ":" remaining, or "ERR:" and a refusal.
 
 
-def cut_references_to_absent_pages(pdf):
-    """Removes every reference to a page that is not in pdf's page list.
+def empty_page_objects(pages):
+    """Empties the objects of removed pages in place.
 
     A link, an outline entry or a form widget may still point at a removed
-    page, which would keep that page and all of its content in the file. A
-    dictionary entry is dropped, an array item becomes null.
+    page, which would keep that page and all of its content in the file.
+    Emptied, such a page leaves only an empty dictionary behind, whatever
+    points at it; this costs a step per removed page, where following every
+    reference of the file would cost one per object.
     """
-    import pikepdf
-
-    containers = (pikepdf.Dictionary, pikepdf.Array, pikepdf.Stream)
-    kept = {page.obj.objgen for page in pdf.pages}
-    seen = set()
-
-    def absent_page(value):
-        return (isinstance(value, pikepdf.Dictionary) and value.is_indirect
-                and value.objgen not in kept and value.get("/Type") == pikepdf.Name.Page)
-
-    def follow(value):
-        if not isinstance(value, containers):
-            return False
-        if value.is_indirect:
-            if value.objgen in seen:
-                return False
-            seen.add(value.objgen)
-        return True
-
-    todo = [pdf.trailer]
-    while todo:
-        node = todo.pop()
-        if isinstance(node, pikepdf.Array):
-            for index in range(len(node)):
-                value = node[index]
-                if absent_page(value):
-                    node[index] = None
-                elif follow(value):
-                    todo.append(value)
-        else:
-            for key in list(node.keys()):
-                value = node[key]
-                if absent_page(value):
-                    del node[key]
-                elif follow(value):
-                    todo.append(value)
+    for page in pages:
+        for key in list(page.keys()):
+            del page[key]
 
 
 def remove(args):
@@ -62,10 +31,11 @@ def remove(args):
     if len(doomed) >= total:
         print("ERR:Không thể xóa tất cả các trang.")
         sys.exit(1)
+    removed = [pdf.pages[number - 1].obj for number in doomed]
     # From the back, so the numbers still to come keep their positions.
     for number in sorted(doomed, reverse=True):
         del pdf.pages[number - 1]
-    cut_references_to_absent_pages(pdf)
+    empty_page_objects(removed)
     pdf.save(output)
     print("OK:%d:%d" % (len(doomed), len(pdf.pages)))
 

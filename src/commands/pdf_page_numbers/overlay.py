@@ -45,12 +45,18 @@ def new_overlay():
     return buffer, canvas.Canvas(buffer)
 
 
-def open_overlay(buffer, drawing):
+def overlay_forms(pdf, buffer, drawing):
+    """The drawn overlay pages as Form XObjects of pdf, in page order, copied
+    into pdf in one go: a copy per page costs milliseconds each, seconds on a
+    long document. Also returns the overlay document, which must stay open
+    until pdf is saved (the forms' data is read from it then)."""
     import pikepdf
 
     drawing.save()
     buffer.seek(0)
-    return pikepdf.open(buffer)
+    overlay = pikepdf.open(buffer)
+    forms = overlay.make_indirect(pikepdf.Array([page.as_form_xobject() for page in overlay.pages]))
+    return overlay, list(pdf.copy_foreign(forms))
 
 
 def own_resources(page):
@@ -72,15 +78,22 @@ def own_resources(page):
     page.obj["/Resources"] = own
 
 
-def stamp(page, overlay_page, box):
-    """Paints an overlay page over a page. The overlay becomes a Form XObject
-    with resources of its own (its font names cannot replace the page's), the
+def stamp(page, form, box):
+    """Paints an overlay form (see overlay_forms) over a page. The form has
+    resources of its own (its font names cannot replace the page's), the
     page's content is wrapped in q/Q (a transform it leaves behind cannot move
-    the marks), and the overlay's origin is the corner of the page's box."""
+    the marks), and the form's origin is the corner of the page's box. The
+    marks go into streams of their own: the page's content is neither decoded
+    nor written anew."""
     import pikepdf
 
     own_resources(page)
-    page.add_overlay(overlay_page, pikepdf.Rectangle(*box))
+    name = page.add_resource(form, pikepdf.Name.XObject)
+    placement = page.calc_form_xobject_placement(
+        form, name, pikepdf.Rectangle(*box), allow_shrink=True, allow_expand=True
+    )
+    page.contents_add(b"q\n", prepend=True)
+    page.contents_add(b"Q\n" + placement)
 
 
 def run(main):

@@ -39,10 +39,10 @@ def main(argv):
         drawing.setFillColorRGB(0, 0, 0)
         drawing.drawString(x, y, text)
         drawing.showPage()
-    overlay = open_overlay(buffer, drawing)
+    overlay, forms = overlay_forms(pdf, buffer, drawing)
 
-    for page, overlay_page, box in zip(pdf.pages, overlay.pages, boxes):
-        stamp(page, overlay_page, box)
+    for page, form, box in zip(pdf.pages, forms, boxes):
+        stamp(page, form, box)
     pdf.save(target)
     print(f"OK:{total}")
 

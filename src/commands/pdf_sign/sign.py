@@ -41,9 +41,9 @@ def main(argv):
     drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
     drawing.restoreState()
     drawing.showPage()
-    overlay = open_overlay(buffer, drawing)
+    overlay, forms = overlay_forms(pdf, buffer, drawing)
 
-    stamp(page, overlay.pages[0], box)
+    stamp(page, forms[0], box)
     pdf.save(target)
     print(f"OK:{total}")
 

@@ -34,6 +34,7 @@ PYTHON = "/usr/bin/python3"
 
 REDACT_PEER = r"""
 import sys, fitz
+sys.unraisablehook = lambda *_: None  # Debian's PyMuPDF 1.21 reports a failing destructor per annotation
 source, target, needle = sys.argv[1:4]
 doc = fitz.open(source)
 for page in doc:
@@ -89,6 +90,32 @@ for n in numbers:
     else:
         page.insert_text((0.6 * w, 0.9 * h), "Nguyen Van A", fontsize=30, color=(0, 0, 1))
 doc.save(target)
+"""
+
+
+OVERLAY_MAKER = r"""
+import sys, fitz
+target, kind, count = sys.argv[1], sys.argv[2], int(sys.argv[3])
+doc = fitz.open()
+for n in range(count):
+    page = doc.new_page(width=595.276, height=841.89)
+    if kind == "number":
+        page.insert_text((277, 812), "Trang %d/%d" % (n + 1, count), fontsize=10)
+    elif kind == "watermark":
+        centre = fitz.Point(178, 421)
+        page.insert_text(centre, "DRAFT COPY", fontsize=48, color=(0.6, 0.6, 0.6), fill_opacity=0.3,
+                         morph=(centre, fitz.Matrix(-45)))
+    else:
+        page.insert_text((357, 758), "Nguyen Van A", fontsize=30, color=(0, 0, 1))
+doc.save(target)
+"""
+
+NO_HITS_LEFT = r"""
+import sys, fitz
+sys.unraisablehook = lambda *_: None
+doc = fitz.open(sys.argv[1])
+left = sum(len(page.search_for(sys.argv[2])) for page in doc)
+sys.exit("%d hits of %r left in %s" % (left, sys.argv[2], sys.argv[1]) if left else 0)
 """
 
 
@@ -153,20 +180,29 @@ class Bench:
         self.only = only
         self.rows = []
 
-    def row(self, name, zarvo_command, peer_name, peer_command, fresh=None, goal=1.5):
+    def row(self, name, zarvo_command, peers, fresh=None, goal=1.5, check=None):
+        """Runs the tool and each peer, given as (name, command) pairs, in
+        every round (so load from elsewhere hits them alike); `check` looks at
+        the tool's output after each of its runs. The goals hold against the
+        first peer; further peers are shown for scale."""
         if self.only and name.split()[0].rstrip(",") not in self.only:
             return
-        ours, theirs = [], []
+        ours, theirs = [], [[] for _ in peers]
         for _ in range(self.rounds):
             ours.append(measured(zarvo_command, fresh))
-            theirs.append(measured(peer_command, fresh))
+            if check:
+                check()
+            for runs, (_, command) in zip(theirs, peers):
+                runs.append(measured(command, fresh))
         t_ours = statistics.median(t for t, _ in ours)
-        t_peer = statistics.median(t for t, _ in theirs)
         m_ours = max(m for _, m in ours)
-        m_peer = max(m for _, m in theirs)
-        row = (name, t_ours, peer_name, t_peer, t_ours / t_peer, m_ours, m_peer, m_ours / m_peer, goal)
-        self.rows.append(row)
-        print(self.format(row), flush=True)
+        for index, ((peer_name, _), runs) in enumerate(zip(peers, theirs)):
+            t_peer = statistics.median(t for t, _ in runs)
+            m_peer = max(m for _, m in runs)
+            row = (name, t_ours, peer_name, t_peer, t_ours / t_peer, m_ours, m_peer, m_ours / m_peer,
+                   goal if index == 0 else None)
+            self.rows.append(row)
+            print(self.format(row), flush=True)
 
     @staticmethod
     def header():
@@ -176,8 +212,8 @@ class Bench:
     @staticmethod
     def format(row):
         name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, goal = row
-        met = "time %s, memory %s" % ("ok" if ratio <= goal else "OVER %gx" % goal,
-                                      "ok" if m_ratio <= 3 else "OVER 3x")
+        met = "(for scale)" if goal is None else "time %s, memory %s" % (
+            "ok" if ratio <= goal else "OVER %gx" % goal, "ok" if m_ratio <= 3 else "OVER 3x")
         return "%-30s %8.2fs  %-22s %8.2fs %6.2f %9.1f %9.1f %6.2f  %s" % (
             name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, met)
 
@@ -226,84 +262,127 @@ def main():
         subprocess.run(python("import sys, fitz\nd = fitz.open()\np = d.new_page(width=595.276, height=841.89)\n"
                               "p.insert_text((100, 100), 'Note', fontsize=16)\nd.save(sys.argv[1])\n", stamp),
                        check=True)
+        overlays = {}
+        for kind, count in (("number", 1221), ("watermark", 1221), ("sign", 1)):
+            overlays[kind] = os.path.join(work, kind + "-overlay.pdf")
+            subprocess.run(python(OVERLAY_MAKER, overlays[kind], kind, str(count)), check=True)
 
-        print("%s: %d bytes, %s pages; median of %d rounds, peak memory the largest of them" % (
-            manual, os.path.getsize(pdf), subprocess.run(["qpdf", "--show-npages", pdf], capture_output=True,
-                                                         text=True).stdout.strip(), bench.rounds))
+        def pages_in(path):
+            return int(subprocess.run(["qpdf", "--show-npages", path], capture_output=True, text=True).stdout)
+
+        def expect_pages(count, path=out):
+            def check():
+                if pages_in(path) != count:
+                    sys.exit("%s has %d pages, not %d" % (path, pages_in(path), count))
+            return check
+
+        def expect_redacted(word):
+            return lambda: subprocess.run(python(NO_HITS_LEFT, out, word), check=True)
+
+        print("%s: %d bytes, %d pages; median of %d rounds, peak memory the largest of them" % (
+            manual, os.path.getsize(pdf), pages_in(pdf), bench.rounds))
+        # What every row pays before its tool starts: zarvo-invoke's own start
+        # (the window program runs its commands without it), and for the
+        # scripts the interpreter's start with their modules.
+        starts = {
+            "zarvo-invoke get_home_dir": [bench.invoke, "get_home_dir"],
+            "python3 -c 'import pikepdf'": [PYTHON, "-c", "import pikepdf"],
+            "python3 -c 'import fitz'": [PYTHON, "-c", "import fitz"],
+        }
+        print("start-up costs: " + ", ".join("%s %.2fs" % (label, statistics.median(
+            measured(command)[0] for _ in range(5))) for label, command in starts.items()))
         print(Bench.header(), flush=True)
 
         bench.row("redact_pdf, 6 hits", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="retokenization"),
-                  "PyMuPDF script", python(REDACT_PEER, pdf, out, "retokenization"), goal=2)
+                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "retokenization"))], goal=2,
+                  check=expect_redacted("retokenization"))
         bench.row("redact_pdf, \"the\"", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="the"),
-                  "PyMuPDF script", python(REDACT_PEER, pdf, out, "the"), goal=2)
-        bench.row("get_page_count", invoke("get_page_count", filePath=pdf), "qpdf --show-npages",
-                  ["qpdf", "--show-npages", pdf])
+                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "the"))], goal=2, check=expect_redacted("the"))
+        bench.row("get_page_count", invoke("get_page_count", filePath=pdf),
+                  [("qpdf --show-npages", ["qpdf", "--show-npages", pdf])])
         bench.row("merge_pdfs, manual twice", invoke("merge_pdfs", filePaths=[pdf, pdf], outputPath=out),
-                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, pdf, "--", out])
-        bench.row("split_pdf", invoke("split_pdf", filePath=pdf, outputDir=folder), "qpdf --split-pages",
-                  ["qpdf", "--split-pages", pdf, os.path.join(folder, "manual_page_%d.pdf")], fresh_folder)
-        bench.row("extract_pages, 5 pages", invoke("extract_pages", filePath=pdf, pagesToExtract=[3, 100, 500, 900, 1200],
-                                                   outputPath=out),
-                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "3,100,500,900,1200", "--", out])
-        bench.row("remove_pages, 5 pages", invoke("remove_pages", filePath=pdf, pagesToRemove=[2, 100, 500, 900, 1221],
-                                                  outputPath=out),
-                  "qpdf --pages", ["qpdf", pdf, "--pages", pdf, "1,3-99,101-499,501-899,901-1220", "--", out])
-        bench.row("reorder_pages, reversed", invoke("reorder_pages", filePath=pdf,
-                                                    newOrder=list(range(1221, 0, -1)), outputPath=out),
-                  "qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "z-1", "--", out])
+                  [("qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, pdf, "--", out])],
+                  check=expect_pages(2442))
+        bench.row("split_pdf", invoke("split_pdf", filePath=pdf, outputDir=folder),
+                  [("qpdf --split-pages", ["qpdf", "--split-pages", pdf, os.path.join(folder, "manual_page_%d.pdf")])],
+                  fresh_folder, check=expect_pages(1, os.path.join(folder, "manual_page_1221.pdf")))
+        bench.row("extract_pages, 5 pages",
+                  invoke("extract_pages", filePath=pdf, pagesToExtract=[3, 100, 500, 900, 1200], outputPath=out),
+                  [("qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "3,100,500,900,1200", "--", out])],
+                  check=expect_pages(5))
+        bench.row("remove_pages, 5 pages",
+                  invoke("remove_pages", filePath=pdf, pagesToRemove=[2, 100, 500, 900, 1221], outputPath=out),
+                  [("qpdf --pages", ["qpdf", pdf, "--pages", pdf, "1,3-99,101-499,501-899,901-1220", "--", out])],
+                  check=expect_pages(1216))
+        bench.row("reorder_pages, reversed",
+                  invoke("reorder_pages", filePath=pdf, newOrder=list(range(1221, 0, -1)), outputPath=out),
+                  [("qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "z-1", "--", out])],
+                  check=expect_pages(1221))
         bench.row("rotate_pages, all", invoke("rotate_pages", filePath=pdf, pages=[], degrees=90, outputPath=out),
-                  "qpdf --rotate", ["qpdf", "--rotate=+90", pdf, out])
+                  [("qpdf --rotate", ["qpdf", "--rotate=+90", pdf, out])], check=expect_pages(1221))
         bench.row("compress_pdf", invoke("compress_pdf", filePath=pdf, outputPath=out),
-                  "qpdf --compress-streams", ["qpdf", "--compress-streams=y", "--decode-level=none", pdf, out])
-        bench.row("repair_pdf", invoke("repair_pdf", filePath=pdf, outputPath=out), "qpdf (rewrite)",
-                  ["qpdf", pdf, out])
-        bench.row("crop_pdf, all pages", invoke("crop_pdf", filePath=pdf, outputPath=out,
-                                                crop={"x": 0.1, "y": 0.1, "width": 0.8, "height": 0.8},
-                                                applyTo="all"),
-                  "qpdf (rewrite)", ["qpdf", pdf, out])
+                  [("qpdf --compress-streams", ["qpdf", "--compress-streams=y", "--decode-level=none", pdf, out])],
+                  check=expect_pages(1221))
+        bench.row("repair_pdf", invoke("repair_pdf", filePath=pdf, outputPath=out),
+                  [("qpdf (rewrite)", ["qpdf", pdf, out])], check=expect_pages(1221))
+        bench.row("crop_pdf, all pages",
+                  invoke("crop_pdf", filePath=pdf, outputPath=out,
+                         crop={"x": 0.1, "y": 0.1, "width": 0.8, "height": 0.8}, applyTo="all"),
+                  [("qpdf (rewrite)", ["qpdf", pdf, out])], check=expect_pages(1221))
         note = [{"id": "1", "type": "text", "page": 0, "x": 100, "y": 100, "text": "Note", "fontSize": 16,
                  "color": "#ff0000", "fontFamily": "Helvetica", "bold": False, "italic": False,
                  "underline": False, "renderWidth": 800, "renderHeight": 1131}]
-        bench.row("apply_pdf_edits, 1 text", invoke("apply_pdf_edits", filePath=pdf, outputPath=out,
-                                                     annotationsJson=json.dumps(note)),
-                  "qpdf --overlay", ["qpdf", pdf, "--overlay", stamp, "--to=1", "--", out])
-        bench.row("add_page_numbers", invoke("add_page_numbers", filePath=pdf, position="bottom-center",
-                                             formatStr="Trang {n}/{total}", fontSize=10, startNumber=1,
-                                             outputPath=out),
-                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "number", "all"))
-        bench.row("add_watermark", invoke("add_watermark", filePath=pdf, text="BẢN NHÁP", fontSize=48, opacity=0.3,
-                                          rotation=45, outputPath=out),
-                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "watermark", "all"))
-        bench.row("sign_pdf, last page", invoke("sign_pdf", filePath=pdf, outputPath=out,
-                                                options={"signer_name": "Nguyễn Văn A", "font_style": 1,
-                                                         "color": "blue", "font_size": 30, "page": 1221,
-                                                         "x_percent": 0.6, "y_percent": 0.9}),
-                  "PyMuPDF script", python(STAMP_PEER, pdf, out, "sign", "1221"))
-        bench.row("protect_pdf", invoke("protect_pdf", filePath=pdf, userPassword="u", ownerPassword="o",
-                                        allowPrinting=False, allowCopying=False, outputPath=out),
-                  "qpdf --encrypt", ["qpdf", "--encrypt", "u", "o", "256", "--print=none", "--extract=n", "--",
-                                     pdf, out])
+        bench.row("apply_pdf_edits, 1 text",
+                  invoke("apply_pdf_edits", filePath=pdf, outputPath=out, annotationsJson=json.dumps(note)),
+                  [("qpdf --overlay", ["qpdf", pdf, "--overlay", stamp, "--to=1", "--", out])],
+                  check=expect_pages(1221))
+        # The stamps' peers: a PyMuPDF script doing the whole job, and qpdf
+        # laying an overlay drawn beforehand (outside the timing) over the pages.
+        bench.row("add_page_numbers",
+                  invoke("add_page_numbers", filePath=pdf, position="bottom-center", formatStr="Trang {n}/{total}",
+                         fontSize=10, startNumber=1, outputPath=out),
+                  [("PyMuPDF script", python(STAMP_PEER, pdf, out, "number", "all")),
+                   ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["number"], "--", out])],
+                  check=expect_pages(1221))
+        bench.row("add_watermark",
+                  invoke("add_watermark", filePath=pdf, text="BẢN NHÁP", fontSize=48, opacity=0.3, rotation=45,
+                         outputPath=out),
+                  [("PyMuPDF script", python(STAMP_PEER, pdf, out, "watermark", "all")),
+                   ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["watermark"], "--", out])],
+                  check=expect_pages(1221))
+        bench.row("sign_pdf, last page",
+                  invoke("sign_pdf", filePath=pdf, outputPath=out,
+                         options={"signer_name": "Nguyễn Văn A", "font_style": 1, "color": "blue", "font_size": 30,
+                                  "page": 1221, "x_percent": 0.6, "y_percent": 0.9}),
+                  [("PyMuPDF script", python(STAMP_PEER, pdf, out, "sign", "1221")),
+                   ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["sign"], "--to=1221", "--", out])],
+                  check=expect_pages(1221))
+        bench.row("protect_pdf",
+                  invoke("protect_pdf", filePath=pdf, userPassword="u", ownerPassword="o", allowPrinting=False,
+                         allowCopying=False, outputPath=out),
+                  [("qpdf --encrypt", ["qpdf", "--encrypt", "u", "o", "256", "--print=none", "--extract=n", "--",
+                                       pdf, out])])
         bench.row("unlock_pdf", invoke("unlock_pdf", filePath=locked, password="u", outputPath=out),
-                  "qpdf --decrypt", ["qpdf", "--decrypt", "--password=u", locked, out])
-        bench.row("convert_to_pdfa", invoke("convert_to_pdfa", filePath=pdf, outputPath=out,
-                                            level={"part": 1, "conformance": "B"}),
-                  "qpdf --object-streams", ["qpdf", "--object-streams=disable", pdf, out])
+                  [("qpdf --decrypt", ["qpdf", "--decrypt", "--password=u", locked, out])], check=expect_pages(1221))
+        bench.row("convert_to_pdfa",
+                  invoke("convert_to_pdfa", filePath=pdf, outputPath=out, level={"part": 1, "conformance": "B"}),
+                  [("qpdf --object-streams", ["qpdf", "--object-streams=disable", pdf, out])],
+                  check=expect_pages(1221))
         bench.row("images_to_pdf, 30 images", invoke("images_to_pdf", imagePaths=images, outputPath=out),
-                  "PyMuPDF script", python(IMAGES_PEER, out, *images))
-        bench.row("compare_pdf", invoke("compare_pdf", fileA=pdf, fileB=edited), "pdftotext both + diff",
-                  ["sh", "-c", 'pdftotext "$1" "$3/a.txt" && pdftotext "$2" "$3/b.txt"; diff "$3/a.txt" "$3/b.txt"'
-                   ' > /dev/null; exit 0', "sh", pdf, edited, work])
+                  [("PyMuPDF script", python(IMAGES_PEER, out, *images))], check=expect_pages(30))
+        bench.row("compare_pdf", invoke("compare_pdf", fileA=pdf, fileB=edited),
+                  [("pdftotext both + diff",
+                    ["sh", "-c", 'pdftotext "$1" "$3/a.txt" && pdftotext "$2" "$3/b.txt";'
+                     ' diff "$3/a.txt" "$3/b.txt" > /dev/null; exit 0', "sh", pdf, edited, work])])
         bench.row("generate_page_thumbnails", invoke("generate_page_thumbnails", filePath=pdf, thumbnailWidth=200),
-                  "PyMuPDF script", python(RENDER_PEER, pdf, folder, "width", "200"), fresh_folder)
-        bench.row("generate_page_thumbnails", invoke("generate_page_thumbnails", filePath=pdf, thumbnailWidth=200),
-                  "pdftoppm -scale-to-x", ["pdftoppm", "-png", "-scale-to-x", "200", "-scale-to-y", "-1", pdf,
-                                           os.path.join(folder, "t")], fresh_folder)
-        bench.row("pdf_to_images, PNG 150 dpi", invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png",
-                                                       dpi=150),
-                  "PyMuPDF script", python(RENDER_PEER, pdf, folder, "dpi", "150"), fresh_folder)
-        bench.row("pdf_to_images, PNG 150 dpi", invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png",
-                                                       dpi=150),
-                  "pdftoppm -r 150", ["pdftoppm", "-png", "-r", "150", pdf, os.path.join(folder, "p")], fresh_folder)
+                  [("PyMuPDF script", python(RENDER_PEER, pdf, folder, "width", "200")),
+                   ("pdftoppm -scale-to-x", ["pdftoppm", "-png", "-scale-to-x", "200", "-scale-to-y", "-1", pdf,
+                                             os.path.join(folder, "t")])], fresh_folder)
+        bench.row("pdf_to_images, PNG 150 dpi",
+                  invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png", dpi=150),
+                  [("PyMuPDF script", python(RENDER_PEER, pdf, folder, "dpi", "150")),
+                   ("pdftoppm -r 150", ["pdftoppm", "-png", "-r", "150", pdf, os.path.join(folder, "p")])],
+                  fresh_folder)
 
         print()
         print(Bench.header())

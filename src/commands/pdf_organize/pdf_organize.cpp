@@ -1,3 +1,8 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,9 +51,10 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
 }
 
 // The count a page tree declares, when the file was read without repairs
-// and the count is one that tree can really have: a whole number no larger
-// than the file's number of objects (every page is an object of its own),
-// zero exactly when the root has no kids, and at least one page per kid.
+// and the count is one that tree can really have: a whole number below the
+// file's number of objects (every page is an object of its own, and so is
+// the root), zero exactly when the root has no kids, and at least one page
+// per kid.
 // Reading it costs two objects, where walking the tree must parse every page
 // object: seconds and hundreds of megabytes on a long document.
 std::optional<std::uint32_t> declared_page_count(QPDF& pdf) {
@@ -61,9 +67,43 @@ std::optional<std::uint32_t> declared_page_count(QPDF& pdf) {
     if (pdf.anyWarnings() || !kids.isArray() || !count.isInteger()) return std::nullopt;
     const long long declared = count.getIntValue();
     const long long kid_count = kids.getArrayNItems();
-    const long long objects = static_cast<long long>(pdf.getXRefTable().size());
-    if (declared < kid_count || declared > objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
+    // The trailer's /Size is one more than the highest object number.
+    auto size = pdf.getTrailer().getKey("/Size");
+    if (!size.isInteger()) return std::nullopt;
+    const long long objects = size.getIntValue() - 1;
+    if (declared < kid_count || declared >= objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
     return static_cast<std::uint32_t>(declared);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::uint32_t page_count(QPDF& pdf) {
+  if (auto declared = declared_page_count(pdf)) return *declared;
+  return static_cast<std::uint32_t>(pages::document_pages(pdf).size());
+}
+
+// The page count of a regular file, read where the library needs it (the
+// cross-reference data, the top of the page tree) rather than whole first as
+// load_pdf does: reading all of a long document costs more than counting.
+// Nothing when the file is no regular file or the library cannot read it.
+std::optional<std::uint32_t> count_pages_of_regular_file(const std::string& path) {
+  // Opened without blocking and checked through the open descriptor, so a
+  // FIFO put in the file's place cannot hold the count up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat meta {};
+  FILE* file = nullptr;
+  if (::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0) file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  try {
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(path.c_str(), file, /*close_file=*/true);
+    return page_count(pdf);
   } catch (const std::exception&) {
     return std::nullopt;
   }
@@ -76,12 +116,11 @@ std::optional<std::uint32_t> declared_page_count(QPDF& pdf) {
 Reply get_page_count(const Args& args) {
   const auto input = args.text("filePath");
   if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto count = count_pages_of_regular_file(input)) return Reply::success(Json(*count));
+  // The loader's error, in the words every tool uses (a folder, a FIFO, a
+  // file that is no PDF); a file it can read after all is counted.
   auto loaded = load_pdf(input);
-  if (loaded) {
-    auto count = declared_page_count(loaded->get());
-    if (!count) count = static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size());
-    return Reply::success(Json(*count));
-  }
+  if (loaded) return Reply::success(Json(page_count(loaded->get())));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));

@@ -3,19 +3,22 @@
 
 Run on demand (never by the tests), after building:
 
-    /usr/bin/python3 bench/large_document/run.py [BUILD_DIR] [--rounds N] [--only NAME,NAME]
+    /usr/bin/python3 bench/large_document/run.py [BUILD_DIR] [--rounds N] [--only TOOL,TOOL]
 
 The document is `source2e.pdf` of Debian's texlive-latex-base-doc (5.8 MB,
-1,221 pages, outlines and thousands of links); the package is installed with
-apt-get when the file is missing (Debian may ship it gzipped). Each tool runs
-through zarvo-invoke, and in the same round its peer does the same job: qpdf
-for the page tools, protect and unlock and the in-process rewrites; a bare
-PyMuPDF script for redaction, thumbnails, page images, images to PDF and the
-stamps; pdftoppm beside the renderers; pdftotext for compare. One table gives
-the median wall time and the largest peak resident memory (GNU time: the
-largest single process of the run, a script's interpreter included) of each,
-with their ratios. Goals: redaction within 2x of its peer, every other tool
-within 1.5x, peak memory within 3x.
+1,221 pages, 90,095 objects, outlines and thousands of links); the package is
+installed with apt-get when the file is missing (Debian may ship it gzipped).
+Each tool runs through zarvo-invoke and, in the same round, its peer does the
+same job: qpdf for the page tools, protect, unlock and the in-process
+rewrites; a bare PyMuPDF script for redaction, thumbnails, page images,
+images to PDF and the stamps (with qpdf laying a ready-drawn overlay beside
+them for scale); pdftoppm beside the renderers; pdftotext for compare. The
+tool's output is checked after each run (page counts; no redacted word left).
+One table gives the median wall time and the largest peak resident memory
+(GNU time: the largest single process of the run, a script's interpreter
+included) of each, with their ratios, and the start-up costs every row pays.
+Goals: redaction within 2x of its peer, every other tool within 1.5x, peak
+memory within 3x.
 """
 import argparse
 import gzip

@@ -1,11 +1,11 @@
 import { useEffect, useState } from "react";
-import { useLocale } from "../i18n/LocaleProvider";
 import { writeStored, readStored } from "../services/storage";
 import { AboutScreen } from "../screens/about/AboutScreen";
+import { AccountPage } from "../screens/account/AccountPage";
 import { useAuth } from "../screens/account/AuthProvider";
+import { LoginForm } from "../screens/account/LoginForm";
 import { Dashboard } from "../screens/dashboard/Dashboard";
 import { HistoryScreen } from "../screens/history/HistoryScreen";
-import { NotBuiltYet } from "./NotBuiltYet";
 import { Sidebar } from "./Sidebar";
 import { detectStartTheme, THEME_KEY, toggleTheme, type Theme } from "./theme";
 import { TopBar } from "./TopBar";
@@ -18,14 +18,11 @@ function startTheme(): Theme {
 
 function ViewContent({ view, onNavigate }: { view: string; onNavigate: (view: string) => void }) {
   const { isLoggedIn } = useAuth();
-  const { t } = useLocale();
   const onBack = () => onNavigate("home");
   if (view === "home") return <Dashboard onNavigate={onNavigate} />;
   if (view === "history") return <HistoryScreen onBack={onBack} />;
   if (view === "about") return <AboutScreen />;
-  if (view === "account") return (
-      <NotBuiltYet title={isLoggedIn ? t("account_title") : t("auth_login")} subtitle="" onBack={onBack} />
-    );;
+  if (view === "account") return isLoggedIn ? <AccountPage onBack={onBack} /> : <LoginForm />;;
   const Screen = TOOL_SCREENS[view];
   return Screen ? <Screen onBack={onBack} /> : <Dashboard onNavigate={onNavigate} />;
 }

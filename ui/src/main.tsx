@@ -5,9 +5,16 @@ import "@fontsource/inter/500.css";
 import "@fontsource/inter/600.css";
 import "@fontsource/inter/700.css";
 import "./styles/index.css";
+import { AppShell } from "./app/AppShell";
+import { LocaleProvider } from "./i18n/LocaleProvider";
+import { AuthProvider } from "./screens/account/AuthProvider";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <div className="p-8 text-2xl font-bold text-accent">Zarvo</div>
+    <LocaleProvider>
+      <AuthProvider>
+        <AppShell />
+      </AuthProvider>
+    </LocaleProvider>
   </StrictMode>,
 );

@@ -73,13 +73,20 @@ std::set<std::string> folder_entries(const std::string& folder) {
   return names;
 }
 
+// The action of a stand-in browser that prints a real one-page PDF ("Page 1").
+std::string prints_a_page(const Scratch& scratch) {
+  std::string printed = scratch.path("printed-page.pdf");
+  if (!fs::exists(printed)) make_numbered_pdf(printed, 1);
+  return "cp '" + printed + "' \"$pdf\"";
+}
+
 std::string reply_message(const Reply& reply) {
   return reply.ok ? Json::parse(reply.body)["message"].get<std::string>() : reply.body;
 }
 
 TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   Scratch scratch;
-  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4 printed\\n' > \"$pdf\"");
+  std::string browser = fake_browser(scratch, "browser", prints_a_page(scratch));
   std::string output = scratch.path("out/page.pdf");
   fs::create_directory(scratch.path("out"));
   write_file(output, "older file");
@@ -88,7 +95,7 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(Json::parse(reply.body),
             Json::parse(R"({"output_path":")" + output + R"(","message":"Đã chuyển URL thành PDF thành công!"})"));
-  EXPECT_EQ(read_whole_file(output), "%PDF-1.4 printed\n");
+  EXPECT_EQ(pdf_page_texts(output), std::vector<std::string>{"Page 1"});
   EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
 
   auto args = logged_lines(scratch, "browser");
@@ -122,6 +129,9 @@ TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
       {"exit 1", kNoBrowser},
       // A browser that failed may have left half a file.
       {"printf '%%PDF-1.4 half' > \"$pdf\"; exit 1", kNoBrowser},
+      // A browser that ran out of disk space ends normally with a file cut
+      // short: only its header is there.
+      {"printf '%%PDF-1.4\\n1 0 obj\\n<<' > \"$pdf\"; exit 0", kNothingPrinted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -141,8 +151,8 @@ TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
 TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
   Scratch scratch;
   std::string failing = fake_browser(scratch, "failing", "exit 2");
-  std::string printing = fake_browser(scratch, "printing", "printf '%%PDF-1.7\\n' > \"$pdf\"");
-  std::string later = fake_browser(scratch, "later", "printf '%%PDF-1.7\\n' > \"$pdf\"");
+  std::string printing = fake_browser(scratch, "printing", prints_a_page(scratch));
+  std::string later = fake_browser(scratch, "later", prints_a_page(scratch));
   std::string output = scratch.path("page.pdf");
   Reply reply = print_url("http://127.0.0.1:9/", output,
                           with_browsers({scratch.path("not-installed"), failing, printing, later}));
@@ -178,14 +188,15 @@ TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
   std::string browser = fake_browser(scratch, "browser",
                                      "page=\"${address#file://}\"\n"
                                      "echo \"$page\" >> \"$log\"; stat -c '%a' \"$(dirname \"$page\")\" >> \"$log\"\n"
-                                     "{ printf '%%PDF-1.4\\n'; cat \"$page\"; } > \"$pdf\"");
+                                     "cp \"$page\" '" + scratch.path("seen.html") + "'\n" + prints_a_page(scratch));
   std::string output = scratch.path("page.pdf");
   // A blank is content too.
   for (std::string html : {std::string("<p>Xin chào 'Zarvo' -- $HOME</p>"), std::string(" ")}) {
     Reply reply = print_html(html, output, with_browsers({browser}));
     ASSERT_TRUE(reply.ok) << reply.body;
     EXPECT_EQ(reply_message(reply), "Đã chuyển HTML thành PDF thành công!");
-    EXPECT_EQ(read_whole_file(output), "%PDF-1.4\n" + html);
+    EXPECT_EQ(read_whole_file(scratch.path("seen.html")), html);
+    EXPECT_EQ(pdf_page_count(output), 1);
     // The log ends: address, "--end--", "profile-exists", page path, mode.
     auto lines = logged_lines(scratch, "browser");
     ASSERT_GE(lines.size(), 5u);

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/dispatcher.h"
+#include "lib/leftovers.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ int usage(const std::string& why) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Interrupted, a command ends its helpers and removes its temporary files.
+  zarvo::leftovers::clean_up_on_termination_signals();
   zarvo::Settings settings;
   int i = 1;
   for (; i < argc; ++i) {

@@ -1,8 +1,15 @@
 #include "lib/pdf_io.h"
 
+#include <fcntl.h>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <unistd.h>
 
+#include <cerrno>
+#include <set>
+
+#include "lib/format.h"
 #include "lib/fs_util.h"
 
 namespace zarvo {
@@ -10,6 +17,107 @@ namespace zarvo {
 std::string error_text(const std::exception& e) {
   if (auto* sys = dynamic_cast<const QPDFSystemError*>(&e)) return os_error_text(sys->getErrno());
   return e.what();
+}
+
+Result<std::uint32_t> check_page_tree(QPDF& pdf) {
+  using R = Result<std::uint32_t>;
+  QPDFObjectHandle tree;
+  try {
+    tree = pdf.getRoot().getKey("/Pages");
+  } catch (const std::exception&) {
+    return std::uint32_t{0};  // no catalog: whoever needs one says so
+  }
+  auto is_node = [](QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); };
+  if (!is_node(tree)) return std::uint32_t{0};
+
+  // The path from the root down to the node being walked, and where each
+  // node's walk through its kids stands.
+  struct Step {
+    QPDFObjectHandle kids;
+    int next = 0;
+  };
+  std::vector<Step> path;
+  std::set<QPDFObjGen> nodes_seen;
+  std::uint32_t pages = 0;
+  auto enter = [&](QPDFObjectHandle node) -> Status {
+    if (node.isIndirect() && !nodes_seen.insert(node.getObjGen()).second)
+      return Status::failure("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
+    if (path.size() >= static_cast<size_t>(kMaxPageTreeDepth))
+      return Status::failure(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
+                                            {std::to_string(kMaxPageTreeDepth)}));
+    auto kids = node.getKey("/Kids");
+    path.push_back({kids.isArray() ? kids : QPDFObjectHandle::newArray(), 0});
+    return success();
+  };
+  try {
+    if (auto entered = enter(tree); !entered) return R::failure(entered.error());
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next >= step.kids.getArrayNItems()) {
+        path.pop_back();
+        continue;
+      }
+      auto kid = step.kids.getArrayItem(step.next++);
+      if (is_node(kid)) {
+        if (auto entered = enter(kid); !entered) return R::failure(entered.error());
+      } else {
+        ++pages;
+      }
+    }
+  } catch (const std::exception& e) {
+    return R::failure(error_text(e));
+  }
+  return pages;
+}
+
+Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages) {
+  // Mirrors what QPDF follows when it copies a page: everything the page
+  // refers to, except page tree nodes and other pages, each object once.
+  std::set<QPDFObjGen> seen;
+  struct Step {
+    std::vector<QPDFObjectHandle> children;
+    size_t next = 0;
+  };
+  auto children_of = [](QPDFObjectHandle object) {
+    std::vector<QPDFObjectHandle> children;
+    if (object.isStream()) object = object.getDict();
+    if (object.isArray()) {
+      children = object.getArrayAsVector();
+    } else if (object.isDictionary()) {
+      for (auto& [key, value] : object.getDictAsMap()) children.push_back(value);
+    }
+    return children;
+  };
+  try {
+    for (const auto& page : pages) {
+      std::vector<Step> path;
+      auto enter = [&](QPDFObjectHandle object, bool top) -> Status {
+        if (object.isPagesObject()) return success();
+        if (object.isIndirect()) {
+          if (!seen.insert(object.getObjGen()).second) return success();
+          if (!top && object.isPageObject()) return success();
+        }
+        if (path.size() >= static_cast<size_t>(kMaxCopyDepth))
+          return Status::failure(format_message("trang có chuỗi đối tượng lồng quá sâu (hơn {} cấp)",
+                                                {std::to_string(kMaxCopyDepth)}));
+        path.push_back({children_of(object), 0});
+        return success();
+      };
+      if (auto entered = enter(page, true); !entered) return entered;
+      while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next >= step.children.size()) {
+          path.pop_back();
+          continue;
+        }
+        auto child = step.children[step.next++];
+        if (auto entered = enter(child, false); !entered) return entered;
+      }
+    }
+  } catch (const std::exception& e) {
+    return Status::failure(error_text(e));
+  }
+  return success();
 }
 
 Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password) {
@@ -21,6 +129,7 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
+    if (auto tree = check_page_tree(*pdf); !tree) return R::failure(tree.error());
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
     return R::failure(error_text(e));
@@ -34,17 +143,108 @@ std::unique_ptr<QPDF> new_empty_pdf() {
   return pdf;
 }
 
-Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure) {
-  auto output = OutputFile::beside(path);
-  if (!output) return Status::failure(output.error());
+namespace {
+
+// The writer's output into an open file, in large pieces, every write
+// checked: the writer's own file output ignores a failed flush, so a full
+// disk would pass for a written file.
+class FileSink : public Pipeline {
+ public:
+  explicit FileSink(int fd) : Pipeline("output file", nullptr), fd_(fd) { buffer_.reserve(kPiece); }
+
+  void write(unsigned char const* data, size_t len) override {
+    buffer_.append(reinterpret_cast<const char*>(data), len);
+    if (buffer_.size() >= kPiece) flush_buffer();
+  }
+  void finish() override { flush_buffer(); }
+
+ private:
+  static constexpr size_t kPiece = 1 << 20;
+
+  void flush_buffer() {
+    std::string_view rest = buffer_;
+    while (!rest.empty()) {
+      ssize_t n = ::write(fd_, rest.data(), rest.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        throw QPDFSystemError("write", errno);
+      }
+      rest.remove_prefix(static_cast<size_t>(n));
+    }
+    buffer_.clear();
+  }
+
+  int fd_;
+  std::string buffer_;
+};
+
+}  // namespace
+
+Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
+                      bool flush) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::failure(os_error_text(errno));
   try {
-    QPDFWriter writer(pdf, output->path().c_str());
+    FileSink sink(fd);
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&sink);
     if (configure) configure(writer);
     writer.write();
   } catch (const std::exception& e) {
+    ::close(fd);
     return Status::failure(error_text(e));
   }
-  return output->commit();
+  if (flush && ::fsync(fd) != 0) {
+    Status failed = Status::failure(os_error_text(errno));
+    ::close(fd);
+    return failed;
+  }
+  return close_checked(fd);
+}
+
+Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure) {
+  auto output = OutputFile::beside(path);
+  if (!output) return Status::failure(output.error());
+  if (auto written = write_pdf_file(pdf, output->path(), configure); !written) return written;
+  return output->commit_flushed();
+}
+
+namespace {
+
+// Opens a PDF file for a look at its structure: objects are read from the
+// file only when asked for.
+Result<std::unique_ptr<QPDF>> open_for_checking(const std::string& path, const std::string& password,
+                                               bool allow_recovery) {
+  using R = Result<std::unique_ptr<QPDF>>;
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  pdf->setAttemptRecovery(allow_recovery);
+  try {
+    pdf->processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
+  } catch (const std::exception& e) {
+    return R::failure(error_text(e));
+  }
+  return pdf;
+}
+
+}  // namespace
+
+Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password) {
+  auto pdf = open_for_checking(path, password, true);
+  if (!pdf) return Result<std::uint32_t>::failure(pdf.error());
+  return check_page_tree(**pdf);
+}
+
+Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password) {
+  // A non-regular file or one that cannot be read fails in the open below.
+  auto pdf = open_for_checking(path, password, false);
+  if (!pdf) return Status::failure(pdf.error());
+  auto found = check_page_tree(**pdf);
+  if (!found) return Status::failure(found.error());
+  if (pages && *found != *pages)
+    return Status::failure(format_message("file có {} trang thay vì {} trang",
+                                          {std::to_string(*found), std::to_string(*pages)}));
+  return success();
 }
 
 }  // namespace zarvo

@@ -12,6 +12,7 @@
 
 #include "commands/units.h"
 #include "lib/format.h"
+#include "lib/pdf_io.h"
 #include "lib/fs_util.h"
 #include "lib/process.h"
 #include "lib/records.h"
@@ -87,7 +88,9 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
     request.time_limit = settings.browser_time_limit;
     auto run = run_process(request);
     if (!run) continue;
-    if (run->exit_code == 0 && holds_pdf(output->path())) {
+    // The browser's file must open as a whole PDF before it replaces the
+    // user's: a browser that ran out of disk space still ends normally.
+    if (run->exit_code == 0 && check_pdf_output(output->path())) {
       auto committed = output->commit();
       if (!committed) return Reply::failure(format_message("Không thể ghi file PDF: {}", {committed.error()}));
       return Reply::success(OutputResult{output_path, std::string(kUrlDone)}.to_json());

@@ -165,7 +165,7 @@ Reply crop_pdf(const Args& args) {
   const CropRect rect = args.read("crop", read_crop_rect);
   const std::string apply_to = args.text("applyTo");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   auto pdf = load_pdf(file_path);
   if (!pdf) return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
 

@@ -46,7 +46,7 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
 
 Reply get_page_count(const Args& args) {
   const auto input = args.text("filePath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));
@@ -59,7 +59,7 @@ Reply reorder_pages(const Args& args) {
   const auto input = args.text("filePath");
   const auto new_order = args.u32_list("newOrder");
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
 
   const std::string order = pages::page_list_json(new_order);
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
@@ -88,7 +88,7 @@ Reply rotate_pages(const Args& args) {
   const auto targets = args.u32_list("pages");
   const auto degrees = args.i32("degrees");
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
     return Reply::failure("Góc xoay phải là 0, 90, 180 hoặc 270 độ.");
 

@@ -26,7 +26,7 @@ Reply redact_pdf(const Args& args) {
   const auto output_path = args.text("outputPath");
   const auto search_text = args.text("searchText");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (is_blank_text(search_text)) return Reply::failure("Chưa nhập từ khóa cần bôi đen.");
 
   auto run = run_stamp_script(args.settings().python, std::string(embedded_script("pdf_redact/redact.py")), file_path,

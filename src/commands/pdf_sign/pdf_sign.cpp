@@ -16,7 +16,7 @@ Reply sign_pdf(const Args& args) {
   const auto output_path = args.text("outputPath");
   const SignatureOptions options = args.read("options", read_signature_options);
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (is_blank_text(options.signer_name)) return Reply::failure("Chưa nhập tên chữ ký.");
 
   const Rgb color = signature_color_rgb(options.color);

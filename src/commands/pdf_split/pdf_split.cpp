@@ -66,20 +66,16 @@ Status make_folder(const std::string& folder) {
   return success();
 }
 
-bool is_nonempty_file(const std::string& path) {
-  auto meta = path_metadata(path);
-  return meta && S_ISREG(meta->st_mode) && meta->st_size > 0;
-}
-
 // The script succeeded when it printed its "DONE:" status line, the count on
-// it agrees with the page files it listed, and every one of them is there.
+// it agrees with the page files it listed, and every one of them opens as a
+// whole PDF of one page.
 std::optional<std::vector<std::string>> script_page_files(const std::string& out) {
-  auto done = read_status_line(out, "DONE:", "");
+  auto done = read_status_line(string_from_utf8_lossy(out), "DONE:", "");
   if (!done.success()) return std::nullopt;
-  auto paths = collect_script_output_paths(out);
+  auto paths = collect_path_records(out);
   if (read_status_number<std::uint64_t>(done.value) != paths.size()) return std::nullopt;
   for (const auto& path : paths)
-    if (!is_nonempty_file(path)) return std::nullopt;
+    if (!check_pdf_output(path, 1)) return std::nullopt;
   return paths;
 }
 
@@ -121,12 +117,11 @@ Result<SplitResult> split_pdf_in_process(const std::string& input, const std::st
       failure = format_message("Không thể lưu trang {}: {}", {number, file.error()});
       break;
     }
-    try {
-      QPDFWriter writer(*single, file->path().c_str());
-      writer.setMinimumPDFVersion(version);
-      writer.write();
-    } catch (const std::exception& e) {
-      failure = format_message("Không thể lưu trang {}: {}", {number, error_text(e)});
+    // Flushed to the disk below, once for all pages.
+    auto saved = write_pdf_file(
+        *single, file->path(), [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
+    if (!saved) {
+      failure = format_message("Không thể lưu trang {}: {}", {number, saved.error()});
       break;
     }
     written.push_back(std::move(file.value()));
@@ -147,14 +142,14 @@ Result<SplitResult> split_pdf_in_process(const std::string& input, const std::st
 Reply split_pdf(const Args& args) {
   const auto input = args.text("filePath");
   const auto folder = args.text("outputDir");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (auto made = make_folder(folder); !made)
     return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
   const std::string stem = file_stem(input);
 
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), {input, folder, stem});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  if (auto paths = script_page_files(string_from_utf8_lossy(run->out))) {
+  if (auto paths = script_page_files(run->out)) {
     const size_t count = paths->size();
     return Reply::success(SplitResult{std::move(*paths), split_message(count, count)}.to_json());
   }

@@ -1,6 +1,7 @@
 # split_pdf: each page into a file of its own, STEM_page_N.pdf in the folder.
 # Arguments: the input path, the output folder, the file stem.
-# Prints each written path on a line of its own, then "DONE:" and the count.
+# Prints each written path as "PATH:" and its bytes in hexadecimal (a path may
+# hold a line break), then "DONE:" and the count.
 
 
 def new_page_file(path):
@@ -40,7 +41,7 @@ def split(args):
         for index, (temp, path) in enumerate(pending):
             os.replace(temp, path)
             pending[index] = (None, path)
-            print(path)
+            print("PATH:" + os.fsencode(path).hex())
     finally:
         for temp, _ in pending:
             if temp:

@@ -1,5 +1,6 @@
 # Renders every page of a PDF to one image file in a folder and prints each
-# file's path, then "DONE:" and the page count.
+# file's path as "PATH:" and its bytes in hexadecimal (a folder name may hold
+# a line break), then "DONE:" and the page count.
 # Arguments: PDF path, output folder, file stem, "png" or "jpeg", resolution.
 import os
 import sys
@@ -44,7 +45,7 @@ def main():
         pix = page.get_pixmap(matrix=matrix, alpha=False)
         path = os.path.join(out_dir, stem + "_page_" + str(i + 1) + "." + ext)
         save_image(pix, path, ext)
-        print(path, flush=True)
+        print("PATH:" + os.fsencode(path).hex(), flush=True)
     print("DONE:" + str(len(doc)))
     doc.close()
 

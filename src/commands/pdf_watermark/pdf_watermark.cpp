@@ -20,7 +20,7 @@ Reply add_watermark(const Args& args) {
   const float rotation = args.f32("rotation");
   const auto output_path = args.text("outputPath");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   // Only an empty text is refused: blanks are a watermark the user may want.
   if (text.empty()) return Reply::failure("Chưa nhập nội dung watermark.");
 

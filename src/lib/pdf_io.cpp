@@ -1,13 +1,18 @@
 #include "lib/pdf_io.h"
 
 #include <fcntl.h>
+#include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <set>
+#include <stdexcept>
 
 #include "lib/format.h"
 #include "lib/fs_util.h"
@@ -211,16 +216,104 @@ Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPD
 
 namespace {
 
+// A file read in blocks with pread, for a look at a PDF's structure without
+// holding the file in memory. QPDF's own file source seeks the file for
+// every read: about ten times slower on a long document.
+class BlockFileSource : public InputSource {
+ public:
+  BlockFileSource(std::string name, int fd, qpdf_offset_t size) : name_(std::move(name)), fd_(fd), size_(size) {}
+  ~BlockFileSource() override { ::close(fd_); }
+
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return offset_; }
+  void rewind() override { offset_ = 0; }
+  void unreadCh(char) override {
+    if (offset_ > 0) --offset_;
+  }
+
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? offset_ : size_;
+    if (base + offset < 0) throw std::runtime_error(name_ + ": seek before the start of the file");
+    offset_ = base + offset;
+  }
+
+  size_t read(char* buffer, size_t length) override {
+    last_offset = offset_;
+    size_t done = 0;
+    while (done < length && offset_ < size_) {
+      if (!in_block(offset_)) load_block(offset_);
+      size_t from = static_cast<size_t>(offset_ - block_start_);
+      size_t n = std::min(length - done, block_.size() - from);
+      if (n == 0) break;
+      std::memcpy(buffer + done, block_.data() + from, n);
+      done += n;
+      offset_ += static_cast<qpdf_offset_t>(n);
+    }
+    return done;
+  }
+
+  // Moves past the next run of line-end characters and gives where it began
+  // (the end of the file when there is none).
+  qpdf_offset_t findAndSkipNextEOL() override {
+    char c = 0;
+    while (read(&c, 1) == 1)
+      if (c == '\r' || c == '\n') {
+        qpdf_offset_t eol = offset_ - 1;
+        while (read(&c, 1) == 1)
+          if (c != '\r' && c != '\n') {
+            --offset_;
+            break;
+          }
+        last_offset = eol;
+        return eol;
+      }
+    last_offset = size_;
+    return size_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+
+  bool in_block(qpdf_offset_t at) const {
+    return at >= block_start_ && at < block_start_ + static_cast<qpdf_offset_t>(block_.size());
+  }
+
+  void load_block(qpdf_offset_t at) {
+    block_start_ = at - at % static_cast<qpdf_offset_t>(kBlock);
+    block_.resize(kBlock);
+    ssize_t got;
+    while ((got = ::pread(fd_, block_.data(), kBlock, block_start_)) < 0)
+      if (errno != EINTR) throw QPDFSystemError(name_, errno);
+    block_.resize(static_cast<size_t>(got));
+  }
+
+  std::string name_;
+  int fd_;
+  qpdf_offset_t size_;
+  qpdf_offset_t offset_ = 0;
+  qpdf_offset_t block_start_ = 0;
+  std::string block_;
+};
+
 // Opens a PDF file for a look at its structure: objects are read from the
 // file only when asked for.
 Result<std::unique_ptr<QPDF>> open_for_checking(const std::string& path, const std::string& password,
                                                bool allow_recovery) {
   using R = Result<std::unique_ptr<QPDF>>;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return R::failure(os_error_text(errno));
+  struct stat st {};
+  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (error != 0) {
+    ::close(fd);
+    return R::failure(os_error_text(error));
+  }
+  auto source = std::make_shared<BlockFileSource>(path, fd, st.st_size);
   auto pdf = std::make_unique<QPDF>();
   pdf->setSuppressWarnings(true);
   pdf->setAttemptRecovery(allow_recovery);
   try {
-    pdf->processFile(path.c_str(), password.empty() ? nullptr : password.c_str());
+    pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
   } catch (const std::exception& e) {
     return R::failure(error_text(e));
   }

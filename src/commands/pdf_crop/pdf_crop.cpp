@@ -8,7 +8,9 @@
 #include <set>
 
 #include "commands/units.h"
+#include "lib/decimal_text.h"
 #include "lib/format.h"
+#include "lib/number_limits.h"
 #include "lib/fs_util.h"
 #include "lib/pdf_io.h"
 #include "lib/records.h"
@@ -166,6 +168,10 @@ Reply crop_pdf(const Args& args) {
   const std::string apply_to = args.text("applyTo");
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
+  for (double fraction : {rect.x, rect.y, rect.width, rect.height})
+    if (!within_limit(fraction, kFarthestPageFraction))
+      return Reply::failure(format_message("Vùng crop không hợp lệ: x, y, width và height phải từ -{} đến {}.",
+                                           {decimal_text(kFarthestPageFraction), decimal_text(kFarthestPageFraction)}));
   auto pdf = load_pdf(file_path);
   if (!pdf) return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
 

@@ -1,6 +1,7 @@
 // add_watermark: a grey, turned line of text over every page, drawn by the
 // watermark script.
 #include <algorithm>
+#include <cmath>
 
 #include "commands/pdf_page_numbers/stamp_common.h"
 #include "commands/units.h"
@@ -23,6 +24,9 @@ Reply add_watermark(const Args& args) {
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   // Only an empty text is refused: blanks are a watermark the user may want.
   if (text.empty()) return Reply::failure("Chưa nhập nội dung watermark.");
+  if (auto size = check_font_size(font_size); !size) return Reply::failure(size.error());
+  // Any finite angle turns the text; an infinite one would reach the file as "nan".
+  if (!std::isfinite(rotation)) return Reply::failure("Góc xoay không hợp lệ.");
 
   auto run = run_stamp_script(args.settings().python, stamp_script("pdf_watermark/watermark.py"), file_path,
                             output_path,

@@ -90,6 +90,23 @@ TEST(PdfToImages, ReplacesImagesOfAnEarlierRun) {
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"doc_page_1.png"}));
 }
 
+TEST(PdfToImages, PathsComeBackWholeWhenTheFolderNameHoldsALineBreak) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 5);
+  std::string folder = scratch.path("line\nbreak");
+  Reply reply = invoke("pdf_to_images", {{"filePath", input}, {"outputDir", folder}, {"format", "png"}, {"dpi", 36}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto result = Json::parse(reply.body);
+  EXPECT_EQ(result["page_count"], 5);
+  ASSERT_EQ(result["output_paths"].size(), 5u);
+  for (int page = 1; page <= 5; ++page) {
+    std::string path = result["output_paths"][page - 1];
+    EXPECT_EQ(path, folder + "/doc_page_" + std::to_string(page) + ".png");
+    EXPECT_EQ(probe_image_file(path).kind, "png");
+  }
+}
+
 TEST(PdfToImages, StemOfUnusualNames) {
   // Only the last dot ends the stem; a name that is only a dot and an
   // extension stays whole.

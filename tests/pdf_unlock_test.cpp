@@ -59,6 +59,7 @@ TEST(UnlockPdf, RemovesTheEncryptionGivenEitherPassword) {
       {"@mật-khẩu", "chủ", "@mật-khẩu"},
       {"-mật-khẩu", "chủ", "-mật-khẩu"},
       {"   ", "chủ", "   "},
+      {"xuống\ndòng", "chủ", "xuống\ndòng"},  // whole on qpdf's route too
   };
   for (Route route : {Route::script, Route::qpdf}) {
     for (const auto& c : cases) {

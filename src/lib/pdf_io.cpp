@@ -152,34 +152,40 @@ namespace {
 
 // The writer's output into an open file, in large pieces, every write
 // checked: the writer's own file output ignores a failed flush, so a full
-// disk would pass for a written file.
+// disk would pass for a written file. It never throws: the writer finishes
+// its pipelines from destructors, where an exception would end the program.
+// After the first failure it drops the rest; the caller asks error().
 class FileSink : public Pipeline {
  public:
   explicit FileSink(int fd) : Pipeline("output file", nullptr), fd_(fd) { buffer_.reserve(kPiece); }
 
   void write(unsigned char const* data, size_t len) override {
+    if (error_ != 0) return;
     buffer_.append(reinterpret_cast<const char*>(data), len);
     if (buffer_.size() >= kPiece) flush_buffer();
   }
   void finish() override { flush_buffer(); }
+
+  // The system's error number of the first failed write, or 0.
+  int error() const { return error_; }
 
  private:
   static constexpr size_t kPiece = 1 << 20;
 
   void flush_buffer() {
     std::string_view rest = buffer_;
-    while (!rest.empty()) {
+    while (!rest.empty() && error_ == 0) {
       ssize_t n = ::write(fd_, rest.data(), rest.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        throw QPDFSystemError("write", errno);
-      }
-      rest.remove_prefix(static_cast<size_t>(n));
+      if (n >= 0)
+        rest.remove_prefix(static_cast<size_t>(n));
+      else if (errno != EINTR)
+        error_ = errno;
     }
     buffer_.clear();
   }
 
   int fd_;
+  int error_ = 0;
   std::string buffer_;
 };
 
@@ -189,15 +195,19 @@ Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<vo
                       bool flush) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return Status::failure(os_error_text(errno));
+  FileSink sink(fd);
   try {
-    FileSink sink(fd);
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&sink);
     if (configure) configure(writer);
     writer.write();
   } catch (const std::exception& e) {
     ::close(fd);
-    return Status::failure(error_text(e));
+    return Status::failure(sink.error() != 0 ? os_error_text(sink.error()) : error_text(e));
+  }
+  if (sink.error() != 0) {
+    ::close(fd);
+    return Status::failure(os_error_text(sink.error()));
   }
   if (flush && ::fsync(fd) != 0) {
     Status failed = Status::failure(os_error_text(errno));

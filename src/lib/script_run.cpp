@@ -14,7 +14,7 @@ constexpr size_t kLargestArguments = 64 * 1024;
 // them; the rest of the input stays for the script.
 constexpr std::string_view kArgumentsFromInput =
     "import sys as _zarvo_sys, os as _zarvo_os\n"
-    "_zarvo_sys.argv[1:] = [_zarvo_os.fsdecode(bytes.fromhex(_a[1:]))"
+    "_zarvo_sys.argv[1:] = [_zarvo_os.fsdecode(bytes.fromhex(_a[1:].decode()))"
     " for _a in _zarvo_sys.stdin.buffer.readline().split()]\n"
     "del _zarvo_sys, _zarvo_os\n";
 

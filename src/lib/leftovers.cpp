@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -77,10 +78,16 @@ void clean_up() {
   std::lock_guard guard(registry().lock);
   for (const auto& [pid, own_group] : registry().helpers) ::kill(own_group ? -pid : pid, SIGKILL);
   // A helper still alive could write another file after the removal below.
-  // Waiting without reaping leaves the reaping to the thread that started it.
+  // Waiting without reaping leaves the reaping to the thread that started it;
+  // a helper stuck in the kernel (a hung network disk) is not waited for
+  // longer than a moment.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
   for (const auto& [pid, own_group] : registry().helpers) {
-    siginfo_t info{};
-    while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    while (std::chrono::steady_clock::now() < deadline) {
+      siginfo_t info{};
+      int waited = ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT | WNOHANG);
+      if ((waited == 0 && info.si_pid == pid) || (waited != 0 && errno != EINTR)) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
   for (const auto& path : registry().temp_paths) {

@@ -1,0 +1,109 @@
+import { Languages, Moon, Sun } from "lucide-react";
+import { useEffect, useRef, type CSSProperties } from "react";
+import { supportedLanguages } from "../i18n/languages";
+import { useLocale } from "../i18n/LocaleProvider";
+import type { Theme } from "./theme";
+
+// The bar is the window's drag area; its controls stay clickable.
+const dragRegion = { WebkitAppRegion: "drag" } as CSSProperties;
+const noDragRegion = { WebkitAppRegion: "no-drag" } as CSSProperties;
+
+function ThemeButton({ theme, onToggle }: { theme: Theme; onToggle: () => void }) {
+  const title = theme === "dark" ? "Light mode" : "Dark mode";
+  return (
+    <button
+      type="button"
+      title={title}
+      aria-label={title}
+      onClick={onToggle}
+      style={noDragRegion}
+      className="rounded-lg p-1.5 text-text-muted transition-colors hover:bg-bg-tertiary hover:text-text-secondary"
+    >
+      {theme === "dark" ? <Sun size={15} strokeWidth={1.7} /> : <Moon size={15} strokeWidth={1.7} />}
+    </button>
+  );
+}
+
+function LanguagePicker({ open, setOpen }: { open: boolean; setOpen: (open: boolean) => void }) {
+  const { locale, setLocale, t } = useLocale();
+  const picker = useRef<HTMLDivElement>(null);
+  const current = supportedLanguages.find((language) => language.code === locale);
+
+  // A press anywhere outside the picker closes its list.
+  useEffect(() => {
+    const closeOutside = (event: MouseEvent) => {
+      if (picker.current && !picker.current.contains(event.target as Node)) setOpen(false);
+    };
+    document.addEventListener("mousedown", closeOutside);
+    return () => document.removeEventListener("mousedown", closeOutside);
+  }, [setOpen]);
+
+  return (
+    <div ref={picker} className="relative" style={noDragRegion}>
+      <button
+        type="button"
+        aria-haspopup="listbox"
+        aria-expanded={open}
+        title={t("sidebar_language")}
+        onClick={() => setOpen(!open)}
+        className={`flex items-center gap-1.5 rounded-lg px-2.5 py-1.5 text-xs font-medium transition-colors ${
+          open ? "bg-accent/15 text-accent" : "text-text-muted hover:bg-bg-tertiary hover:text-text-secondary"
+        }`}
+      >
+        <Languages size={14} strokeWidth={1.7} />
+        <span>{current?.flag ?? ""}</span>
+        <span className="hidden sm:inline">{current?.nativeName ?? ""}</span>
+      </button>
+      {open && (
+        <div className="absolute top-full right-0 z-50 mt-1 max-h-80 w-56 animate-fadeInUp overflow-y-auto rounded-xl border border-border bg-bg-card py-1 shadow-2xl">
+          <p className="px-3 pt-1.5 pb-1 text-[10px] font-semibold tracking-wider text-text-muted uppercase">
+            {t("sidebar_language")}
+          </p>
+          <ul role="listbox" aria-label={t("sidebar_language")}>
+            {supportedLanguages.map((language) => {
+              const selected = language.code === locale;
+              return (
+                <li key={language.code} role="option" aria-selected={selected}>
+                  <button
+                    type="button"
+                    lang={language.code}
+                    onClick={() => {
+                      void setLocale(language.code);
+                      setOpen(false);
+                    }}
+                    className={`flex w-full items-center gap-2.5 px-3 py-1.5 text-left text-sm transition-colors ${
+                      selected ? "bg-accent/10 text-accent" : "text-text-primary hover:bg-bg-tertiary"
+                    }`}
+                  >
+                    <span className="text-base">{language.flag}</span>
+                    <span className="min-w-0 flex-1 truncate">{language.nativeName}</span>
+                    {selected && <span className="text-accent">✓</span>}
+                  </button>
+                </li>
+              );
+            })}
+          </ul>
+        </div>
+      )}
+    </div>
+  );
+}
+
+export interface TopBarProps {
+  theme: Theme;
+  onToggleTheme: () => void;
+  languagesOpen: boolean;
+  setLanguagesOpen: (open: boolean) => void;
+}
+
+export function TopBar({ theme, onToggleTheme, languagesOpen, setLanguagesOpen }: TopBarProps) {
+  return (
+    <div
+      style={dragRegion}
+      className="flex shrink-0 items-center justify-end gap-1 border-b border-border/50 bg-bg-primary/80 px-4 py-2 backdrop-blur-sm"
+    >
+      <ThemeButton theme={theme} onToggle={onToggleTheme} />
+      <LanguagePicker open={languagesOpen} setOpen={setLanguagesOpen} />
+    </div>
+  );
+}

@@ -1,0 +1,137 @@
+import { ArrowLeft, Check, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
+import type { ReactNode } from "react";
+import { StepIndicator } from "./StepIndicator";
+
+// The frame every tool screen shares: header with the back button, the step
+// strip, and a scrolling body holding one centred column.
+
+export interface ToolScreenProps {
+  title: string;
+  /** Shown muted until an input is chosen. */
+  subtitle: string;
+  /** What was chosen (a file name, a count), shown in the accent colour instead of the subtitle. */
+  chosen?: string | null;
+  steps?: string[];
+  currentStep?: number;
+  onBack: () => void;
+  children: ReactNode;
+}
+
+export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, children }: ToolScreenProps) {
+  return (
+    <div className="flex h-full flex-col">
+      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
+        <button
+          type="button"
+          onClick={onBack}
+          title="Back"
+          aria-label="Back"
+          className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
+        >
+          <ArrowLeft size={18} />
+        </button>
+        <div className="min-w-0">
+          <h1 className="text-base font-semibold text-text-primary">{title}</h1>
+          <p className={`truncate text-xs ${chosen ? "text-accent" : "text-text-muted"}`}>{chosen || subtitle}</p>
+        </div>
+      </header>
+      {steps && (
+        <div className="border-b border-border bg-bg-secondary/30 px-6 py-3">
+          <StepIndicator steps={steps} currentStep={currentStep} />
+        </div>
+      )}
+      <div className="flex-1 overflow-y-auto p-6">
+        <div className="mx-auto flex max-w-2xl animate-fadeInUp flex-col gap-4">{children}</div>
+      </div>
+    </div>
+  );
+}
+
+/** The 0, 1, 2 of the step strip: result shown, input chosen, or neither. */
+export function stepOf(hasInput: boolean, hasResult: boolean): number {
+  return hasResult ? 2 : hasInput ? 1 : 0;
+}
+
+export interface FileZoneProps {
+  icon: LucideIcon;
+  label: string;
+  hint?: string;
+  onClick: () => void;
+  disabled?: boolean;
+}
+
+/** The dashed area that opens the file dialog. */
+export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZoneProps) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      disabled={disabled}
+      className="group flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border px-6 py-10 text-center transition-colors hover:border-accent/50 hover:bg-bg-elevated disabled:cursor-not-allowed disabled:opacity-60"
+    >
+      <Icon size={32} strokeWidth={1.5} className="text-text-muted transition-colors group-hover:text-accent" />
+      <span className="text-sm font-medium text-text-primary">{label}</span>
+      {hint && <span className="text-xs text-text-muted">{hint}</span>}
+    </button>
+  );
+}
+
+export interface RunButtonProps {
+  icon?: LucideIcon;
+  label: string;
+  busyLabel: string;
+  busy: boolean;
+  disabled?: boolean;
+  onClick: () => void;
+}
+
+/** The full-width action button; while busy it spins and shows the busy text. */
+export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick }: RunButtonProps) {
+  return (
+    <button
+      type="button"
+      onClick={onClick}
+      disabled={busy || disabled}
+      className="flex w-full items-center justify-center gap-2 rounded-xl bg-accent py-3 text-sm font-semibold text-white transition-all hover:bg-accent-hover active:scale-[0.99] disabled:cursor-not-allowed disabled:bg-accent/50 disabled:hover:bg-accent/50"
+    >
+      {busy ? (
+        <>
+          <LoaderCircle size={16} className="animate-spin" /> {busyLabel}
+        </>
+      ) : (
+        <>
+          {Icon && <Icon size={16} />}
+          {label}
+        </>
+      )}
+    </button>
+  );
+}
+
+export function ErrorBox({ text }: { text: string | null }) {
+  if (!text) return null;
+  return (
+    <div role="alert" className="flex animate-scaleIn items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
+      <CircleAlert size={16} className="mt-0.5 shrink-0 text-danger" />
+      <p className="min-w-0 text-sm break-words whitespace-pre-wrap text-danger">{text}</p>
+    </div>
+  );
+}
+
+export interface SuccessBoxProps {
+  message: string;
+  children?: ReactNode;
+}
+
+/** The result panel: the native message, the screen's details, then its actions. */
+export function SuccessBox({ message, children }: SuccessBoxProps) {
+  return (
+    <div role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
+      <p className="flex items-start gap-2 text-sm font-medium text-success">
+        <Check size={16} className="mt-0.5 shrink-0" />
+        <span className="min-w-0 break-words">{message}</span>
+      </p>
+      {children}
+    </div>
+  );
+}

@@ -51,6 +51,7 @@ class SmallDisk {
     if (mounted_) ::umount2(folder_.c_str(), MNT_DETACH);
   }
   bool mounted() const { return mounted_; }
+  const std::string& folder() const { return folder_; }
   std::string path(const std::string& name) const { return folder_ + "/" + name; }
 
   // Fills the disk up to `spare` free bytes.
@@ -65,13 +66,6 @@ class SmallDisk {
     ASSERT_EQ(errno, ENOSPC);
     ASSERT_EQ(::ftruncate(fd, size > static_cast<off_t>(spare) ? size - static_cast<off_t>(spare) : 0), 0);
     ::close(fd);
-  }
-
-  std::set<std::string> entries(const std::string& sub = "") const {
-    std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(sub.empty() ? folder_ : path(sub)))
-      names.insert(entry.path().filename().string());
-    return names;
   }
 
  private:
@@ -146,7 +140,7 @@ TEST(FullDisk, ToolsWritingOverTheirInputFailAndKeepIt) {
     auto reply = invoke(c.command, c.args, c.settings);
     EXPECT_FALSE(reply.ok) << reply.body;
     EXPECT_EQ(read_whole_file(input), before) << "the input changed";
-    EXPECT_EQ(disk.entries(), (std::set<std::string>{"doc.pdf", "filler"})) << "a temporary file stayed";
+    EXPECT_EQ(folder_entries(disk.folder()), (std::set<std::string>{"doc.pdf", "filler"})) << "a temporary file stayed";
     if (c.settings.python == in_process.python && c.command != "merge_pdfs") {
       EXPECT_NE(reply.body.find("No space left on device (os error 28)"), std::string::npos) << reply.body;
     }
@@ -170,7 +164,7 @@ TEST(FullDisk, SplitKeepsEveryEarlierPageFileWhole) {
   EXPECT_NE(reply.body.find("No space left on device (os error 28)"), std::string::npos) << reply.body;
   for (int page = 1; page <= 3; ++page)
     EXPECT_EQ(read_whole_file(folder + "/doc_page_" + std::to_string(page) + ".pdf"), before[page - 1]) << page;
-  EXPECT_EQ(disk.entries("pages"), (std::set<std::string>{"doc_page_1.pdf", "doc_page_2.pdf", "doc_page_3.pdf"}));
+  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"doc_page_1.pdf", "doc_page_2.pdf", "doc_page_3.pdf"}));
 }
 
 }  // namespace

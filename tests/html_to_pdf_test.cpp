@@ -67,12 +67,6 @@ Reply print_html(const std::string& html, const std::string& output, const Setti
   return invoke("html_to_pdf", {{"source", html}, {"outputPath", output}, {"isUrl", false}}, settings);
 }
 
-std::set<std::string> folder_entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 // The action of a stand-in browser that prints a real one-page PDF ("Page 1").
 std::string prints_a_page(const Scratch& scratch) {
   std::string printed = scratch.path("printed-page.pdf");
@@ -208,13 +202,6 @@ TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
   }
 }
 
-bool process_gone(pid_t pid) {
-  std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-  if (stat.empty()) return true;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
-}
-
 TEST(HtmlToPdf, TimeLimitEndsTheBrowserAndEverythingItStarted) {
   Scratch scratch;
   std::string pid_file = scratch.path("helper.pid");
@@ -227,8 +214,7 @@ TEST(HtmlToPdf, TimeLimitEndsTheBrowserAndEverythingItStarted) {
   // A page that stalls one browser stalls the next as well: none is tried.
   EXPECT_TRUE(logged_lines(scratch, "later").empty());
   pid_t helper = std::stoi(read_whole_file(pid_file));
-  for (int i = 0; i < 50 && !process_gone(helper); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(process_gone(helper));
+  EXPECT_TRUE(process_ends(helper));
   EXPECT_FALSE(fs::exists(scratch.path("page.pdf")));
 }
 

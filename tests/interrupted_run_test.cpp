@@ -52,22 +52,23 @@ pid_t wait_for_pid_file(const std::string& path) {
   return -1;
 }
 
-// Ended (a zombie waiting for its new parent counts as ended).
-bool process_gone(pid_t pid) {
-  for (int i = 0; i < 250; ++i) {
-    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-    size_t close = stat.rfind(')');
-    if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z'))
-      return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
+// Runs zarvo-invoke with `args` (TMPDIR: the scratch folder "tmp") until the
+// stand-in helper has written its number to the scratch file "helper.pid",
+// then ends it with the signal. The helper must end with it. `uses_tmpdir`:
+// the run keeps temporary files in TMPDIR meanwhile.
+void interrupt_while_the_helper_runs(const std::vector<std::string>& args, const Scratch& scratch, int signal_number,
+                                     bool uses_tmpdir) {
+  pid_t invoke = start_invoke(args, scratch.path("tmp"));
+  ASSERT_GT(invoke, 0);
+  pid_t helper = wait_for_pid_file(scratch.path("helper.pid"));
+  ASSERT_GT(helper, 0) << "the helper never started";
+  EXPECT_EQ(fs::is_empty(scratch.path("tmp")), !uses_tmpdir);
 
-std::set<std::string> entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
+  ASSERT_EQ(::kill(invoke, signal_number), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(invoke, &status, 0), invoke);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+  EXPECT_TRUE(process_ends(helper)) << "the helper outlived the program";
 }
 
 struct Interruption {
@@ -91,25 +92,17 @@ TEST(InterruptedRun, ProtectLeavesNoHelperNoPasswordFileAndNoTemporaryFile) {
                                           "readlink /proc/$$/fd/3 > '" + scratch.path("job-file") + "'\n"
                                           "head -c 1000 \"$2\" > \"$3\"\n"
                                           "echo $$ > '" + scratch.path("helper.pid") + "'\nexec sleep 60");
-    pid_t invoke = start_invoke({"--python=" + python_reporting_no_pikepdf(scratch), "--qpdf=" + qpdf, "protect_pdf",
-                                 Json{{"filePath", input}, {"userPassword", "Người-dùng"}, {"ownerPassword", "Chủ"},
-                                      {"allowPrinting", true}, {"allowCopying", true}, {"outputPath", output}}
-                                     .dump()},
-                                scratch.path("tmp"));
-    ASSERT_GT(invoke, 0);
-    pid_t helper = wait_for_pid_file(scratch.path("helper.pid"));
-    ASSERT_GT(helper, 0) << "qpdf never started";
-
-    ASSERT_EQ(::kill(invoke, interruption.signal_number), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(invoke, &status, 0), invoke);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == interruption.signal_number) << status;
-    EXPECT_TRUE(process_gone(helper)) << "qpdf outlived the program";
+    interrupt_while_the_helper_runs(
+        {"--python=" + python_reporting_no_pikepdf(scratch), "--qpdf=" + qpdf, "protect_pdf",
+         Json{{"filePath", input}, {"userPassword", "Người-dùng"}, {"ownerPassword", "Chủ"}, {"allowPrinting", true},
+              {"allowCopying", true}, {"outputPath", output}}
+             .dump()},
+        scratch, interruption.signal_number, false);
     // The passwords never lay in a file a disk holds.
     EXPECT_EQ(read_whole_file(scratch.path("job-file")).rfind("/memfd:", 0), 0u);
     EXPECT_EQ(read_whole_file(output), "an earlier file");
     if (interruption.cleans_up) {
-      EXPECT_EQ(entries(scratch.path("out")), std::set<std::string>{"locked.pdf"});
+      EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"locked.pdf"});
       EXPECT_TRUE(fs::is_empty(scratch.path("tmp")));
     }
   }
@@ -127,21 +120,14 @@ TEST(InterruptedRun, HtmlToPdfLeavesNoBrowserProfileOrTemporaryFile) {
                                              "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) pdf=\"${a#*=}\";; "
                                              "esac; done\nprintf '%%PDF-1.4 half' > \"$pdf\"\n"
                                              "echo $$ > '" + scratch.path("helper.pid") + "'\nexec sleep 60");
-    pid_t invoke = start_invoke({"--browser=" + browser, "html_to_pdf",
-                                 Json{{"source", "<p>Xin chào</p>"}, {"isUrl", false}, {"outputPath", output}}.dump()},
-                                scratch.path("tmp"));
-    ASSERT_GT(invoke, 0);
-    pid_t helper = wait_for_pid_file(scratch.path("helper.pid"));
-    ASSERT_GT(helper, 0) << "the browser never started";
-    EXPECT_FALSE(fs::is_empty(scratch.path("tmp"))) << "the page and the profile lie there while it runs";
-
-    ASSERT_EQ(::kill(invoke, interruption.signal_number), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(invoke, &status, 0), invoke);
-    EXPECT_TRUE(process_gone(helper)) << "the browser outlived the program";
+    // The page and the browser's profile lie in TMPDIR while it runs.
+    interrupt_while_the_helper_runs(
+        {"--browser=" + browser, "html_to_pdf",
+         Json{{"source", "<p>Xin chào</p>"}, {"isUrl", false}, {"outputPath", output}}.dump()},
+        scratch, interruption.signal_number, true);
     EXPECT_EQ(read_whole_file(output), "an earlier file");
     if (interruption.cleans_up) {
-      EXPECT_EQ(entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
+      EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
       EXPECT_TRUE(fs::is_empty(scratch.path("tmp")));
     }
   }

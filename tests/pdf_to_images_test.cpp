@@ -27,12 +27,6 @@ std::string two_page_pdf(const Scratch& scratch, const std::string& name) {
   return path;
 }
 
-std::set<std::string> folder_entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 struct FormatCase {
   std::string format;
   unsigned dpi;

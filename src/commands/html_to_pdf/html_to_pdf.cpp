@@ -12,8 +12,8 @@
 
 #include "commands/units.h"
 #include "lib/format.h"
-#include "lib/pdf_io.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_io.h"
 #include "lib/process.h"
 #include "lib/records.h"
 

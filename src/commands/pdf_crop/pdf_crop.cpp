@@ -10,8 +10,8 @@
 #include "commands/units.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"
-#include "lib/number_limits.h"
 #include "lib/fs_util.h"
+#include "lib/number_limits.h"
 #include "lib/pdf_io.h"
 #include "lib/records.h"
 

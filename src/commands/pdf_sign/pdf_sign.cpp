@@ -5,8 +5,8 @@
 #include "commands/units.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"
-#include "lib/number_limits.h"
 #include "lib/fs_util.h"
+#include "lib/number_limits.h"
 #include "lib/records.h"
 
 namespace zarvo {

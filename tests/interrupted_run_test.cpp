@@ -133,5 +133,21 @@ TEST(InterruptedRun, HtmlToPdfLeavesNoBrowserProfileOrTemporaryFile) {
   }
 }
 
+TEST(InterruptedRun, SplitLeavesNoPageFileInProgress) {
+  Scratch scratch;
+  fs::create_directories(scratch.path("tmp"));
+  const std::string input = scratch.path("in.pdf"), folder = scratch.path("pages");
+  make_numbered_pdf(input, 2);
+  // The script's stand-in starts a page file where it is told to ($6), then
+  // works on for a minute.
+  const std::string python = fake_program(scratch, "python",
+                                          "echo part > \"$6/.in_page_1.pdf.tmp\"\n"
+                                          "echo $$ > '" + scratch.path("helper.pid") + "'\nexec sleep 60");
+  interrupt_while_the_helper_runs(
+      {"--python=" + python, "split_pdf", Json{{"filePath", input}, {"outputDir", folder}}.dump()}, scratch, SIGTERM,
+      false);
+  EXPECT_TRUE(fs::is_empty(folder)) << *folder_entries(folder).begin();
+}
+
 }  // namespace
 }  // namespace zarvo::test

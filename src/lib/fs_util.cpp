@@ -121,14 +121,16 @@ Result<OutputFile> OutputFile::beside(const std::string& final_path) {
   bool replaces = ::stat(final_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = folder + "/." + target.filename().string() + "." + random_suffix() + ".tmp";
+    leftovers::add_temp_path(temp);  // before it exists: an ending program removes it
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return R::failure(os_error_text(errno));
+      int error = errno;
+      leftovers::drop_temp_path(temp);
+      if (error == EEXIST) continue;
+      return R::failure(os_error_text(error));
     }
     if (replaces) (void)::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
-    leftovers::add_temp_path(temp);
     return OutputFile(std::move(temp), final_path);
   }
   return R::failure(os_error_text(EEXIST));
@@ -171,11 +173,18 @@ Status OutputFile::commit_flushed() {
   return success();
 }
 
-Result<TempDir> TempDir::create(const std::string& prefix) {
-  std::string pattern = temp_root() + "/" + prefix + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) return Result<TempDir>::failure(os_error_text(errno));
-  leftovers::add_temp_path(pattern);
-  return TempDir(pattern);
+Result<TempDir> TempDir::create(const std::string& prefix) { return create_in(temp_root(), prefix); }
+
+Result<TempDir> TempDir::create_in(const std::string& folder, const std::string& prefix) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string path = folder + "/" + prefix + random_suffix();
+    leftovers::add_temp_path(path);  // before it exists: an ending program removes it
+    if (::mkdir(path.c_str(), 0700) == 0) return TempDir(path);
+    int error = errno;
+    leftovers::drop_temp_path(path);
+    if (error != EEXIST) return Result<TempDir>::failure(os_error_text(error));
+  }
+  return Result<TempDir>::failure(os_error_text(EEXIST));
 }
 
 TempDir::~TempDir() {

@@ -66,6 +66,9 @@ class OutputFile {
 class TempDir {
  public:
   static Result<TempDir> create(const std::string& prefix = "zarvo-");
+  // The same inside `folder`: for files a helper writes that later move into
+  // that folder by rename (a rename never leaves its file system).
+  static Result<TempDir> create_in(const std::string& folder, const std::string& prefix);
   TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   TempDir& operator=(TempDir&&) = delete;
   ~TempDir();

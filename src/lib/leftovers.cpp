@@ -39,7 +39,7 @@ void on_termination_signal(int signal_number) {
 }
 
 void end_by_signal(int signal_number) {
-  clean_up();
+  clean_up_before_exit();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -48,7 +48,8 @@ void end_by_signal(int signal_number) {
   sigemptyset(&just_this);
   sigaddset(&just_this, signal_number);
   pthread_sigmask(SIG_UNBLOCK, &just_this, nullptr);
-  ::kill(::getpid(), signal_number);
+  // Sent to this very thread, the signal takes effect before raise returns.
+  ::raise(signal_number);
   _exit(128 + signal_number);  // only if the signal did not end the program
 }
 
@@ -64,9 +65,11 @@ void drop_temp_path(const std::string& path) {
   registry().temp_paths.erase(path);
 }
 
-void add_helper(pid_t pid, bool own_group) {
+Result<pid_t> start_helper(const std::function<Result<pid_t>()>& start, bool own_group) {
   std::lock_guard guard(registry().lock);
-  registry().helpers[pid] = own_group;
+  auto started = start();
+  if (started) registry().helpers[*started] = own_group;
+  return started;
 }
 
 void drop_helper(pid_t pid) {
@@ -74,8 +77,10 @@ void drop_helper(pid_t pid) {
   registry().helpers.erase(pid);
 }
 
-void clean_up() {
-  std::lock_guard guard(registry().lock);
+namespace {
+
+// With the registry locked.
+void clean_up_locked() {
   for (const auto& [pid, own_group] : registry().helpers) ::kill(own_group ? -pid : pid, SIGKILL);
   // A helper still alive could write another file after the removal below.
   // Waiting without reaping leaves the reaping to the thread that started it;
@@ -95,6 +100,18 @@ void clean_up() {
     std::filesystem::remove_all(path, ignored);
   }
   registry().temp_paths.clear();
+}
+
+}  // namespace
+
+void clean_up() {
+  std::lock_guard guard(registry().lock);
+  clean_up_locked();
+}
+
+void clean_up_before_exit() {
+  registry().lock.lock();  // never released: the program ends holding it
+  clean_up_locked();
 }
 
 void clean_up_on_termination_signals() {

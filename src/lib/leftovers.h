@@ -8,25 +8,33 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
+
+#include "lib/result.h"
 
 namespace zarvo::leftovers {
 
-// A temporary file or folder from its creation until its owner removed or
-// kept it.
+// A temporary file or folder, listed before it is created (so none can
+// appear once the program is ending) until its owner removed or kept it.
 void add_temp_path(const std::string& path);
 void drop_temp_path(const std::string& path);
 
-// A running helper program (with a process group of its own, or not) from
-// its start until it has ended. Drop it before reaping it, so that its
-// number can never name another process here.
-void add_helper(pid_t pid, bool own_group);
+// Starts a helper program with `start` and lists it (with a process group
+// of its own, or not) until it has ended; no helper starts once the program
+// is ending. Drop it before reaping it, so that its number can never name
+// another process here.
+Result<pid_t> start_helper(const std::function<Result<pid_t>()>& start, bool own_group);
 void drop_helper(pid_t pid);
 
 // Kills every running helper (its whole group when it has one), waits until
-// each has ended, then removes every temporary path still in use. For the
-// program's last moments: tools still running lose their files.
+// each has ended, then removes every temporary path still in use.
 void clean_up();
+
+// clean_up() for the program's last moments: from here on no tool can list
+// a new temporary file or start a helper (it waits until the program has
+// ended), so nothing new appears after the removal.
+void clean_up_before_exit();
 
 // From now on SIGTERM, SIGINT and SIGHUP clean up first and then end the
 // program as the signal would have. Call once, early in main.

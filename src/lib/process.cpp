@@ -259,11 +259,10 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   plan.descriptors[2] = err.write;
   plan.descriptors[3] = memory_fd;
   plan.own_group = request.time_limit.has_value();
-  auto started = start_process(plan);
+  auto started = leftovers::start_helper([&] { return start_process(plan); }, plan.own_group);
   if (memory_fd >= 0) ::close(memory_fd);
   if (!started) return R::failure(started.error());
   const pid_t pid = *started;
-  leftovers::add_helper(pid, plan.own_group);
 
   Pipe::close_fd(out.write);
   Pipe::close_fd(err.write);

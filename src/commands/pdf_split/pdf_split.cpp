@@ -147,7 +147,13 @@ Reply split_pdf(const Args& args) {
     return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
   const std::string stem = file_stem(input);
 
-  auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), {input, folder, stem});
+  auto run = [&] {
+    // The page files in progress lie in a folder of their own, removed with
+    // whatever is left in it, also when the program is ended meanwhile.
+    auto staging = TempDir::create_in(folder, ".zarvo-split-");
+    return run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"),
+                             {input, folder, stem, staging ? staging->path() : folder});
+  }();
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto paths = script_page_files(run->out)) {
     const size_t count = paths->size();

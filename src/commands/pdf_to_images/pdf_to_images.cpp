@@ -73,8 +73,14 @@ Reply pdf_to_images(const Args& args) {
   if (error) return Reply::failure(format_message("Không thể tạo thư mục: {}", {os_error_text(error.value())}));
 
   std::string script_format = format_word == "png" ? "png" : "jpeg";
-  auto run = run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
-                               {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi)});
+  auto run = [&] {
+    // The images in progress lie in a folder of their own, removed with
+    // whatever is left in it, also when the program is ended meanwhile.
+    auto staging = TempDir::create_in(output_dir, ".zarvo-images-");
+    return run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
+                             {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi),
+                              staging ? staging->path() : output_dir});
+  }();
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (run->exit_code != 0)
     return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));

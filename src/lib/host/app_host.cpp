@@ -128,7 +128,7 @@ void run_app(HostSetup setup) {
   // The window is closed. Commands may still be running on worker threads;
   // nothing waits for them and their answers are dropped, but their helper
   // programs end and their temporary files go.
-  leftovers::clean_up();
+  leftovers::clean_up_before_exit();
   std::fflush(nullptr);
   _exit(0);
 }

@@ -1,7 +1,7 @@
 // The merge screen end to end: files added in two picks, one moved up, the
 // merged file checked by its pages' texts, the history record, the reveal.
 
-import { existsSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
@@ -34,6 +34,7 @@ it("merges the files in list order", async () => {
   expect(await successMessage(app)).toBe("Đã gộp 3 file PDF thành công! (4 trang)");
   expect(lastSaveName(app)).toBe("merged.pdf");
   expect(readPdf(output).pageTexts).toEqual(["A1", "A2", "C1", "B1"]);
+  expect(readdirSync(folder).sort()).toEqual(["Gộp lại.pdf", "a.pdf", "b.pdf", "c.pdf"]);
   expect(await app.visibleText()).toContain(output);
 
   const [record] = await history(app);

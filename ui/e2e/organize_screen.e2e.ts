@@ -1,6 +1,7 @@
 // The organize screen end to end: cards dragged with the pointer and
 // deleted, the order saved; then pages rotated.
 
+import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
@@ -47,6 +48,7 @@ it("saves the dragged order without the deleted pages, then rotates", async () =
   expect(await successMessage(app)).toBe("Đã sắp xếp lại 4 trang thành công! Đã bỏ 1 trang.");
   expect(lastSaveName(app)).toBe("deck_reordered.pdf");
   expect(readPdf(reordered).pageTexts).toEqual(["Five", "Two", "Three", "One"]);
+  expect(readdirSync(folder).sort()).toEqual(["deck.pdf", "reordered.pdf"]);
   expect((await history(app))[0]).toMatchObject({ tool: "organize", toolLabel: "Organize PDF", inputFiles: [input], outputPath: reordered });
   await clickButton(app, "Show in Finder");
   await app.driver.wait(async () => wasShown(app, reordered), 10_000);

@@ -3,7 +3,7 @@
 // again), and a refused command (its text in the error box, the inputs
 // kept, nothing written, no history).
 
-import { existsSync, readdirSync, rmSync } from "node:fs";
+import { readdirSync, rmSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
@@ -162,8 +162,8 @@ describe.each(SCREENS)("$title: $run", (screen) => {
     expect(await waitForError(app)).toBe(`File không tồn tại: ${doc()}`);
     await screen.kept(app);
     expect(await (await button(app, screen.run)).isEnabled()).toBe(true);
-    expect(existsSync(output)).toBe(false);
-    expect(existsSync(join(folder, "split_output"))).toBe(false);
+    // Nothing written beside the user's files, not even a temporary file.
+    expect(readdirSync(folder)).toEqual(["second.pdf"]);
     expect(await history(app)).toEqual([]);
   }, 30_000);
 });

@@ -1,7 +1,7 @@
 // The remove-pages and extract-pages screens end to end: pages marked out
 // of order, the written file's pages, the refusal to remove every page.
 
-import { existsSync } from "node:fs";
+import { existsSync, readdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
@@ -56,6 +56,7 @@ it("removes the marked pages", async () => {
   expect(await successMessage(app)).toBe("Đã xóa 2 trang! File mới còn 3 trang.");
   expect(lastSaveName(app)).toBe("notes_removed.pdf");
   expect(readPdf(output).pageTexts).toEqual(["One", "Three", "Five"]);
+  expect(readdirSync(folder).sort()).toEqual(["notes.pdf", "removed.pdf"]);
   expect((await history(app))[0]).toMatchObject({ tool: "remove-pages", toolLabel: "Remove Pages", inputFiles: [input], outputPath: output });
   await clickButton(app, "Show in Finder");
   await app.driver.wait(async () => wasShown(app, output), 10_000);

@@ -1,7 +1,7 @@
 // The repair screen end to end on a file whose cross-reference offsets are
 // wrong: the rebuilt file's pages, the sizes and the recovered page count.
 
-import { readFileSync, statSync, writeFileSync } from "node:fs";
+import { readFileSync, readdirSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
@@ -33,6 +33,7 @@ it("rebuilds a damaged file", async () => {
   expect(await successMessage(app)).toMatch(/^Đã sửa chữa PDF thành công! Khôi phục 3 trang \(/);
   expect(lastSaveName(app)).toBe("Broken_repaired.pdf");
   expect(readPdf(output).pageTexts).toEqual(["Alpha", "Bravo", "Charlie"]);
+  expect(readdirSync(folder).sort()).toEqual(["Broken.PDF", "fixed.pdf"]);
   const shown = await app.visibleText();
   expect(shown).toContain(sizeText(statSync(input).size));
   expect(shown).toContain(sizeText(statSync(output).size));

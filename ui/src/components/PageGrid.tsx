@@ -1,4 +1,4 @@
-import { FileText, RotateCw, Scissors, Trash2 } from "lucide-react";
+import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-react";
 import { useRef, useState, type PointerEvent } from "react";
 import type { PageThumbnail } from "../services/pdfService";
 import { AT_REST, droppedOrder, movedFarEnough, type DragState } from "./pageGridRules";
@@ -167,32 +167,10 @@ export function PageGrid({
                 {reorder && (onRotatePage || onDeletePage) && (
                   <div className="thumb-actions">
                     {onRotatePage && (
-                      <button
-                        type="button"
-                        className="thumb-action-btn"
-                        title="Rotate 90°"
-                        aria-label="Rotate 90°"
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          onRotatePage(card.page);
-                        }}
-                      >
-                        <RotateCw size={13} />
-                      </button>
+                      <CardAction label="Rotate 90°" icon={RotateCw} onClick={() => onRotatePage(card.page)} />
                     )}
                     {onDeletePage && (
-                      <button
-                        type="button"
-                        className="thumb-action-btn thumb-action-btn--danger"
-                        title="Delete page"
-                        aria-label="Delete page"
-                        onClick={(event) => {
-                          event.stopPropagation();
-                          onDeletePage(card.page);
-                        }}
-                      >
-                        <Trash2 size={13} />
-                      </button>
+                      <CardAction label="Delete page" icon={Trash2} danger onClick={() => onDeletePage(card.page)} />
                     )}
                   </div>
                 )}
@@ -215,5 +193,33 @@ export function PageGrid({
         );
       })}
     </div>
+  );
+}
+
+/** A card's action button; its click does not reach the card. */
+function CardAction({
+  label,
+  icon: Icon,
+  danger,
+  onClick,
+}: {
+  label: string;
+  icon: LucideIcon;
+  danger?: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      className={`thumb-action-btn${danger ? " thumb-action-btn--danger" : ""}`}
+      title={label}
+      aria-label={label}
+      onClick={(event) => {
+        event.stopPropagation();
+        onClick();
+      }}
+    >
+      <Icon size={13} />
+    </button>
   );
 }

@@ -1,12 +1,11 @@
-import { useCallback, useEffect, useState } from "react";
+import { useEffect, useState } from "react";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
 import { ResultActions } from "../../components/ResultActions";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { compressedName } from "../../components/fileNames";
 import { SizeComparison } from "../../components/SizeComparison";
-import { usePdfChoice } from "../../components/usePdfChoice";
-import { useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type CompressResult } from "../../services/pdfService";
@@ -14,10 +13,8 @@ import { savedBarWidth, savedText } from "./compressRules";
 
 export function CompressScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<CompressResult>();
-  const { result, reset } = run;
-  const onChosen = useCallback(() => reset(), [reset]);
-  const choice = usePdfChoice(onChosen, run.setError);
+  const { run, choice, startNew } = usePdfTool<CompressResult>();
+  const { result } = run;
   const { file, name } = choice;
 
   const compress = () => {
@@ -33,11 +30,6 @@ export function CompressScreen({ onBack }: { onBack: () => void }) {
         outputPath: answer.output_path,
       }),
     });
-  };
-
-  const startNew = () => {
-    choice.clear();
-    reset();
   };
 
   return (

@@ -1,5 +1,5 @@
 import { GripVertical, RotateCw } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { ModeButton } from "../../components/ModeButton";
 import { PageGrid } from "../../components/PageGrid";
 import { PdfFileZone } from "../../components/PdfFileZone";
@@ -7,9 +7,8 @@ import { ResultActions } from "../../components/ResultActions";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
-import { usePageList } from "../../components/usePageList";
-import { pagesSubtitle, usePdfChoice } from "../../components/usePdfChoice";
-import { useToolRun } from "../../components/useToolRun";
+import { usePageTool } from "../../components/usePdfTool";
+import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult } from "../../services/pdfService";
@@ -20,23 +19,12 @@ const BUSY_TEXT = "Processing...";
 
 export function OrganizeScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputPagesResult>();
-  const { result, setError } = run;
-  const pageList = usePageList(setError);
-  const { pages, setPages, loading } = pageList;
   const [mode, setMode] = useState<OrganizeMode>("reorder");
   const [degrees, setDegrees] = useState<Angle>(90);
   const [rotation, setRotation] = useState<ReadonlySet<number>>(new Set());
-
-  const onChosen = useCallback(
-    (path: string) => {
-      run.reset();
-      setRotation(new Set());
-      void pageList.load(path);
-    },
-    [run.reset, pageList.load],
-  );
-  const choice = usePdfChoice(onChosen, setError);
+  const { run, choice, pageList, startNew } = usePageTool<OutputPagesResult>(() => setRotation(new Set()));
+  const { result } = run;
+  const { pages, setPages, loading } = pageList;
   const { file, name } = choice;
 
   const saveOrder = () => {
@@ -63,13 +51,6 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
       execute: (outputPath) => getPdfService().rotatePages(file, chosen, angle, outputPath),
       history: (answer) => ({ tool: "organize", toolLabel: ROTATE_LABEL, inputFiles: [file], outputPath: answer.output_path }),
     });
-  };
-
-  const startNew = () => {
-    choice.clear();
-    pageList.clear();
-    setRotation(new Set());
-    run.reset();
   };
 
   const toggleRotation = (page: number) => setRotation((chosen) => toggledPage(chosen, page));

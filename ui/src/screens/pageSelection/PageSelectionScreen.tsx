@@ -1,14 +1,13 @@
 import { FileOutput, Trash2, type LucideIcon } from "lucide-react";
-import { useCallback, useState } from "react";
+import { useState } from "react";
 import { PageGrid, type SelectColor } from "../../components/PageGrid";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { ResultActions } from "../../components/ResultActions";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
-import { usePageList } from "../../components/usePageList";
-import { pagesSubtitle, usePdfChoice } from "../../components/usePdfChoice";
-import { useToolRun } from "../../components/useToolRun";
+import { usePageTool } from "../../components/usePdfTool";
+import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -68,21 +67,10 @@ export function ExtractPagesScreen({ onBack }: { onBack: () => void }) {
 
 function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputResult>();
-  const { result, setError } = run;
-  const pageList = usePageList(setError);
-  const { pages, loading } = pageList;
   const [selection, setSelection] = useState<ReadonlySet<number>>(new Set());
-
-  const onChosen = useCallback(
-    (path: string) => {
-      run.reset();
-      setSelection(new Set());
-      void pageList.load(path);
-    },
-    [run.reset, pageList.load],
-  );
-  const choice = usePdfChoice(onChosen, setError);
+  const { run, choice, pageList, startNew } = usePageTool<OutputResult>(() => setSelection(new Set()));
+  const { result } = run;
+  const { pages, loading } = pageList;
   const { file, name } = choice;
 
   const execute = () => {
@@ -98,13 +86,6 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
         outputPath: answer.output_path,
       }),
     });
-  };
-
-  const startNew = () => {
-    choice.clear();
-    pageList.clear();
-    setSelection(new Set());
-    run.reset();
   };
 
   const danger = tool.color === "danger";

@@ -1,13 +1,11 @@
 import { Wrench } from "lucide-react";
-import { useCallback } from "react";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
 import { ResultActions } from "../../components/ResultActions";
 import { SizeComparison } from "../../components/SizeComparison";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { usePdfChoice } from "../../components/usePdfChoice";
-import { useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type RepairResult } from "../../services/pdfService";
@@ -17,10 +15,8 @@ const REPAIR_NOTE =
 
 export function RepairScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<RepairResult>();
-  const { result, reset } = run;
-  const onChosen = useCallback(() => reset(), [reset]);
-  const choice = usePdfChoice(onChosen, run.setError);
+  const { run, choice, startNew } = usePdfTool<RepairResult>();
+  const { result } = run;
   const { file, name } = choice;
 
   const repair = () => {
@@ -35,11 +31,6 @@ export function RepairScreen({ onBack }: { onBack: () => void }) {
         outputPath: answer.output_path,
       }),
     });
-  };
-
-  const startNew = () => {
-    choice.clear();
-    reset();
   };
 
   return (

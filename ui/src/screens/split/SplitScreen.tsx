@@ -1,14 +1,13 @@
 import { Scissors } from "lucide-react";
-import { useCallback, useMemo, useState } from "react";
+import { useMemo, useState } from "react";
 import { PageGrid } from "../../components/PageGrid";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { ResultActions } from "../../components/ResultActions";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { fileNameOf } from "../../components/fileNames";
 import { toggledPage } from "../../components/pageGridRules";
-import { usePageList } from "../../components/usePageList";
-import { pagesSubtitle, usePdfChoice } from "../../components/usePdfChoice";
-import { useToolRun } from "../../components/useToolRun";
+import { usePageTool } from "../../components/usePdfTool";
+import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { getPdfService, type SplitResult } from "../../services/pdfService";
 import { ModeButton } from "../../components/ModeButton";
@@ -18,22 +17,11 @@ const ALL_PAGES_HINT = "Preview — each page will become a separate PDF file:";
 
 export function SplitScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<SplitResult>();
-  const { result, setError } = run;
-  const pageList = usePageList(setError);
-  const { pages, loading } = pageList;
   const [mode, setMode] = useState<SplitMode>("all");
   const [splitPoints, setSplitPoints] = useState<ReadonlySet<number>>(new Set());
-
-  const onChosen = useCallback(
-    (path: string) => {
-      run.reset();
-      setSplitPoints(new Set());
-      void pageList.load(path);
-    },
-    [run.reset, pageList.load],
-  );
-  const choice = usePdfChoice(onChosen, setError);
+  const { run, choice, pageList, startNew } = usePageTool<SplitResult>(() => setSplitPoints(new Set()));
+  const { result } = run;
+  const { pages, loading } = pageList;
   const { file, name } = choice;
 
   const ranges = useMemo(() => splitRanges(splitPoints, pages.length), [splitPoints, pages.length]);
@@ -47,13 +35,6 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
       execute: () => getPdfService().splitPdf(file, folder, pairs),
       history: () => ({ tool: "split", toolLabel: t("tool_split_title"), inputFiles: [file], outputPath: folder }),
     });
-  };
-
-  const startNew = () => {
-    choice.clear();
-    pageList.clear();
-    setSplitPoints(new Set());
-    run.reset();
   };
 
   return (

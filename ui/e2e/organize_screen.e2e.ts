@@ -6,6 +6,7 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { realMouseDrag } from "./harness/pointer";
 import {
   card,
   cardAction,
@@ -27,15 +28,17 @@ it("saves the dragged order without the deleted pages, then rotates", async () =
   const folder = scratchDir();
   const input = join(folder, "deck.pdf");
   makePdf(input, ["One", "Two", "Three", "Four", "Five"]);
-  app = await startApp({ fileManager: true });
+  // A display of its own: the real pointer meets no other test's window.
+  app = await startApp({ fileManager: true, ownDisplay: true });
   await openTool(app, "Organize PDF");
   await chooseFiles(app, input);
   expect(await cardPages(app, 5)).toEqual([1, 2, 3, 4, 5]);
 
-  // The first card dropped on the third takes its place.
-  await dragOnto(app, await card(app, 1), await card(app, 3));
+  // The first card dropped on the third takes its place: with the mouse
+  // through the X server, as a person drags.
+  await realMouseDrag(app, await card(app, 1), await card(app, 3));
   expect(await cardPages(app, 5)).toEqual([2, 3, 1, 4, 5]);
-  // The last dropped on the first.
+  // The last dropped on the first, through the driver's pointer actions.
   await dragOnto(app, await card(app, 5), await card(app, 2));
   expect(await cardPages(app, 5)).toEqual([5, 2, 3, 1, 4]);
   await cardAction(app, 4, "Delete page");

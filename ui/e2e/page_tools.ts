@@ -55,21 +55,23 @@ export async function clickButton(app: App, text: string): Promise<void> {
   await (await button(app, text)).click();
 }
 
-/** The page card whose badge shows `page`. */
+/** The page card whose badge shows `page`, once it is shown (cards fade in). */
 export async function card(app: App, page: number): Promise<WebElement> {
-  return app.driver.wait(
-    async () =>
-      (await app.driver.findElements(By.xpath(`//div[contains(@class,'thumb-card')][div[@class='thumb-badge' and .='${page}']]`)))[0],
-    15_000,
-  );
+  return app.driver.wait(async () => {
+    const found = await app.driver.findElements(
+      By.xpath(`//div[contains(@class,'thumb-card')][div[@class='thumb-badge' and .='${page}']]`),
+    );
+    return found.length > 0 && (await found[0].isDisplayed()) ? found[0] : undefined;
+  }, 15_000) as Promise<WebElement>;
 }
 
 /** The badge numbers of the cards, in display order, once `count` cards are shown. */
 export async function cardPages(app: App, count?: number): Promise<number[]> {
   let pages: number[] = [];
   await app.driver.wait(async () => {
+    // The text as it stands, also while a card still fades in.
     const badges = await app.driver.findElements(By.css(".thumb-card .thumb-badge"));
-    pages = await Promise.all(badges.map(async (badge) => Number(await badge.getText())));
+    pages = await Promise.all(badges.map(async (badge) => Number(await badge.getAttribute("textContent"))));
     return count === undefined ? pages.length > 0 : pages.length === count;
   }, 15_000);
   return pages;
@@ -87,7 +89,8 @@ export async function history(app: App): Promise<HistoryEntry[]> {
 /** The text of the error box, or null while none is shown. */
 export async function errorBoxText(app: App): Promise<string | null> {
   const boxes = await app.driver.findElements(By.css("[role=alert]"));
-  return boxes.length > 0 ? (await boxes[0].getText()).trim() : null;
+  // The text as it stands, also while the box still scales in.
+  return boxes.length > 0 ? ((await boxes[0].getAttribute("textContent")) ?? "").trim() : null;
 }
 
 export async function waitForError(app: App): Promise<string> {
@@ -105,7 +108,7 @@ export async function successMessage(app: App): Promise<string> {
     .catch(async () => {
       throw new Error(`no success box; the page shows:\n${await app.visibleText()}`);
     });
-  return (await box.findElement(By.css("p")).getText()).trim();
+  return ((await box.findElement(By.css("p")).getAttribute("textContent")) ?? "").trim();
 }
 
 /** The last save dialog's suggested name. */

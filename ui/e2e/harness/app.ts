@@ -2,6 +2,9 @@
 //
 //   const app = await startApp(options?)   starts build/zarvo --automation
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
+//     options.ownDisplay   a virtual display of its own (app.display), for
+//                          pointer input that other tests' windows must
+//                          not catch (harness/pointer.ts)
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
 //   app.folders            its own temp HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
@@ -41,6 +44,7 @@ import { fileURLToPath } from "node:url";
 import { Builder, type WebDriver, WebElement } from "selenium-webdriver";
 
 import { onCleanup } from "./cleanup";
+import { startDisplay } from "./display";
 import { childrenOf, isRunning, startDriver, type Driver } from "./session";
 
 export const APP_NAME = "Zarvo"; // the application name the host reports to WebDriver
@@ -59,6 +63,7 @@ export interface AppFolders {
 export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
+  ownDisplay?: boolean;
   folders?: AppFolders;
 }
 
@@ -135,6 +140,8 @@ export class App {
 
   private constructor(
     readonly driver: WebDriver,
+    /** The X display the window is on. */
+    readonly display: string,
     readonly folders: AppFolders,
     private readonly session: Driver,
     private readonly options: StartOptions,
@@ -161,6 +168,7 @@ export class App {
     };
     delete env.WAYLAND_DISPLAY;
     delete env.GTK_USE_PORTAL;
+    if (options.ownDisplay) env.DISPLAY = (await startDisplay()).name;
     if (!env.DISPLAY) throw new Error("no DISPLAY: run the end-to-end tests under xvfb-run (scripts/test.sh does)");
 
     const logFile = join(folders.root, `driver-${Date.now()}.log`);
@@ -182,7 +190,7 @@ export class App {
         .build();
       // A program that dies at start leaves the driver without an answer.
       await withTimeout(driver.getSession(), SESSION_START_MS, "starting the WebDriver session");
-      const app = new App(driver, folders, session, options);
+      const app = new App(driver, env.DISPLAY, folders, session, options);
       onCleanup(() => app.quit());
       await app.waitForPage();
       return app;

@@ -29,7 +29,7 @@
 //                                string it contains, or a RegExp)
 //   await app.visibleText()      the page's visible text
 //   await app.localStorage()     the page's local storage as an object
-//   await app.screenshot(path)   a PNG of the window's page
+//   await app.screenshot(path)   a PNG of the window's page, once at rest
 //   await app.restart()          quits and starts again on the same folders
 //   await app.quit()             ends the session (the window closes)
 //
@@ -284,7 +284,18 @@ export class App {
     )) as Record<string, string>;
   }
 
+  // Waits for the page to come to rest first: entry animations and colour
+  // transitions finished (endless ones, like spinners, do not count), and
+  // two frames painted.
   async screenshot(path: string): Promise<void> {
+    await this.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const deadline = Date.now() + 3000;
+      const busy = () => document.getAnimations().some((animation) =>
+        animation.playState === "running" && animation.effect?.getComputedTiming().iterations !== Infinity);
+      const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done()));
+      const wait = () => (busy() && Date.now() < deadline ? setTimeout(wait, 50) : frames());
+      wait();`);
     writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
   }
 

@@ -1,14 +1,13 @@
 import { GripVertical, RotateCw } from "lucide-react";
 import { useState } from "react";
 import { ModeButton } from "../../components/ModeButton";
+import { HintBox, PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid } from "../../components/PageGrid";
-import { PdfFileZone } from "../../components/PdfFileZone";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
-import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult } from "../../services/pdfService";
@@ -22,7 +21,8 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
   const [mode, setMode] = useState<OrganizeMode>("reorder");
   const [degrees, setDegrees] = useState<Angle>(90);
   const [rotation, setRotation] = useState<ReadonlySet<number>>(new Set());
-  const { run, choice, pageList, startNew } = usePageTool<OutputPagesResult>(() => setRotation(new Set()));
+  const pageTool = usePageTool<OutputPagesResult>(() => setRotation(new Set()));
+  const { run, choice, pageList, startNew } = pageTool;
   const { result } = run;
   const { pages, setPages, loading } = pageList;
   const { file, name } = choice;
@@ -56,28 +56,23 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
   const toggleRotation = (page: number) => setRotation((chosen) => toggledPage(chosen, page));
 
   return (
-    <ToolScreen
+    <PageScreenFrame
       title={t("tool_organize_title")}
       subtitle={t("organize_subtitle")}
-      chosen={name && pagesSubtitle(name, pages.length)}
-      steps={["Select File", "Organize", "Done"]}
-      currentStep={stepOf(file !== null, result !== null)}
+      stepLabel="Organize"
+      tool={pageTool}
       onBack={onBack}
-      wide
-    >
-      {!result && <PdfFileZone name={name} onClick={choice.choose} />}
-
-      {!result && (loading || pages.length > 0) && (
-        <div className="flex flex-col gap-3">
+      panel={
+        <>
           <div className="flex gap-2">
             <ModeButton icon={GripVertical} label="Reorder" active={mode === "reorder"} onClick={() => setMode("reorder")} />
             <ModeButton icon={RotateCw} label="Rotate" active={mode === "rotate"} onClick={() => setMode("rotate")} />
           </div>
           {mode === "reorder" ? (
             <>
-              <p className="rounded-xl border border-border bg-bg-card px-4 py-3 text-xs text-text-secondary">
+              <HintBox>
                 Drag and drop pages to reorder. Hover for rotate/delete actions.
-              </p>
+              </HintBox>
               <PageGrid
                 thumbnails={pages}
                 loading={loading}
@@ -117,9 +112,9 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
               />
             </>
           )}
-        </div>
-      )}
-
+        </>
+      }
+    >
       <ErrorBox text={run.error} />
 
       {result && (
@@ -127,6 +122,6 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
           <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
         </SuccessBox>
       )}
-    </ToolScreen>
+    </PageScreenFrame>
   );
 }

@@ -1,13 +1,12 @@
 import { FileOutput, Trash2, type LucideIcon } from "lucide-react";
 import { useState } from "react";
+import { PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid, type SelectColor } from "../../components/PageGrid";
-import { PdfFileZone } from "../../components/PdfFileZone";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
-import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -68,7 +67,8 @@ export function ExtractPagesScreen({ onBack }: { onBack: () => void }) {
 function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: () => void }) {
   const { t } = useLocale();
   const [selection, setSelection] = useState<ReadonlySet<number>>(new Set());
-  const { run, choice, pageList, startNew } = usePageTool<OutputResult>(() => setSelection(new Set()));
+  const pageTool = usePageTool<OutputResult>(() => setSelection(new Set()));
+  const { run, choice, pageList, startNew } = pageTool;
   const { result } = run;
   const { pages, loading } = pageList;
   const { file, name } = choice;
@@ -91,19 +91,14 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
   const danger = tool.color === "danger";
 
   return (
-    <ToolScreen
+    <PageScreenFrame
       title={t(tool.titleKey)}
       subtitle={t(tool.subtitleKey)}
-      chosen={name && pagesSubtitle(name, pages.length)}
-      steps={["Select File", "Choose Pages", "Done"]}
-      currentStep={stepOf(file !== null, result !== null)}
+      stepLabel="Choose Pages"
+      tool={pageTool}
       onBack={onBack}
-      wide
-    >
-      {!result && <PdfFileZone name={name} onClick={choice.choose} />}
-
-      {!result && (loading || pages.length > 0) && (
-        <div className="flex flex-col gap-3">
+      panel={
+        <>
           <div>
             <h2 className="text-sm font-medium text-text-primary">
               {tool.heading}
@@ -121,9 +116,9 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
             onTogglePage={(page) => setSelection((marked) => toggledPage(marked, page))}
             selectColor={tool.color}
           />
-        </div>
-      )}
-
+        </>
+      }
+    >
       {file && selection.size > 0 && !result && (
         <RunButton
           icon={tool.icon}
@@ -142,6 +137,6 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
           <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
         </SuccessBox>
       )}
-    </ToolScreen>
+    </PageScreenFrame>
   );
 }

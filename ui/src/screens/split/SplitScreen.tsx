@@ -1,13 +1,12 @@
 import { Scissors } from "lucide-react";
 import { useMemo, useState } from "react";
+import { HintBox, PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid } from "../../components/PageGrid";
-import { PdfFileZone } from "../../components/PdfFileZone";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
 import { fileNameOf } from "../../components/fileNames";
 import { toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
-import { pagesSubtitle } from "../../components/usePdfChoice";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { getPdfService, type SplitResult } from "../../services/pdfService";
 import { ModeButton } from "../../components/ModeButton";
@@ -19,10 +18,11 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
   const [mode, setMode] = useState<SplitMode>("all");
   const [splitPoints, setSplitPoints] = useState<ReadonlySet<number>>(new Set());
-  const { run, choice, pageList, startNew } = usePageTool<SplitResult>(() => setSplitPoints(new Set()));
+  const pageTool = usePageTool<SplitResult>(() => setSplitPoints(new Set()));
+  const { run, choice, pageList, startNew } = pageTool;
   const { result } = run;
   const { pages, loading } = pageList;
-  const { file, name } = choice;
+  const { file } = choice;
 
   const ranges = useMemo(() => splitRanges(splitPoints, pages.length), [splitPoints, pages.length]);
   const everyPage = useMemo(() => new Set(pages.map((card) => card.page)), [pages]);
@@ -38,29 +38,24 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
   };
 
   return (
-    <ToolScreen
+    <PageScreenFrame
       title={t("tool_split_title")}
       subtitle={t("split_subtitle")}
-      chosen={name && pagesSubtitle(name, pages.length)}
-      steps={["Select File", "Split", "Done"]}
-      currentStep={stepOf(file !== null, result !== null)}
+      stepLabel="Split"
+      tool={pageTool}
       onBack={onBack}
-      wide
-    >
-      {!result && <PdfFileZone name={name} onClick={choice.choose} />}
-
-      {!result && (loading || pages.length > 0) && (
-        <div className="flex flex-col gap-3">
+      panel={
+        <>
           <div className="flex gap-2">
             <ModeButton icon={Scissors} label="Split all pages" active={mode === "all"} onClick={() => setMode("all")} />
             <ModeButton icon={Scissors} label="Custom split" active={mode === "custom"} onClick={() => setMode("custom")} />
           </div>
           {mode === "custom" ? (
             <>
-              <p className="flex flex-wrap items-center gap-1 rounded-xl border border-border bg-bg-card px-4 py-3 text-xs text-text-secondary">
+              <HintBox>
                 Click the <Scissors size={12} className="text-danger" aria-label="scissors" /> icon between pages to set
                 split points.
-              </p>
+              </HintBox>
               <PageGrid
                 thumbnails={pages}
                 loading={loading}
@@ -83,15 +78,15 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
             </>
           ) : (
             <>
-              <p className="rounded-xl border border-border bg-bg-card px-4 py-3 text-xs text-text-secondary">
+              <HintBox>
                 {ALL_PAGES_HINT}
-              </p>
+              </HintBox>
               <PageGrid thumbnails={pages} loading={loading} mode="select" selectedPages={everyPage} />
             </>
           )}
-        </div>
-      )}
-
+        </>
+      }
+    >
       {file && pages.length > 0 && !result && (
         <RunButton
           icon={Scissors}
@@ -116,6 +111,6 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
           <ResultActions outputPath={result.output_paths[0] ?? ""} onReset={startNew} onBack={onBack} />
         </SuccessBox>
       )}
-    </ToolScreen>
+    </PageScreenFrame>
   );
 }

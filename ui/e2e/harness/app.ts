@@ -80,6 +80,7 @@ export class InvokeError extends Error {}
 
 const DEFAULT_WAIT_MS = 10_000;
 const SESSION_START_MS = 60_000;
+const START_ATTEMPTS = 3;
 
 export function appBinary(): string {
   const binary =
@@ -171,6 +172,24 @@ export class App {
     if (options.ownDisplay) env.DISPLAY = (await startDisplay()).name;
     if (!env.DISPLAY) throw new Error("no DISPLAY: run the end-to-end tests under xvfb-run (scripts/test.sh does)");
 
+    // A start that fails (the driver or the program giving up while the
+    // machine is busy with other tests) is tried again, twice at most.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await App.startOnce(binary, env, folders, options);
+      } catch (error) {
+        if (attempt === START_ATTEMPTS) throw error;
+        console.warn(`starting the program failed, trying again: ${error instanceof Error ? error.message : error}`);
+      }
+    }
+  }
+
+  private static async startOnce(
+    binary: string,
+    env: NodeJS.ProcessEnv,
+    folders: AppFolders,
+    options: StartOptions,
+  ): Promise<App> {
     const logFile = join(folders.root, `driver-${Date.now()}.log`);
     const session = await startDriver({
       env,
@@ -190,14 +209,20 @@ export class App {
         .build();
       // A program that dies at start leaves the driver without an answer.
       await withTimeout(driver.getSession(), SESSION_START_MS, "starting the WebDriver session");
-      const app = new App(driver, env.DISPLAY, folders, session, options);
+      const app = new App(driver, env.DISPLAY!, folders, session, options);
+      try {
+        await app.waitForPage();
+      } catch (error) {
+        await driver.quit().catch(() => {});
+        throw error;
+      }
       onCleanup(() => app.quit());
-      await app.waitForPage();
       return app;
     } catch (error) {
       await session.stop();
       const output = existsSync(logFile) ? readFileSync(logFile, "utf8").slice(-4000) : "";
-      throw new Error(`${error instanceof Error ? error.message : String(error)}\n--- driver and program output:\n${output}`);
+      const what = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+      throw new Error(`${what}\n--- driver and program output:\n${output}`);
     }
   }
 

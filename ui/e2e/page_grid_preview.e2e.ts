@@ -1,6 +1,6 @@
 // The PDF preview's limits and the page cards of an unreadable file.
 
-import { writeFileSync } from "node:fs";
+import { readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
@@ -22,13 +22,28 @@ async function previewFrames() {
   return app.driver.findElements(By.css("iframe[title='PDF Preview']"));
 }
 
+/**
+ * A real PDF grown to `size` bytes: a comment line of padding, then the
+ * trailer's cross-reference pointer again, so the viewer still opens it at
+ * once.
+ */
+function paddedPdf(path: string, size: number) {
+  makePdf(path, ["Padded"]);
+  const pdf = readFileSync(path);
+  const offset = /startxref\s+(\d+)/.exec(pdf.toString("latin1"))![1];
+  const tail = Buffer.from(`\nstartxref\n${offset}\n%%EOF\n`, "latin1");
+  const padding = Buffer.alloc(size - pdf.length - tail.length - 2, 0x20);
+  writeFileSync(path, Buffer.concat([pdf, Buffer.from("\n%"), padding, tail]));
+}
+
 it("shows a file of exactly 10 MiB and refuses one byte more", async () => {
   const small = join(folder, "small.pdf");
   makePdf(small, ["Page"]);
   const exact = join(folder, "exact.pdf");
-  writeFileSync(exact, Buffer.alloc(10 * MIB, 0x20));
+  paddedPdf(exact, 10 * MIB);
   const over = join(folder, "over.pdf");
-  writeFileSync(over, Buffer.alloc(10 * MIB + 1, 0x20));
+  paddedPdf(over, 10 * MIB + 1);
+  expect([statSync(exact).size, statSync(over).size]).toEqual([10 * MIB, 10 * MIB + 1]);
 
   await openTool(app, "Compress PDF");
   await chooseFiles(app, small);

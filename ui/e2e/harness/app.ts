@@ -226,11 +226,18 @@ export class App {
     }
   }
 
+  // A busy machine can take longer than the page-load time limit to show the
+  // first page: the driver then answers "timeout", which only means "not
+  // yet".
   private async waitForPage() {
-    await this.driver.wait(
-      async () => (await this.driver.executeScript("return document.readyState")) === "complete",
-      DEFAULT_WAIT_MS,
-    );
+    await this.driver.wait(async () => {
+      try {
+        return (await this.driver.executeScript("return document.readyState")) === "complete";
+      } catch (error) {
+        if (error instanceof Error && error.name === "TimeoutError") return false;
+        throw error;
+      }
+    }, SESSION_START_MS);
   }
 
   setDialogAnswers(answers: unknown[]) {

@@ -6,7 +6,7 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { chooseFiles, errorBoxText, openTool, waitForError } from "./page_tools";
+import { chooseFiles, errorBoxText, goHome, openTool, waitForError } from "./page_tools";
 
 const MIB = 1024 * 1024;
 let app: App;
@@ -60,7 +60,7 @@ it("shows a file of exactly 10 MiB and refuses one byte more", async () => {
 it("an unreadable file gives no cards, only the error", async () => {
   const text = join(folder, "notes.pdf");
   writeFileSync(text, "just some text\n");
-  await app.driver.navigate().refresh();
+  await goHome(app);
   await openTool(app, "Remove Pages");
   await chooseFiles(app, text);
   expect(await waitForError(app)).toBe("Cannot read PDF file.");

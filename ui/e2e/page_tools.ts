@@ -16,6 +16,12 @@ export interface HistoryEntry {
   timestamp: number;
 }
 
+/** Back to the dashboard through the screen's back button (a new screen starts empty). */
+export async function goHome(app: App): Promise<void> {
+  const back = await app.driver.findElements(By.css("header button[aria-label='Back']"));
+  if (back.length > 0) await back[0].click();
+}
+
 /** Opens a tool from the dashboard by its title. */
 export async function openTool(app: App, title: string): Promise<void> {
   await app.clickText(title);

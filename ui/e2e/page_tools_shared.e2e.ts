@@ -15,6 +15,7 @@ import {
   chooseFiles,
   clickButton,
   errorBoxText,
+  goHome,
   history,
   isSelected,
   lastSaveName,
@@ -136,7 +137,7 @@ describe.each(SCREENS)("$title: $run", (screen) => {
     makePdf(doc(), ["Alpha", "Bravo", "Charlie"]);
     makePdf(second(), ["Delta"]);
     await app.driver.executeScript("localStorage.clear()");
-    await app.driver.navigate().refresh();
+    await goHome(app);
     await openTool(app, screen.title);
     await chooseFiles(app, screen.inputs.length > 1 ? screen.inputs.map((name) => join(folder, name)) : doc());
     await screen.prepare?.(app);
@@ -144,10 +145,12 @@ describe.each(SCREENS)("$title: $run", (screen) => {
 
   it.runIf(screen.suggested !== undefined)("a cancelled save suggests the name, runs nothing and records nothing", async () => {
     const before = readdirSync(folder).sort();
+    const saves = () => app.dialogLog().filter((call) => call.kind === "save").length;
+    const earlier = saves();
     app.answerDialogs(null);
     await clickButton(app, screen.run);
-    // The button comes back idle, with no error.
-    await app.driver.wait(async () => (await (await button(app, screen.run)).isEnabled()) && lastSaveName(app) !== undefined, 10_000);
+    // The dialog was asked once; the button comes back idle, with no error.
+    await app.driver.wait(async () => saves() === earlier + 1 && (await (await button(app, screen.run)).isEnabled()), 10_000);
     expect(lastSaveName(app)).toBe(screen.suggested);
     expect(await errorBoxText(app)).toBeNull();
     expect(await history(app)).toEqual([]);

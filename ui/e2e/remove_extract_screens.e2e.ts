@@ -11,6 +11,7 @@ import {
   cardPages,
   chooseFiles,
   clickButton,
+  goHome,
   history,
   isSelected,
   lastSaveName,
@@ -38,7 +39,7 @@ async function mark(pages: number[]) {
 }
 
 async function startOver(title: string) {
-  await app.driver.navigate().refresh();
+  await goHome(app);
   await openTool(app, title);
   await chooseFiles(app, input);
   await app.waitForText("notes.pdf — 5 pages");

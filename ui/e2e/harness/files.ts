@@ -4,8 +4,9 @@
 //                               file
 //   makePdf(path, texts)        writes a PDF with one A4 page per text (lines
 //                               split at "\n"; Vietnamese letters work)
-//   readPdf(path)               {pageCount, pageTexts}: each page's text as
-//                               read back from the file (trimmed)
+//   readPdf(path)               {pageCount, pageTexts, rotations}: each
+//                               page's text as read back from the file
+//                               (trimmed) and its rotation in degrees
 //
 // Both PDF helpers run Debian's /usr/bin/python3 with reportlab and PyMuPDF;
 // a missing module fails the test.
@@ -44,6 +45,6 @@ export function makePdf(path: string, pageTexts: string[]): void {
   runPdfTool(["make", path], JSON.stringify(pageTexts));
 }
 
-export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {
+export function readPdf(path: string): { pageCount: number; pageTexts: string[]; rotations: number[] } {
   return JSON.parse(runPdfTool(["read", path]));
 }

@@ -1,7 +1,8 @@
 # PDF fixtures for the end-to-end tests (run with /usr/bin/python3, which has
 # Debian's reportlab and PyMuPDF):
 #   pdf_tool.py make PATH        page texts as a JSON list on standard input
-#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...]}
+#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...],
+#                                "rotations": [...]}
 import json
 import sys
 
@@ -30,7 +31,8 @@ def read(path):
 
     document = fitz.open(path)
     texts = [page.get_text().strip() for page in document]
-    return {"pageCount": document.page_count, "pageTexts": texts}
+    rotations = [page.rotation for page in document]
+    return {"pageCount": document.page_count, "pageTexts": texts, "rotations": rotations}
 
 
 if __name__ == "__main__":

@@ -2,6 +2,12 @@ import type { ComponentType } from "react";
 import { useLocale } from "../i18n/LocaleProvider";
 import { TOOL_CARDS } from "../screens/dashboard/toolGroups";
 import { NotBuiltYet } from "./NotBuiltYet";
+import { CompressScreen } from "../screens/compress/CompressScreen";
+import { MergeScreen } from "../screens/merge/MergeScreen";
+import { OrganizeScreen } from "../screens/organize/OrganizeScreen";
+import { ExtractPagesScreen, RemovePagesScreen } from "../screens/pageSelection/PageSelectionScreen";
+import { RepairScreen } from "../screens/repair/RepairScreen";
+import { SplitScreen } from "../screens/split/SplitScreen";
 
 // The tool screens by view id. Each gets a fresh onBack that leads home.
 export type ToolScreenComponent = ComponentType<{ onBack: () => void }>;
@@ -15,12 +21,12 @@ function notBuiltYet(viewId: string): ToolScreenComponent {
 }
 
 export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
-  merge: notBuiltYet("merge"),
-  split: notBuiltYet("split"),
-  compress: notBuiltYet("compress"),
-  "remove-pages": notBuiltYet("remove-pages"),
-  "extract-pages": notBuiltYet("extract-pages"),
-  organize: notBuiltYet("organize"),
+  merge: MergeScreen,
+  split: SplitScreen,
+  compress: CompressScreen,
+  "remove-pages": RemovePagesScreen,
+  "extract-pages": ExtractPagesScreen,
+  organize: OrganizeScreen,
   "pdf-to-images": notBuiltYet("pdf-to-images"),
   "images-to-pdf": notBuiltYet("images-to-pdf"),
   "html-to-pdf": notBuiltYet("html-to-pdf"),
@@ -28,7 +34,7 @@ export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
   watermark: notBuiltYet("watermark"),
   protect: notBuiltYet("protect"),
   unlock: notBuiltYet("unlock"),
-  repair: notBuiltYet("repair"),
+  repair: RepairScreen,
   crop: notBuiltYet("crop"),
   pdfa: notBuiltYet("pdfa"),
   sign: notBuiltYet("sign"),

@@ -13,11 +13,22 @@ export interface ToolScreenProps {
   chosen?: string | null;
   steps?: string[];
   currentStep?: number;
+  /** The body column's width class, for a screen that needs another width than 672 px. */
+  columnClass?: string;
   onBack: () => void;
   children: ReactNode;
 }
 
-export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, children }: ToolScreenProps) {
+export function ToolScreen({
+  title,
+  subtitle,
+  chosen,
+  steps,
+  currentStep = 0,
+  columnClass = "max-w-2xl",
+  onBack,
+  children,
+}: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
       <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
@@ -41,7 +52,7 @@ export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, on
         </div>
       )}
       <div className="flex-1 overflow-y-auto p-6">
-        <div className="mx-auto flex max-w-2xl animate-fadeInUp flex-col gap-4">{children}</div>
+        <div className={`mx-auto flex ${columnClass} animate-fadeInUp flex-col gap-4`}>{children}</div>
       </div>
     </div>
   );
@@ -58,10 +69,12 @@ export interface FileZoneProps {
   hint?: string;
   onClick: () => void;
   disabled?: boolean;
+  /** Shows a chosen file: the icon in the accent colour. */
+  chosen?: boolean;
 }
 
 /** The dashed area that opens the file dialog. */
-export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZoneProps) {
+export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen }: FileZoneProps) {
   return (
     <button
       type="button"
@@ -69,8 +82,12 @@ export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZon
       disabled={disabled}
       className="group flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border px-6 py-10 text-center transition-colors hover:border-accent/50 hover:bg-bg-elevated disabled:cursor-not-allowed disabled:opacity-60"
     >
-      <Icon size={32} strokeWidth={1.5} className="text-text-muted transition-colors group-hover:text-accent" />
-      <span className="text-sm font-medium text-text-primary">{label}</span>
+      <Icon
+        size={32}
+        strokeWidth={1.5}
+        className={`${chosen ? "text-accent" : "text-text-muted"} transition-colors group-hover:text-accent`}
+      />
+      <span className="max-w-full truncate text-sm font-medium text-text-primary">{label}</span>
       {hint && <span className="text-xs text-text-muted">{hint}</span>}
     </button>
   );

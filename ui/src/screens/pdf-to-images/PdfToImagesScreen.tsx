@@ -1,0 +1,100 @@
+import { Image } from "lucide-react";
+import { useState } from "react";
+import { ChoiceButtons, OptionCard, OptionField } from "../../components/OptionControls";
+import { PdfFileZone } from "../../components/PdfFileZone";
+import { PdfPreview } from "../../components/PdfPreview";
+import { ResultActions } from "../../components/ResultActions";
+import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { fileNameOf } from "../../components/fileNames";
+import { useChosenPdf } from "../../components/useChosenPdf";
+import { useToolRun } from "../../components/useToolRun";
+import { useLocale } from "../../i18n/LocaleProvider";
+import { getPdfService, type PdfToImagesResult } from "../../services/pdfService";
+import {
+  convertLabel,
+  DEFAULT_DPI,
+  DEFAULT_FORMAT,
+  IMAGE_FORMATS,
+  imagesFolder,
+  RESOLUTIONS,
+  revealedImage,
+  type ImageFormat,
+} from "./imageOptions";
+
+const STEPS = ["Select File", "Configure", "Done"];
+const SUBTITLE = "Convert PDF pages to PNG or JPG images";
+
+export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
+  const { t } = useLocale();
+  const run = useToolRun<PdfToImagesResult>();
+  const file = useChosenPdf(run.reset, run.setError);
+  const [format, setFormat] = useState<ImageFormat>(DEFAULT_FORMAT);
+  const [dpi, setDpi] = useState(DEFAULT_DPI);
+  const { result } = run;
+
+  const convert = () => {
+    const filePath = file.path;
+    if (filePath === null) return;
+    const outputDir = imagesFolder(filePath);
+    void run.start({
+      execute: () => getPdfService().pdfToImages(filePath, outputDir, format, dpi),
+      history: () => ({
+        tool: "pdf-to-images",
+        toolLabel: t("tool_toImages_title"),
+        inputFiles: [filePath],
+        outputPath: outputDir,
+      }),
+    });
+  };
+
+  const startNew = () => {
+    file.clear();
+    run.reset();
+  };
+
+  return (
+    <ToolScreen
+      title={t("tool_toImages_title")}
+      subtitle={SUBTITLE}
+      chosen={file.name}
+      steps={STEPS}
+      currentStep={stepOf(file.path !== null, result !== null)}
+      onBack={onBack}
+    >
+      {!result && <PdfFileZone fileName={file.name} onClick={file.choose} />}
+      {file.path !== null && !result && (
+        <>
+          <PdfPreview filePath={file.path} />
+          <OptionCard>
+            <OptionField label="Format:">
+              <ChoiceButtons choices={IMAGE_FORMATS} chosen={format} onChoose={setFormat} columns={2} />
+            </OptionField>
+            <OptionField label="Quality:">
+              <ChoiceButtons choices={RESOLUTIONS} chosen={dpi} onChoose={setDpi} columns={3} />
+            </OptionField>
+          </OptionCard>
+          <RunButton
+            icon={Image}
+            label={convertLabel(format)}
+            busyLabel={t("toImages_converting")}
+            busy={run.busy}
+            onClick={convert}
+          />
+        </>
+      )}
+      <ErrorBox text={run.error} />
+      {result && (
+        <SuccessBox message={result.message}>
+          <ul className="mt-3 max-h-36 overflow-y-auto text-xs text-text-muted">
+            {result.output_paths.map((path, index) => (
+              <li key={index} className="truncate py-0.5">
+                {fileNameOf(path)}
+              </li>
+            ))}
+          </ul>
+          <ResultActions outputPath={revealedImage(result.output_paths)} onReset={startNew} onBack={onBack} />
+        </SuccessBox>
+      )}
+    </ToolScreen>
+  );
+}

@@ -1,0 +1,110 @@
+import { Archive } from "lucide-react";
+import { useState } from "react";
+import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
+import { PdfFileZone } from "../../components/PdfFileZone";
+import { PdfPreview } from "../../components/PdfPreview";
+import { ResultActions } from "../../components/ResultActions";
+import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { SHORT_ERROR } from "../../components/errorText";
+import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
+import { useChosenPdf } from "../../components/useChosenPdf";
+import { useToolRun } from "../../components/useToolRun";
+import { useLocale } from "../../i18n/LocaleProvider";
+import { pickPdfOutput } from "../../services/dialogs";
+import { getPdfService, type PdfaResult } from "../../services/pdfService";
+import { DEFAULT_LEVEL_INDEX, levelArgument, PDFA_LEVEL_OPTIONS } from "./pdfaLevels";
+
+const STEPS = ["Select File", "Configure", "Done"];
+const HINT =
+  "PDF/A is an ISO-standardized version of PDF specialized for archiving and long-term preservation. Choose a conformance level for your document.";
+
+export function PdfaScreen({ onBack }: { onBack: () => void }) {
+  const { t } = useLocale();
+  const run = useToolRun<PdfaResult>();
+  const file = useChosenPdf(run.reset, run.setError);
+  const [levelIndex, setLevelIndex] = useState(DEFAULT_LEVEL_INDEX);
+  const { result } = run;
+
+  const convert = () => {
+    const filePath = file.path;
+    if (filePath === null) return;
+    const level = levelArgument(levelIndex);
+    void run.start({
+      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.pdfa)),
+      execute: (outputPath) => getPdfService().convertToPdfA(filePath, outputPath, level),
+      history: (reply) => ({
+        tool: "pdfa",
+        toolLabel: t("tool_pdfa_title"),
+        inputFiles: [filePath],
+        outputPath: reply.output_path,
+      }),
+      fallbackError: SHORT_ERROR,
+    });
+  };
+
+  const startNew = () => {
+    file.clear();
+    run.reset();
+  };
+
+  return (
+    <ToolScreen
+      title={t("tool_pdfa_title")}
+      subtitle={t("tool_pdfa_desc")}
+      chosen={file.name}
+      steps={STEPS}
+      currentStep={stepOf(file.path !== null, result !== null)}
+      onBack={onBack}
+    >
+      {!result && (
+        <>
+          <div className="flex items-start gap-3 rounded-xl border border-border bg-bg-card p-4">
+            <Archive size={16} className="mt-0.5 shrink-0 text-accent" />
+            <p className="text-xs leading-relaxed text-text-secondary">{HINT}</p>
+          </div>
+          <PdfFileZone fileName={file.name} onClick={file.choose} />
+        </>
+      )}
+      {file.path !== null && !result && (
+        <>
+          <PdfPreview filePath={file.path} />
+          <OptionCard>
+            <OptionField label={t("pdfa_level")}>
+              <select
+                aria-label={t("pdfa_level")}
+                value={levelIndex}
+                onChange={(event) => setLevelIndex(Number(event.target.value))}
+                className={textInputClass}
+              >
+                {PDFA_LEVEL_OPTIONS.map((level, index) => (
+                  <option key={level.label} value={index}>
+                    {level.label}
+                  </option>
+                ))}
+              </select>
+              <p className="text-xs text-text-muted">{PDFA_LEVEL_OPTIONS[levelIndex].desc}</p>
+            </OptionField>
+          </OptionCard>
+          <RunButton
+            icon={Archive}
+            label={t("pdfa_button")}
+            busyLabel={t("pdfa_converting")}
+            busy={run.busy}
+            onClick={convert}
+          />
+        </>
+      )}
+      <ErrorBox text={run.error} />
+      {result && (
+        <SuccessBox message={result.message}>
+          <p className="mt-3 flex items-center gap-2 text-xs text-text-secondary">
+            <Archive size={14} className="shrink-0 text-accent" />
+            Conformance Level
+            <span className="font-semibold text-text-primary">{result.conformance_level}</span>
+          </p>
+          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
+        </SuccessBox>
+      )}
+    </ToolScreen>
+  );
+}

@@ -2,8 +2,9 @@
 //
 //   scratchDir()                a fresh temp folder, removed after the test
 //                               file
-//   makePdf(path, texts)        writes a PDF with one A4 page per text (lines
-//                               split at "\n"; Vietnamese letters work)
+//   makePdf(path, texts, size?) writes a PDF with one page per text (lines
+//                               split at "\n"; Vietnamese letters work), A4
+//                               or {width, height} in points
 //   readPdf(path)               {pageCount, pageTexts}: each page's text as
 //                               read back from the file (trimmed)
 //
@@ -39,9 +40,10 @@ function runPdfTool(args: string[], input?: string): string {
   return run.stdout;
 }
 
-export function makePdf(path: string, pageTexts: string[]): void {
+export function makePdf(path: string, pageTexts: string[], size?: { width: number; height: number }): void {
   if (pageTexts.length === 0) throw new Error("a PDF needs at least one page");
-  runPdfTool(["make", path], JSON.stringify(pageTexts));
+  const sizeArgs = size ? [String(size.width), String(size.height)] : [];
+  runPdfTool(["make", path, ...sizeArgs], JSON.stringify(pageTexts));
 }
 
 export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {

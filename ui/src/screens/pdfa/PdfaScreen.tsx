@@ -1,4 +1,4 @@
-import { Archive } from "lucide-react";
+import { Archive, ChevronDown } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
 import { PdfFileZone } from "../../components/PdfFileZone";
@@ -70,18 +70,25 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
           <PdfPreview filePath={file.path} />
           <OptionCard>
             <OptionField label={t("pdfa_level")}>
-              <select
-                aria-label={t("pdfa_level")}
-                value={levelIndex}
-                onChange={(event) => setLevelIndex(Number(event.target.value))}
-                className={textInputClass}
-              >
-                {PDFA_LEVEL_OPTIONS.map((level, index) => (
-                  <option key={level.label} value={index}>
-                    {level.label}
-                  </option>
-                ))}
-              </select>
+              <div className="relative">
+                {/* Drawn by the page, not the desktop theme, so it follows the light and dark palette. */}
+                <select
+                  aria-label={t("pdfa_level")}
+                  value={levelIndex}
+                  onChange={(event) => setLevelIndex(Number(event.target.value))}
+                  className={`${textInputClass} cursor-pointer appearance-none pr-9`}
+                >
+                  {PDFA_LEVEL_OPTIONS.map((level, index) => (
+                    <option key={level.label} value={index}>
+                      {level.label}
+                    </option>
+                  ))}
+                </select>
+                <ChevronDown
+                  size={16}
+                  className="pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-text-muted"
+                />
+              </div>
               <p className="text-xs text-text-muted">{PDFA_LEVEL_OPTIONS[levelIndex].desc}</p>
             </OptionField>
           </OptionCard>

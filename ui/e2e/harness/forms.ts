@@ -1,0 +1,119 @@
+// Working a screen's controls as a user does, for tests on app.ts.
+//
+//   await clickButton(app, text)       clicks the visible <button> whose whole
+//                                      text is `text` (a title may read the same)
+//   await isButtonEnabled(app, text)   whether that button can be pressed
+//   await isPressed(app, text)         a toggle button's aria-pressed state
+//   await typeInto(app, label, text)   replaces the text of the input or text
+//                                      area named `label` (aria-label) by typing
+//   await valueOf(app, label)          that control's current value
+//   await slideTo(app, label, value)   moves the slider named `label` with the
+//                                      keyboard (Home, then arrow steps)
+//   await selectOption(app, label, text)  picks an option of a drop-down list
+//   await history(app)                 the operation history in local storage
+//   await eventually(read, expected)   waits until read() equals expected
+
+import { By, Key, type WebElement } from "selenium-webdriver";
+import { expect } from "vitest";
+
+import type { App } from "./app";
+
+const WAIT_MS = 10_000;
+
+async function visibleButton(app: App, text: string): Promise<WebElement> {
+  let found: WebElement | undefined;
+  await app.driver
+    .wait(async () => {
+      const buttons = await app.driver.findElements(By.css("button"));
+      for (const button of buttons) {
+        if ((await button.isDisplayed()) && (await button.getText()).replace(/\s+/g, " ").trim() === text) {
+          found = button;
+          return true;
+        }
+      }
+      return false;
+    }, WAIT_MS)
+    .catch(async () => {
+      throw new Error(`no visible button "${text}"; the page shows:\n${await app.visibleText()}`);
+    });
+  return found!;
+}
+
+async function named(app: App, label: string): Promise<WebElement> {
+  const selector = `[aria-label=${JSON.stringify(label)}]`;
+  await app.driver.wait(async () => (await app.driver.findElements(By.css(selector))).length > 0, WAIT_MS).catch(() => {
+    throw new Error(`no control named "${label}"`);
+  });
+  return app.driver.findElement(By.css(selector));
+}
+
+export async function clickButton(app: App, text: string): Promise<void> {
+  await (await visibleButton(app, text)).click();
+}
+
+export async function isButtonEnabled(app: App, text: string): Promise<boolean> {
+  return (await visibleButton(app, text)).isEnabled();
+}
+
+export async function isPressed(app: App, text: string): Promise<boolean> {
+  return (await (await visibleButton(app, text)).getAttribute("aria-pressed")) === "true";
+}
+
+export async function typeInto(app: App, label: string, text: string): Promise<void> {
+  const field = await named(app, label);
+  await field.sendKeys(Key.chord(Key.CONTROL, "a"), Key.BACK_SPACE);
+  if (text !== "") await field.sendKeys(text);
+  expect(await valueOf(app, label)).toBe(text);
+}
+
+export async function valueOf(app: App, label: string): Promise<string> {
+  return (await app.driver.executeScript("return arguments[0].value", await named(app, label))) as string;
+}
+
+export async function slideTo(app: App, label: string, value: number): Promise<void> {
+  const slider = await named(app, label);
+  const min = Number(await slider.getAttribute("min"));
+  await slider.sendKeys(Key.HOME, ...Array<string>(value - min).fill(Key.ARROW_RIGHT));
+  expect(Number(await valueOf(app, label))).toBe(value);
+}
+
+export async function selectOption(app: App, label: string, text: string): Promise<void> {
+  const list = await named(app, label);
+  for (const option of await list.findElements(By.css("option"))) {
+    if ((await option.getText()) === text) {
+      await option.click();
+      return;
+    }
+  }
+  throw new Error(`the list "${label}" has no option "${text}"`);
+}
+
+export interface StoredRecord {
+  tool: string;
+  toolLabel: string;
+  inputFiles: string[];
+  outputPath: string;
+  status: string;
+  id: string;
+  timestamp: number;
+}
+
+export async function history(app: App): Promise<StoredRecord[]> {
+  const stored = (await app.localStorage()).zarvo_history;
+  return stored === undefined ? [] : (JSON.parse(stored) as StoredRecord[]);
+}
+
+export async function eventually<T>(read: () => T | Promise<T>, expected: T, timeoutMs = WAIT_MS): Promise<void> {
+  let last: T | undefined;
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    last = await read();
+    try {
+      expect(last).toEqual(expected);
+      return;
+    } catch (error) {
+      if (Date.now() > deadline) throw error;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}

@@ -103,7 +103,7 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   expected.insert(expected.end(), {"--print-to-pdf-no-header", "--no-pdf-header-footer"});
   std::string profile = args[expected.size()].substr(std::string("--user-data-dir=").size());
   expected.push_back("--user-data-dir=" + profile);
-  expected.insert(expected.end(), {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+  expected.insert(expected.end(), {"--password-store=basic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
                                    "--disable-sync", "--", "HTTPS://example.test/a?b=1", "--end--", "profile-exists"});
   EXPECT_EQ(args, expected);
   EXPECT_FALSE(fs::exists(profile));

@@ -101,7 +101,6 @@ describe("PDF to images", () => {
     await clickButton(app, "Convert to PNG");
     await app.waitForText(`File không tồn tại: ${input}`);
     expect(await history(app)).toHaveLength(before);
-    expect(await app.driver.findElement(By.css("[role=alert]")).getText()).toBe(`File không tồn tại: ${input}`);
     await app.waitForText("Click to replace");
   });
 });

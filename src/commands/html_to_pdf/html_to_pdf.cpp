@@ -66,6 +66,11 @@ std::vector<std::string> browser_arguments(const std::string& pdf_path, const st
   // address on every page unless told so with this one.
   args.push_back("--no-pdf-header-footer");
   args.push_back("--user-data-dir=" + profile_dir);
+  // Loading a web page opens the browser's cookie store, which otherwise
+  // asks the desktop keyring for a key: a locked keyring then puts an unlock
+  // prompt on the user's screen and the print waits on it until the time
+  // limit. The throw-away profile needs no protected secrets.
+  args.push_back("--password-store=basic");
   // No first-run work and no background traffic: the run prints one page.
   for (const char* quiet : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
                             "--disable-sync"})

@@ -80,7 +80,8 @@ export async function slideTo(app: App, label: string, value: number): Promise<v
 export async function selectOption(app: App, label: string, text: string): Promise<void> {
   const list = await named(app, label);
   for (const option of await list.findElements(By.css("option"))) {
-    if ((await option.getText()) === text) {
+    // An option of a closed list has no visible text: its own text counts.
+    if ((await option.getAttribute("textContent")) === text) {
       await option.click();
       return;
     }

@@ -13,8 +13,9 @@ packages=(
   # Programs the tools run: the interpreter with its PDF modules, qpdf, the browser
   python3 python3-pikepdf python3-fitz python3-reportlab python3-pil qpdf chromium
   # Unicode fonts for stamps with Vietnamese text; Noto for the language
-  # picker's Thai, Devanagari, Arabic, Chinese, Japanese and Korean names
-  fonts-dejavu-core fonts-noto-core fonts-noto-cjk
+  # picker's Thai, Devanagari, Arabic, Chinese, Japanese and Korean names;
+  # colour emoji for its flags and the dashboard's and history's symbols
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Tests: headless display, session bus, keyring, PDF text and page images,
   # the WebDriver server that drives the real window
   xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver

@@ -23,6 +23,24 @@ describe("the program in automation mode", () => {
     expect(await app.invoke("get_home_dir")).toBe(app.folders.home);
   });
 
+  it("clicks the visible element that holds a text", async () => {
+    // Outside the front end's root, so its rendering leaves them alone: a
+    // hidden decoy, and the text inside a button's span.
+    await app.driver.executeScript(`
+      const layer = document.createElement("div");
+      layer.id = "e2e-layer";
+      layer.style.cssText = "position: fixed; inset: 0; z-index: 99999; background: white";
+      layer.innerHTML = '<button id="decoy" style="display: none">Gộp tệp PDF</button>' +
+                        '<button id="real"><span>Gộp tệp PDF</span></button>';
+      layer.querySelector("#decoy").onclick = () => (document.body.dataset.clicked = "decoy");
+      layer.querySelector("#real").onclick = () => (document.body.dataset.clicked = "real");
+      document.body.append(layer);`);
+    await app.clickText("Gộp tệp PDF");
+    expect(await app.driver.executeScript("return document.body.dataset.clicked")).toBe("real");
+    await expect(app.clickText("Không có chữ này", 500)).rejects.toThrow('no visible element with the text "Không có chữ này"');
+    await app.driver.executeScript("document.getElementById('e2e-layer').remove()");
+  });
+
   it("rejects with the command's message", async () => {
     await expect(app.invoke("nope")).rejects.toThrow(/^Command nope not found$/);
     await expect(app.invoke("plugin:window|set_title", { title: "x" })).rejects.toThrow(

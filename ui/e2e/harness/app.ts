@@ -4,6 +4,8 @@
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
+//     options.binary       another build of the program (a test program)
+//     options.env          more environment for the program
 //   app.folders            its own temp HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
 //                          XDG_CONFIG_HOME, answers file and dialog log
 //                          (removed after the test file)
@@ -26,7 +28,7 @@
 //                                string it contains, or a RegExp)
 //   await app.visibleText()      the page's visible text
 //   await app.localStorage()     the page's local storage as an object
-//   await app.screenshot(path)   a PNG of the window's page
+//   await app.screenshot(path)   a PNG of the window's page, once at rest
 //   await app.restart()          quits and starts again on the same folders
 //   await app.quit()             ends the session (the window closes)
 //
@@ -60,6 +62,10 @@ export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
   folders?: AppFolders;
+  /** Another build of the program (a test program), instead of appBinary(). */
+  binary?: string;
+  /** More environment for the program. */
+  env?: Record<string, string>;
 }
 
 export interface DialogCall {
@@ -141,12 +147,13 @@ export class App {
   ) {}
 
   static async start(options: StartOptions = {}): Promise<App> {
-    const binary = appBinary();
+    const binary = options.binary ?? appBinary();
     const folders = options.folders ?? freshFolders();
     if (!existsSync(folders.answersFile)) writeAtomically(folders.answersFile, "[]");
     const runtimeDir = mkdtempSync(join(folders.root, "runtime-"));
     const env: NodeJS.ProcessEnv = {
       ...process.env,
+      ...options.env,
       HOME: folders.home,
       XDG_DATA_HOME: folders.dataHome,
       XDG_CACHE_HOME: folders.cacheHome,
@@ -276,7 +283,18 @@ export class App {
     )) as Record<string, string>;
   }
 
+  // Waits for the page to come to rest first: entry animations and colour
+  // transitions finished (endless ones, like spinners, do not count), and
+  // two frames painted.
   async screenshot(path: string): Promise<void> {
+    await this.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const deadline = Date.now() + 3000;
+      const busy = () => document.getAnimations().some((animation) =>
+        animation.playState === "running" && animation.effect?.getComputedTiming().iterations !== Infinity);
+      const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done()));
+      const wait = () => (busy() && Date.now() < deadline ? setTimeout(wait, 50) : frames());
+      wait();`);
     writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
   }
 

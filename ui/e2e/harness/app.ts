@@ -200,11 +200,18 @@ export class App {
     }
   }
 
+  // On a busy machine the first load can outlast the page-load timeout,
+  // which a script call then reports as a timeout error: that means "not
+  // yet", not failure.
   private async waitForPage() {
-    await this.driver.wait(
-      async () => (await this.driver.executeScript("return document.readyState")) === "complete",
-      DEFAULT_WAIT_MS,
-    );
+    await this.driver.wait(async () => {
+      try {
+        return (await this.driver.executeScript("return document.readyState")) === "complete";
+      } catch (error) {
+        if (error instanceof Error && error.name === "TimeoutError") return false;
+        throw error;
+      }
+    }, SESSION_START_MS);
   }
 
   setDialogAnswers(answers: unknown[]) {

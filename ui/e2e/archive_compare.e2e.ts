@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { clickButton, history, selectOption } from "./harness/forms";
+import { choosePdf, clickButton, history, openTool, selectOption } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -21,20 +21,14 @@ afterAll(async () => {
   await app?.quit();
 });
 
-async function openTool(title: string) {
-  await app.clickText("Home");
-  await app.clickText(title);
-}
-
 describe("PDF/A", () => {
   it("writes the chosen conformance level into the file's metadata", async () => {
     const dir = scratchDir();
     const input = join(dir, "lưu trữ.pdf");
     const output = join(dir, "lưu trữ 3u.pdf");
     makePdf(input, ["Hồ sơ một", "Hồ sơ hai"]);
-    await openTool("PDF to PDF/A");
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await openTool(app, "PDF to PDF/A");
+    await choosePdf(app, input);
     await app.waitForText("PDF 1.7 (ISO 32000-1). Basic conformance + JPEG 2000, transparency, layers.");
 
     await selectOption(app, "PDF/A Conformance Level", "PDF/A-3u");
@@ -60,8 +54,7 @@ describe("PDF/A", () => {
     await app.clickText("Start New");
     const broken = join(dir, "hỏng.pdf");
     writeFileSync(broken, "not a PDF at all");
-    app.answerDialogs(broken);
-    await app.clickText("Click to select a PDF file");
+    await choosePdf(app, broken);
     expect(await app.driver.findElement(By.css("select")).getAttribute("value")).toBe("6");
     const records = (await history(app)).length;
     app.answerDialogs(join(dir, "never.pdf"));
@@ -88,7 +81,7 @@ describe("compare", () => {
   it("lists the removed and added lines of each changed page", async () => {
     const records = await history(app);
     const dialogs = app.dialogLog().length;
-    await openTool("Compare PDF");
+    await openTool(app, "Compare PDF");
     await chooseBoth(original, modified);
     expect(app.dialogLog().slice(-2)).toEqual([
       { kind: "open", filters: PDF_FILTER, defaultPath: null, multiple: false, message: null },

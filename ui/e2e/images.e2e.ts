@@ -9,7 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { clickButton, eventually, history, isPressed } from "./harness/forms";
+import { choosePdf, clickButton, eventually, history, isPressed, openTool } from "./harness/forms";
 import { imageFacts, makeImage, pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -23,11 +23,6 @@ afterAll(async () => {
   await app?.quit();
 });
 
-async function openTool(title: string) {
-  await app.clickText("Home");
-  await app.clickText(title);
-}
-
 const shownPaths = () => app.shownItems().map((uri) => fileURLToPath(uri));
 
 describe("PDF to images", () => {
@@ -40,10 +35,8 @@ describe("PDF to images", () => {
     makePdf(input, ["Trang một", "Trang hai"], size);
     const folder = join(dir, "pdf_images");
 
-    await openTool("PDF to Images");
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
-    await app.waitForText("Click to replace");
+    await openTool(app, "PDF to Images");
+    await choosePdf(app, input);
     expect(app.dialogLog().at(-1)).toMatchObject({ kind: "open", filters: PDF_FILTER, multiple: false });
     expect(await isPressed(app, "PNG")).toBe(true);
     expect(await isPressed(app, "150 DPI")).toBe(true);
@@ -72,8 +65,7 @@ describe("PDF to images", () => {
     // Start New keeps the options for the next file.
     await app.clickText("Start New");
     await app.waitForText("Click to select a PDF file");
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await choosePdf(app, input);
     expect(await isPressed(app, "JPG")).toBe(true);
     expect(await isPressed(app, "300 DPI")).toBe(true);
 
@@ -92,9 +84,8 @@ describe("PDF to images", () => {
     const dir = scratchDir();
     const input = join(dir, "gone.pdf");
     makePdf(input, ["x"], size);
-    await openTool("PDF to Images");
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await openTool(app, "PDF to Images");
+    await choosePdf(app, input);
     await app.waitForText("gone.pdf");
     rmSync(input);
     const before = (await history(app)).length;
@@ -117,7 +108,7 @@ describe("images to PDF", () => {
     makeImage(green, 30, 50, "00ff00");
     makeImage(blue, 20, 20, "0000ff");
 
-    await openTool("Images to PDF");
+    await openTool(app, "Images to PDF");
     app.answerDialogs([red, green]);
     await app.clickText("Click to select images");
     await app.waitForText("2 images selected");
@@ -172,7 +163,7 @@ describe("images to PDF", () => {
     const dir = scratchDir();
     const palette = join(dir, "palette.png");
     makeImage(palette, 10, 10, "336699", { indexed: true });
-    await openTool("Images to PDF");
+    await openTool(app, "Images to PDF");
     app.answerDialogs(palette);
     await app.clickText("Click to select images");
     await clickButton(app, "Convert 1 image to PDF");

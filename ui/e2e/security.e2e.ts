@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { clickButton, history, isButtonEnabled, typeInto, valueOf } from "./harness/forms";
+import { choosePdf, clickButton, history, isButtonEnabled, openTool, typeInto, valueOf } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -25,11 +25,8 @@ afterAll(async () => {
 });
 
 async function openWith(title: string, input: string) {
-  await app.clickText("Home");
-  await app.clickText(title);
-  app.answerDialogs(input);
-  await app.clickText("Click to select a PDF file");
-  await app.waitForText("Click to replace");
+  await openTool(app, title);
+  await choosePdf(app, input);
 }
 
 // Sockets and folders of stopped helpers may vanish while this looks.
@@ -91,8 +88,7 @@ describe("protect and unlock", () => {
 
     // Start New clears both passwords.
     await app.clickText("Start New");
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await choosePdf(app, input);
     expect(await valueOf(app, "User Password")).toBe("");
     expect(await valueOf(app, "Owner Password")).toBe("");
   });
@@ -122,8 +118,7 @@ describe("protect and unlock", () => {
     });
 
     await app.clickText("Start New");
-    app.answerDialogs(locked);
-    await app.clickText("Click to select a PDF file");
+    await choosePdf(app, locked);
     expect(await valueOf(app, "PDF Password")).toBe("");
   });
 

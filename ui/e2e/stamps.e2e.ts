@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { clickButton, eventually, history, isButtonEnabled, slideTo, typeInto } from "./harness/forms";
+import { choosePdf, clickButton, eventually, history, isButtonEnabled, openTool, slideTo, typeInto } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -23,11 +23,8 @@ afterAll(async () => {
 });
 
 async function openWith(title: string, input: string) {
-  await app.clickText("Home");
-  await app.clickText(title);
-  app.answerDialogs(input);
-  await app.clickText("Click to select a PDF file");
-  await app.waitForText("Click to replace");
+  await openTool(app, title);
+  await choosePdf(app, input);
 }
 
 function threePages(dir: string): string {

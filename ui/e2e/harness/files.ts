@@ -7,6 +7,8 @@
 //                               or {width, height} in points
 //   readPdf(path)               {pageCount, pageTexts}: each page's text as
 //                               read back from the file (trimmed)
+//   runHelperScript(script, args, input?)  runs a Python script of the
+//                               harness, returns what it printed
 //
 // Both PDF helpers run Debian's /usr/bin/python3 with reportlab and PyMuPDF;
 // a missing module fails the test.
@@ -14,7 +16,7 @@
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { onCleanup } from "./cleanup";
@@ -28,16 +30,21 @@ export function scratchDir(): string {
   return dir;
 }
 
-function runPdfTool(args: string[], input?: string): string {
-  const run = spawnSync(PYTHON, [PDF_TOOL, ...args], {
+/** Runs one of the harness's Python scripts and returns what it printed. */
+export function runHelperScript(script: string, args: string[], input?: string): string {
+  const run = spawnSync(PYTHON, [script, ...args], {
     input,
     encoding: "utf8",
     // No module of the working folder shadows the real ones; UTF-8 output.
     env: { ...process.env, PYTHONSAFEPATH: "1", PYTHONIOENCODING: "utf-8" },
   });
   if (run.error) throw new Error(`cannot run ${PYTHON}: ${run.error.message}`);
-  if (run.status !== 0) throw new Error(`pdf_tool.py ${args.join(" ")} failed:\n${run.stderr}`);
+  if (run.status !== 0) throw new Error(`${basename(script)} ${args.join(" ")} failed:\n${run.stderr}`);
   return run.stdout;
+}
+
+function runPdfTool(args: string[], input?: string): string {
+  return runHelperScript(PDF_TOOL, args, input);
 }
 
 export function makePdf(path: string, pageTexts: string[], size?: { width: number; height: number }): void {

@@ -1,5 +1,8 @@
 // Working a screen's controls as a user does, for tests on app.ts.
 //
+//   await openTool(app, title)         from any screen: home, then the tool's card
+//   await choosePdf(app, path)         picks one PDF through the screen's file zone
+//                                      (the open dialog answers `path`)
 //   await clickButton(app, text)       clicks the visible <button> whose whole
 //                                      text is `text` (a title may read the same)
 //   await isButtonEnabled(app, text)   whether that button can be pressed
@@ -20,18 +23,22 @@ import type { App } from "./app";
 
 const WAIT_MS = 10_000;
 
+// Runs in the page: the visible buttons whose whole text (white space
+// collapsed) is the given text. One call, so a re-render between looking and
+// reading cannot leave a stale element behind.
+const FIND_BUTTON = `
+  const wanted = arguments[0];
+  return [...document.querySelectorAll("button")].filter((button) =>
+    button.getClientRects().length > 0 && getComputedStyle(button).visibility !== "hidden" &&
+    (button.innerText || "").replace(/\\s+/g, " ").trim() === wanted);
+`;
+
 async function visibleButton(app: App, text: string): Promise<WebElement> {
   let found: WebElement | undefined;
   await app.driver
     .wait(async () => {
-      const buttons = await app.driver.findElements(By.css("button"));
-      for (const button of buttons) {
-        if ((await button.isDisplayed()) && (await button.getText()).replace(/\s+/g, " ").trim() === text) {
-          found = button;
-          return true;
-        }
-      }
-      return false;
+      found = ((await app.driver.executeScript(FIND_BUTTON, text)) as WebElement[])[0];
+      return found !== undefined;
     }, WAIT_MS)
     .catch(async () => {
       throw new Error(`no visible button "${text}"; the page shows:\n${await app.visibleText()}`);
@@ -45,6 +52,17 @@ async function named(app: App, label: string): Promise<WebElement> {
     throw new Error(`no control named "${label}"`);
   });
   return app.driver.findElement(By.css(selector));
+}
+
+export async function openTool(app: App, title: string): Promise<void> {
+  await app.clickText("Home");
+  await app.clickText(title);
+}
+
+export async function choosePdf(app: App, path: string): Promise<void> {
+  app.answerDialogs(path);
+  await app.clickText("Click to select a PDF file");
+  await app.waitForText("Click to replace");
 }
 
 export async function clickButton(app: App, text: string): Promise<void> {

@@ -10,10 +10,10 @@
 //                                allowCopying?, pdfaPart, pdfaConformance,
 //                                pages: [PageFacts]}
 
-import { spawnSync } from "node:child_process";
 import { fileURLToPath } from "node:url";
 
-const PYTHON = "/usr/bin/python3";
+import { runHelperScript } from "./files";
+
 const PROBE = fileURLToPath(new URL("./probe.py", import.meta.url));
 
 export interface LineFacts {
@@ -49,14 +49,7 @@ export interface PdfFacts {
 }
 
 function runProbe(args: string[], input = ""): unknown {
-  const run = spawnSync(PYTHON, [PROBE, ...args], {
-    input,
-    encoding: "utf8",
-    env: { ...process.env, PYTHONSAFEPATH: "1", PYTHONIOENCODING: "utf-8" },
-  });
-  if (run.error) throw new Error(`cannot run ${PYTHON}: ${run.error.message}`);
-  if (run.status !== 0) throw new Error(`probe.py ${args.join(" ")} failed:\n${run.stderr}`);
-  return JSON.parse(run.stdout);
+  return JSON.parse(runHelperScript(PROBE, args, input));
 }
 
 export function makeImage(path: string, width: number, height: number, colour: string, options: { indexed?: boolean } = {}) {

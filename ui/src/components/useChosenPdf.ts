@@ -8,7 +8,15 @@ import { fileNameOf } from "./fileNames";
  * nothing; a new choice calls `onChosen` (screens clear their result and
  * error there). A dialog that fails reports its text through `onError`.
  */
-export function useChosenPdf(onChosen: () => void, onError: (text: string) => void) {
+export interface ChosenPdf {
+  path: string | null;
+  /** The file name shown for the path; empty while none is chosen. */
+  name: string;
+  choose: () => Promise<void>;
+  clear: () => void;
+}
+
+export function useChosenPdf(onChosen: () => void, onError: (text: string) => void): ChosenPdf {
   const [path, setPath] = useState<string | null>(null);
 
   const choose = async () => {

@@ -1,9 +1,9 @@
 import { Code, FileText, Globe, type LucideIcon } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
-import { useToolRun } from "../../components/useToolRun";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { getFileService } from "../../services/fileService";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -38,12 +38,7 @@ export function HtmlToPdfScreen({ onBack }: { onBack: () => void }) {
         const outputPath = htmlOutputPath(await getFileService().getHomeDir());
         return getPdfService().htmlToPdf(source, outputPath, isUrl);
       },
-      history: (reply) => ({
-        tool: "html-to-pdf",
-        toolLabel: t("tool_html_title"),
-        inputFiles: [source],
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("html-to-pdf", t("tool_html_title"), [source]),
     });
   };
 
@@ -123,9 +118,7 @@ export function HtmlToPdfScreen({ onBack }: { onBack: () => void }) {
       )}
       <ErrorBox text={run.error} />
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack} />
       )}
     </ToolScreen>
   );

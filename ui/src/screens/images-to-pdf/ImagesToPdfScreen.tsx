@@ -1,9 +1,9 @@
 import { ArrowDown, ArrowUp, FileText, Image, Upload, X, type LucideIcon } from "lucide-react";
 import { useState } from "react";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, FileZone, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, FileZone, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { errorText } from "../../components/errorText";
-import { useToolRun } from "../../components/useToolRun";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { IMAGE_FILTER, pickFiles } from "../../services/dialogs";
 import { getPdfService, type ImagesToPdfResult } from "../../services/pdfService";
@@ -66,12 +66,7 @@ export function ImagesToPdfScreen({ onBack }: { onBack: () => void }) {
     const outputPath = combinedPdfPath(images);
     void run.start({
       execute: () => getPdfService().imagesToPdf(imagePaths, outputPath),
-      history: (reply) => ({
-        tool: "images-to-pdf",
-        toolLabel: t("tool_imgToPdf_title"),
-        inputFiles: imagePaths,
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("images-to-pdf", t("tool_imgToPdf_title"), imagePaths),
     });
   };
 
@@ -134,9 +129,7 @@ export function ImagesToPdfScreen({ onBack }: { onBack: () => void }) {
       )}
       <ErrorBox text={run.error} />
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack} />
       )}
     </ToolScreen>
   );

@@ -1,13 +1,11 @@
 import { Hash } from "lucide-react";
 import { useState } from "react";
 import { ChoiceButtons, OptionCard, OptionField, RangeSlider } from "../../components/OptionControls";
-import { PdfFileZone } from "../../components/PdfFileZone";
-import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { useChosenPdf } from "../../components/useChosenPdf";
-import { useToolRun } from "../../components/useToolRun";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult } from "../../services/pdfService";
@@ -29,7 +27,6 @@ export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
   const [position, setPosition] = useState<string>(DEFAULT_NUMBER_OPTIONS.position);
   const [format, setFormat] = useState<string>(DEFAULT_NUMBER_OPTIONS.format);
   const [size, setSize] = useState<number>(DEFAULT_NUMBER_OPTIONS.size);
-  const { result } = run;
 
   const addNumbers = () => {
     const filePath = file.path;
@@ -38,53 +35,34 @@ export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
       chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.pageNumbers)),
       execute: (outputPath) =>
         getPdfService().addPageNumbers(filePath, position, format, size, START_NUMBER, outputPath),
-      history: (reply) => ({
-        tool: "page-numbers",
-        toolLabel: t("numbers_button"),
-        inputFiles: [filePath],
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("page-numbers", t("numbers_button"), [filePath]),
     });
   };
 
-  const startNew = () => {
-    file.clear();
-    run.reset();
-  };
-
   return (
-    <ToolScreen
+    <PdfToolFrame
       title={t("numbers_button")}
       subtitle={SUBTITLE}
-      chosen={file.name}
       steps={STEPS}
-      currentStep={stepOf(file.path !== null, result !== null)}
+      file={file}
+      error={run.error}
+      finished={writtenFile(run.result)}
+      preview
+      onStartNew={run.reset}
       onBack={onBack}
     >
-      {!result && <PdfFileZone fileName={file.name} onClick={file.choose} />}
-      {file.path !== null && !result && (
-        <>
-          <PdfPreview filePath={file.path} />
-          <OptionCard>
-            <OptionField label="Position:">
-              <ChoiceButtons choices={PAGE_NUMBER_POSITIONS} chosen={position} onChoose={setPosition} columns={3} />
-            </OptionField>
-            <OptionField label="Format:">
-              <ChoiceButtons choices={PAGE_NUMBER_FORMATS} chosen={format} onChoose={setFormat} />
-            </OptionField>
-            <OptionField label="Size:" value={`${size}pt`}>
-              <RangeSlider label="Size" min={NUMBER_SIZE.min} max={NUMBER_SIZE.max} value={size} onChange={setSize} />
-            </OptionField>
-          </OptionCard>
-          <RunButton icon={Hash} label="Add Page Numbers" busyLabel="Processing..." busy={run.busy} onClick={addNumbers} />
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
-      )}
-    </ToolScreen>
+      <OptionCard>
+        <OptionField label="Position:">
+          <ChoiceButtons choices={PAGE_NUMBER_POSITIONS} chosen={position} onChoose={setPosition} columns={3} />
+        </OptionField>
+        <OptionField label="Format:">
+          <ChoiceButtons choices={PAGE_NUMBER_FORMATS} chosen={format} onChoose={setFormat} />
+        </OptionField>
+        <OptionField label="Size:" value={`${size}pt`}>
+          <RangeSlider label="Size" min={NUMBER_SIZE.min} max={NUMBER_SIZE.max} value={size} onChange={setSize} />
+        </OptionField>
+      </OptionCard>
+      <RunButton icon={Hash} label="Add Page Numbers" busyLabel="Processing..." busy={run.busy} onClick={addNumbers} />
+    </PdfToolFrame>
   );
 }

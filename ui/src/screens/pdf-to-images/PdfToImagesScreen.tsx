@@ -1,10 +1,8 @@
 import { Image } from "lucide-react";
 import { useState } from "react";
 import { ChoiceButtons, OptionCard, OptionField } from "../../components/OptionControls";
-import { PdfFileZone } from "../../components/PdfFileZone";
-import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
+import { RunButton } from "../../components/ToolScreen";
 import { fileNameOf } from "../../components/fileNames";
 import { useChosenPdf } from "../../components/useChosenPdf";
 import { useToolRun } from "../../components/useToolRun";
@@ -35,6 +33,8 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
   const convert = () => {
     const filePath = file.path;
     if (filePath === null) return;
+    // No save dialog: the images go into a folder beside the PDF, which the
+    // history keeps as the output.
     const outputDir = imagesFolder(filePath);
     void run.start({
       execute: () => getPdfService().pdfToImages(filePath, outputDir, format, dpi),
@@ -47,44 +47,17 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
     });
   };
 
-  const startNew = () => {
-    file.clear();
-    run.reset();
-  };
-
   return (
-    <ToolScreen
+    <PdfToolFrame
       title={t("tool_toImages_title")}
       subtitle={SUBTITLE}
-      chosen={file.name}
       steps={STEPS}
-      currentStep={stepOf(file.path !== null, result !== null)}
-      onBack={onBack}
-    >
-      {!result && <PdfFileZone fileName={file.name} onClick={file.choose} />}
-      {file.path !== null && !result && (
-        <>
-          <PdfPreview filePath={file.path} />
-          <OptionCard>
-            <OptionField label="Format:">
-              <ChoiceButtons choices={IMAGE_FORMATS} chosen={format} onChoose={setFormat} columns={2} />
-            </OptionField>
-            <OptionField label="Quality:">
-              <ChoiceButtons choices={RESOLUTIONS} chosen={dpi} onChoose={setDpi} columns={3} />
-            </OptionField>
-          </OptionCard>
-          <RunButton
-            icon={Image}
-            label={convertLabel(format)}
-            busyLabel={t("toImages_converting")}
-            busy={run.busy}
-            onClick={convert}
-          />
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {result && (
-        <SuccessBox message={result.message}>
+      file={file}
+      error={run.error}
+      finished={result && { message: result.message, outputPath: revealedImage(result.output_paths) }}
+      preview
+      details={
+        result && (
           <ul className="mt-3 max-h-36 overflow-y-auto text-xs text-text-muted">
             {result.output_paths.map((path, index) => (
               <li key={index} className="truncate py-0.5">
@@ -92,9 +65,26 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
               </li>
             ))}
           </ul>
-          <ResultActions outputPath={revealedImage(result.output_paths)} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
-      )}
-    </ToolScreen>
+        )
+      }
+      onStartNew={run.reset}
+      onBack={onBack}
+    >
+      <OptionCard>
+        <OptionField label="Format:">
+          <ChoiceButtons choices={IMAGE_FORMATS} chosen={format} onChoose={setFormat} columns={2} />
+        </OptionField>
+        <OptionField label="Quality:">
+          <ChoiceButtons choices={RESOLUTIONS} chosen={dpi} onChoose={setDpi} columns={3} />
+        </OptionField>
+      </OptionCard>
+      <RunButton
+        icon={Image}
+        label={convertLabel(format)}
+        busyLabel={t("toImages_converting")}
+        busy={run.busy}
+        onClick={convert}
+      />
+    </PdfToolFrame>
   );
 }

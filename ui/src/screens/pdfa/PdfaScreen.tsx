@@ -1,14 +1,12 @@
 import { Archive, ChevronDown } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
-import { PdfFileZone } from "../../components/PdfFileZone";
-import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { RunButton } from "../../components/ToolScreen";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { useChosenPdf } from "../../components/useChosenPdf";
-import { useToolRun } from "../../components/useToolRun";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type PdfaResult } from "../../services/pdfService";
@@ -32,86 +30,69 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.pdfa)),
       execute: (outputPath) => getPdfService().convertToPdfA(filePath, outputPath, level),
-      history: (reply) => ({
-        tool: "pdfa",
-        toolLabel: t("tool_pdfa_title"),
-        inputFiles: [filePath],
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("pdfa", t("tool_pdfa_title"), [filePath]),
       fallbackError: SHORT_ERROR,
     });
   };
 
-  const startNew = () => {
-    file.clear();
-    run.reset();
-  };
-
   return (
-    <ToolScreen
+    <PdfToolFrame
       title={t("tool_pdfa_title")}
       subtitle={t("tool_pdfa_desc")}
-      chosen={file.name}
       steps={STEPS}
-      currentStep={stepOf(file.path !== null, result !== null)}
-      onBack={onBack}
-    >
-      {!result && (
-        <>
-          <div className="flex items-start gap-3 rounded-xl border border-border bg-bg-card p-4">
-            <Archive size={16} className="mt-0.5 shrink-0 text-accent" />
-            <p className="text-xs leading-relaxed text-text-secondary">{HINT}</p>
-          </div>
-          <PdfFileZone fileName={file.name} onClick={file.choose} />
-        </>
-      )}
-      {file.path !== null && !result && (
-        <>
-          <PdfPreview filePath={file.path} />
-          <OptionCard>
-            <OptionField label={t("pdfa_level")}>
-              <div className="relative">
-                {/* Drawn by the page, not the desktop theme, so it follows the light and dark palette. */}
-                <select
-                  aria-label={t("pdfa_level")}
-                  value={levelIndex}
-                  onChange={(event) => setLevelIndex(Number(event.target.value))}
-                  className={`${textInputClass} cursor-pointer appearance-none pr-9`}
-                >
-                  {PDFA_LEVEL_OPTIONS.map((level, index) => (
-                    <option key={level.label} value={index}>
-                      {level.label}
-                    </option>
-                  ))}
-                </select>
-                <ChevronDown
-                  size={16}
-                  className="pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-text-muted"
-                />
-              </div>
-              <p className="text-xs text-text-muted">{PDFA_LEVEL_OPTIONS[levelIndex].desc}</p>
-            </OptionField>
-          </OptionCard>
-          <RunButton
-            icon={Archive}
-            label={t("pdfa_button")}
-            busyLabel={t("pdfa_converting")}
-            busy={run.busy}
-            onClick={convert}
-          />
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {result && (
-        <SuccessBox message={result.message}>
+      file={file}
+      error={run.error}
+      finished={writtenFile(result)}
+      preview
+      intro={
+        <div className="flex items-start gap-3 rounded-xl border border-border bg-bg-card p-4">
+          <Archive size={16} className="mt-0.5 shrink-0 text-accent" />
+          <p className="text-xs leading-relaxed text-text-secondary">{HINT}</p>
+        </div>
+      }
+      details={
+        result && (
           <p className="mt-3 flex items-center gap-2 text-xs text-text-secondary">
             <Archive size={14} className="shrink-0 text-accent" />
             Conformance Level
             <span className="font-semibold text-text-primary">{result.conformance_level}</span>
           </p>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
-      )}
-    </ToolScreen>
+        )
+      }
+      onStartNew={run.reset}
+      onBack={onBack}
+    >
+      <OptionCard>
+        <OptionField label={t("pdfa_level")}>
+          <div className="relative">
+            {/* Drawn by the page, not the desktop theme, so it follows the light and dark palette. */}
+            <select
+              aria-label={t("pdfa_level")}
+              value={levelIndex}
+              onChange={(event) => setLevelIndex(Number(event.target.value))}
+              className={`${textInputClass} cursor-pointer appearance-none pr-9`}
+            >
+              {PDFA_LEVEL_OPTIONS.map((level, index) => (
+                <option key={level.label} value={index}>
+                  {level.label}
+                </option>
+              ))}
+            </select>
+            <ChevronDown
+              size={16}
+              className="pointer-events-none absolute top-1/2 right-3 -translate-y-1/2 text-text-muted"
+            />
+          </div>
+          <p className="text-xs text-text-muted">{PDFA_LEVEL_OPTIONS[levelIndex].desc}</p>
+        </OptionField>
+      </OptionCard>
+      <RunButton
+        icon={Archive}
+        label={t("pdfa_button")}
+        busyLabel={t("pdfa_converting")}
+        busy={run.busy}
+        onClick={convert}
+      />
+    </PdfToolFrame>
   );
 }

@@ -1,13 +1,11 @@
 import { Lock } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, PasswordInput } from "../../components/OptionControls";
-import { PdfFileZone } from "../../components/PdfFileZone";
-import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { useChosenPdf } from "../../components/useChosenPdf";
-import { useToolRun } from "../../components/useToolRun";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -40,7 +38,6 @@ export function ProtectScreen({ onBack }: { onBack: () => void }) {
   const [ownerPassword, setOwnerPassword] = useState("");
   const [allowPrinting, setAllowPrinting] = useState<boolean>(DEFAULT_PERMISSIONS.allowPrinting);
   const [allowCopying, setAllowCopying] = useState<boolean>(DEFAULT_PERMISSIONS.allowCopying);
-  const { result } = run;
 
   const protect = () => {
     const filePath = file.path;
@@ -53,66 +50,51 @@ export function ProtectScreen({ onBack }: { onBack: () => void }) {
       chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.protect)),
       execute: (outputPath) =>
         getPdfService().protectPdf(filePath, userPassword, ownerPassword, allowPrinting, allowCopying, outputPath),
-      history: (reply) => ({
-        tool: "protect",
-        toolLabel: t("tool_protect_title"),
-        inputFiles: [filePath],
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("protect", t("tool_protect_title"), [filePath]),
     });
   };
 
   const startNew = () => {
-    file.clear();
     setUserPassword("");
     setOwnerPassword("");
     run.reset();
   };
 
   return (
-    <ToolScreen
+    <PdfToolFrame
       title={t("tool_protect_title")}
       subtitle={SUBTITLE}
-      chosen={file.name}
       steps={STEPS}
-      currentStep={stepOf(file.path !== null, result !== null)}
+      file={file}
+      error={run.error}
+      finished={writtenFile(run.result)}
+      preview
+      onStartNew={startNew}
       onBack={onBack}
     >
-      {!result && <PdfFileZone fileName={file.name} onClick={file.choose} />}
-      {file.path !== null && !result && (
-        <>
-          <PdfPreview filePath={file.path} />
-          <OptionCard>
-            <OptionField label="User Password (required to open):">
-              <PasswordInput
-                label="User Password"
-                placeholder="Enter password"
-                value={userPassword}
-                onChange={setUserPassword}
-              />
-            </OptionField>
-            <OptionField label="Owner Password (optional, for editing):">
-              <PasswordInput
-                label="Owner Password"
-                placeholder="Enter owner password"
-                value={ownerPassword}
-                onChange={setOwnerPassword}
-              />
-            </OptionField>
-            <div className="flex flex-wrap gap-x-6 gap-y-2">
-              <Permission label="Allow printing" checked={allowPrinting} onChange={setAllowPrinting} />
-              <Permission label="Allow copying" checked={allowCopying} onChange={setAllowCopying} />
-            </div>
-          </OptionCard>
-          <RunButton icon={Lock} label="Protect PDF" busyLabel="Encrypting..." busy={run.busy} onClick={protect} />
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
-      )}
-    </ToolScreen>
+      <OptionCard>
+        <OptionField label="User Password (required to open):">
+          <PasswordInput
+            label="User Password"
+            placeholder="Enter password"
+            value={userPassword}
+            onChange={setUserPassword}
+          />
+        </OptionField>
+        <OptionField label="Owner Password (optional, for editing):">
+          <PasswordInput
+            label="Owner Password"
+            placeholder="Enter owner password"
+            value={ownerPassword}
+            onChange={setOwnerPassword}
+          />
+        </OptionField>
+        <div className="flex flex-wrap gap-x-6 gap-y-2">
+          <Permission label="Allow printing" checked={allowPrinting} onChange={setAllowPrinting} />
+          <Permission label="Allow copying" checked={allowCopying} onChange={setAllowCopying} />
+        </div>
+      </OptionCard>
+      <RunButton icon={Lock} label="Protect PDF" busyLabel="Encrypting..." busy={run.busy} onClick={protect} />
+    </PdfToolFrame>
   );
 }

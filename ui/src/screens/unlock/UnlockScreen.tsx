@@ -1,12 +1,11 @@
 import { LockOpen } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, PasswordInput } from "../../components/OptionControls";
-import { PdfFileZone } from "../../components/PdfFileZone";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { useChosenPdf } from "../../components/useChosenPdf";
-import { useToolRun } from "../../components/useToolRun";
+import { outputRecord, useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -21,7 +20,6 @@ export function UnlockScreen({ onBack }: { onBack: () => void }) {
   const run = useToolRun<OutputResult>();
   const file = useChosenPdf(run.reset, run.setError);
   const [password, setPassword] = useState("");
-  const { result } = run;
 
   const unlock = () => {
     const filePath = file.path;
@@ -29,59 +27,44 @@ export function UnlockScreen({ onBack }: { onBack: () => void }) {
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.unlock)),
       execute: (outputPath) => getPdfService().unlockPdf(filePath, password, outputPath),
-      history: (reply) => ({
-        tool: "unlock",
-        toolLabel: t("tool_unlock_title"),
-        inputFiles: [filePath],
-        outputPath: reply.output_path,
-      }),
+      history: outputRecord("unlock", t("tool_unlock_title"), [filePath]),
     });
   };
 
   const startNew = () => {
-    file.clear();
     setPassword("");
     run.reset();
   };
 
   return (
-    <ToolScreen
+    <PdfToolFrame
       title={t("tool_unlock_title")}
       subtitle={SUBTITLE}
-      chosen={file.name}
       steps={STEPS}
-      currentStep={stepOf(file.path !== null, result !== null)}
+      file={file}
+      error={run.error}
+      finished={writtenFile(run.result)}
+      onStartNew={startNew}
       onBack={onBack}
     >
-      {!result && <PdfFileZone fileName={file.name} onClick={file.choose} />}
-      {file.path !== null && !result && (
-        <>
-          <OptionCard>
-            <OptionField label="PDF Password:">
-              <PasswordInput
-                label="PDF Password"
-                placeholder="Enter password to unlock"
-                value={password}
-                onChange={setPassword}
-              />
-            </OptionField>
-          </OptionCard>
-          <RunButton
-            icon={LockOpen}
-            label={t("unlock_button")}
-            busyLabel={t("unlock_unlocking")}
-            busy={run.busy}
-            disabled={password === ""}
-            onClick={unlock}
+      <OptionCard>
+        <OptionField label="PDF Password:">
+          <PasswordInput
+            label="PDF Password"
+            placeholder="Enter password to unlock"
+            value={password}
+            onChange={setPassword}
           />
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
-      )}
-    </ToolScreen>
+        </OptionField>
+      </OptionCard>
+      <RunButton
+        icon={LockOpen}
+        label={t("unlock_button")}
+        busyLabel={t("unlock_unlocking")}
+        busy={run.busy}
+        disabled={password === ""}
+        onClick={unlock}
+      />
+    </PdfToolFrame>
   );
 }

@@ -73,6 +73,16 @@ describe("the shell", () => {
       "return [...document.querySelectorAll('section button')].map((b) => b.querySelector('span span span').innerText)",
     )) as string[];
     expect(cardTitles).toEqual(CARDS.map(([, title]) => title));
+    // Offline: everything the page loaded came from the program itself.
+    const loaded = (await app.driver.executeScript(
+      "return [location.href, ...performance.getEntriesByType('resource').map((entry) => entry.name)]",
+    )) as string[];
+    expect(loaded.filter((url) => !url.startsWith("zarvo://app/"))).toEqual([]);
+    // ... the bundled Inter among it.
+    const interLoaded = await app.driver.executeAsyncScript(`
+      const done = arguments[0];
+      document.fonts.ready.then(() => done([...document.fonts].some((face) => face.family.replace(/"/g, "") === "Inter" && face.status === "loaded")));`);
+    expect(interLoaded).toBe(true);
 
     for (const [, title] of CARDS) {
       await app.clickText(title);

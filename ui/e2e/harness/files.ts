@@ -5,8 +5,9 @@
 //   makePdf(path, texts, size?) writes a PDF with one page per text (lines
 //                               split at "\n"; Vietnamese letters work), A4
 //                               or {width, height} in points
-//   readPdf(path)               {pageCount, pageTexts}: each page's text as
-//                               read back from the file (trimmed)
+//   readPdf(path)               {pageCount, pageTexts, rotations}: each
+//                               page's text as read back from the file
+//                               (trimmed) and its rotation in degrees
 //   runHelperScript(script, args, input?)  runs a Python script of the
 //                               harness, returns what it printed
 //
@@ -53,6 +54,6 @@ export function makePdf(path: string, pageTexts: string[], size?: { width: numbe
   runPdfTool(["make", path, ...sizeArgs], JSON.stringify(pageTexts));
 }
 
-export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {
+export function readPdf(path: string): { pageCount: number; pageTexts: string[]; rotations: number[] } {
   return JSON.parse(runPdfTool(["read", path]));
 }

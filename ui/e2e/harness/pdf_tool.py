@@ -2,7 +2,8 @@
 # Debian's reportlab and PyMuPDF):
 #   pdf_tool.py make PATH [W H]  page texts as a JSON list on standard input;
 #                                pages of W x H points (A4 when not given)
-#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...]}
+#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...],
+#                                "rotations": [...]}
 import json
 import sys
 
@@ -32,7 +33,8 @@ def read(path):
 
     document = fitz.open(path)
     texts = [page.get_text().strip() for page in document]
-    return {"pageCount": document.page_count, "pageTexts": texts}
+    rotations = [page.rotation for page in document]
+    return {"pageCount": document.page_count, "pageTexts": texts, "rotations": rotations}
 
 
 if __name__ == "__main__":

@@ -11,6 +11,12 @@ import { UnlockScreen } from "../screens/unlock/UnlockScreen";
 import { WatermarkScreen } from "../screens/watermark/WatermarkScreen";
 import { TOOL_CARDS } from "../screens/dashboard/toolGroups";
 import { NotBuiltYet } from "./NotBuiltYet";
+import { CompressScreen } from "../screens/compress/CompressScreen";
+import { MergeScreen } from "../screens/merge/MergeScreen";
+import { OrganizeScreen } from "../screens/organize/OrganizeScreen";
+import { ExtractPagesScreen, RemovePagesScreen } from "../screens/pageSelection/PageSelectionScreen";
+import { RepairScreen } from "../screens/repair/RepairScreen";
+import { SplitScreen } from "../screens/split/SplitScreen";
 
 // The tool screens by view id. Each gets a fresh onBack that leads home.
 export type ToolScreenComponent = ComponentType<{ onBack: () => void }>;
@@ -24,12 +30,12 @@ function notBuiltYet(viewId: string): ToolScreenComponent {
 }
 
 export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
-  merge: notBuiltYet("merge"),
-  split: notBuiltYet("split"),
-  compress: notBuiltYet("compress"),
-  "remove-pages": notBuiltYet("remove-pages"),
-  "extract-pages": notBuiltYet("extract-pages"),
-  organize: notBuiltYet("organize"),
+  merge: MergeScreen,
+  split: SplitScreen,
+  compress: CompressScreen,
+  "remove-pages": RemovePagesScreen,
+  "extract-pages": ExtractPagesScreen,
+  organize: OrganizeScreen,
   "pdf-to-images": PdfToImagesScreen,
   "images-to-pdf": ImagesToPdfScreen,
   "html-to-pdf": HtmlToPdfScreen,
@@ -37,7 +43,7 @@ export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
   watermark: WatermarkScreen,
   protect: ProtectScreen,
   unlock: UnlockScreen,
-  repair: notBuiltYet("repair"),
+  repair: RepairScreen,
   crop: notBuiltYet("crop"),
   pdfa: PdfaScreen,
   sign: notBuiltYet("sign"),

@@ -1,4 +1,5 @@
 import type { ReactNode } from "react";
+import { ModeButton } from "./ModeButton";
 
 // The option controls of the tool screens: a card of labelled rows, a row of
 // toggle buttons of which one is chosen, and a slider with its value.
@@ -41,24 +42,14 @@ export function ChoiceButtons<Value extends string | number>({
   const grid = { 2: "grid grid-cols-2", 3: "grid grid-cols-3", 4: "grid grid-cols-4", 5: "grid grid-cols-5" };
   return (
     <div className={`${columns ? grid[columns] : "flex flex-wrap"} gap-2`}>
-      {choices.map((choice) => {
-        const active = choice.value === chosen;
-        return (
-          <button
-            key={choice.value}
-            type="button"
-            aria-pressed={active}
-            onClick={() => onChoose(choice.value)}
-            className={`min-w-0 rounded-lg px-3 py-2 text-xs font-medium break-words transition-colors ${
-              active
-                ? "bg-accent text-white"
-                : "bg-bg-tertiary text-text-secondary hover:bg-bg-elevated hover:text-text-primary"
-            }`}
-          >
-            {choice.label}
-          </button>
-        );
-      })}
+      {choices.map((choice) => (
+        <ModeButton
+          key={choice.value}
+          label={choice.label}
+          active={choice.value === chosen}
+          onClick={() => onChoose(choice.value)}
+        />
+      ))}
     </div>
   );
 }

@@ -4,11 +4,11 @@ import { FileZone } from "./ToolScreen";
 
 export const REPLACE_HINT = "Click to replace";
 
-/** The file zone of a one-PDF screen: an invitation to choose, or the chosen file's name. */
-export function PdfFileZone({ fileName, onClick }: { fileName: string; onClick: () => void }) {
+/** The file zone of the screens that take one PDF: the chosen file's name, or the invitation to choose one. */
+export function PdfFileZone({ name, onClick }: { name: string | null; onClick: () => void }) {
   const { t } = useLocale();
-  return fileName ? (
-    <FileZone icon={FileText} chosen label={fileName} hint={REPLACE_HINT} onClick={onClick} />
+  return name ? (
+    <FileZone icon={FileText} chosen label={name} hint={REPLACE_HINT} onClick={onClick} />
   ) : (
     <FileZone icon={Upload} label={t("common_selectFile")} onClick={onClick} />
   );

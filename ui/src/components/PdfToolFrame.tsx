@@ -3,13 +3,15 @@ import { PdfFileZone } from "./PdfFileZone";
 import { PdfPreview } from "./PdfPreview";
 import { FinishedBox } from "./ResultActions";
 import { ErrorBox, stepOf, ToolScreen } from "./ToolScreen";
-import type { ChosenPdf } from "./useChosenPdf";
+import type { usePdfChoice } from "./usePdfChoice";
+
+type PdfChoice = ReturnType<typeof usePdfChoice>;
 
 export interface PdfToolFrameProps {
   title: string;
   subtitle: string;
   steps: string[];
-  file: ChosenPdf;
+  choice: PdfChoice;
   error: string | null;
   /** The finished run's native message and the path "Show in Finder" reveals; null before. */
   finished: { message: string; outputPath: string } | null;
@@ -19,7 +21,7 @@ export interface PdfToolFrameProps {
   intro?: ReactNode;
   /** The screen's own lines in the success box. */
   details?: ReactNode;
-  /** "Start New": the screen's own reset; the file, result and error are cleared here. */
+  /** "Start New" (usePdfTool's). */
   onStartNew: () => void;
   onBack: () => void;
   /** The options and the action button, shown once a file is chosen and until the run finishes. */
@@ -36,7 +38,7 @@ export function PdfToolFrame({
   title,
   subtitle,
   steps,
-  file,
+  choice,
   error,
   finished,
   preview,
@@ -46,30 +48,26 @@ export function PdfToolFrame({
   onBack,
   children,
 }: PdfToolFrameProps) {
-  const startNew = () => {
-    file.clear();
-    onStartNew();
-  };
   return (
     <ToolScreen
       title={title}
       subtitle={subtitle}
-      chosen={file.name}
+      chosen={choice.name}
       steps={steps}
-      currentStep={stepOf(file.path !== null, finished !== null)}
+      currentStep={stepOf(choice.file !== null, finished !== null)}
       onBack={onBack}
     >
       {!finished && intro}
-      {!finished && <PdfFileZone fileName={file.name} onClick={file.choose} />}
-      {file.path !== null && !finished && (
+      {!finished && <PdfFileZone name={choice.name} onClick={choice.choose} />}
+      {choice.file !== null && !finished && (
         <>
-          {preview && <PdfPreview filePath={file.path} />}
+          {preview && <PdfPreview filePath={choice.file} />}
           {children}
         </>
       )}
       <ErrorBox text={error} />
       {finished && (
-        <FinishedBox message={finished.message} outputPath={finished.outputPath} onReset={startNew} onBack={onBack}>
+        <FinishedBox message={finished.message} outputPath={finished.outputPath} onReset={onStartNew} onBack={onBack}>
           {details}
         </FinishedBox>
       )}

@@ -13,22 +13,13 @@ export interface ToolScreenProps {
   chosen?: string | null;
   steps?: string[];
   currentStep?: number;
-  /** The body column's width class, for a screen that needs another width than 672 px. */
-  columnClass?: string;
   onBack: () => void;
+  /** A column of 896 px instead of 672 px, for the screens that show page cards. */
+  wide?: boolean;
   children: ReactNode;
 }
 
-export function ToolScreen({
-  title,
-  subtitle,
-  chosen,
-  steps,
-  currentStep = 0,
-  columnClass = "max-w-2xl",
-  onBack,
-  children,
-}: ToolScreenProps) {
+export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, wide, children }: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
       <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
@@ -52,7 +43,7 @@ export function ToolScreen({
         </div>
       )}
       <div className="flex-1 overflow-y-auto p-6">
-        <div className={`mx-auto flex ${columnClass} animate-fadeInUp flex-col gap-4`}>{children}</div>
+        <div className={`mx-auto flex ${wide ? "max-w-4xl" : "max-w-2xl"} animate-fadeInUp flex-col gap-4`}>{children}</div>
       </div>
     </div>
   );
@@ -100,16 +91,23 @@ export interface RunButtonProps {
   busy: boolean;
   disabled?: boolean;
   onClick: () => void;
+  /** The danger colour for a button that deletes. */
+  tone?: "accent" | "danger";
 }
 
+const RUN_TONES = {
+  accent: "bg-accent hover:bg-accent-hover disabled:bg-accent/50 disabled:hover:bg-accent/50",
+  danger: "bg-danger hover:bg-danger/90 disabled:bg-danger/50 disabled:hover:bg-danger/50",
+};
+
 /** The full-width action button; while busy it spins and shows the busy text. */
-export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick }: RunButtonProps) {
+export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick, tone = "accent" }: RunButtonProps) {
   return (
     <button
       type="button"
       onClick={onClick}
       disabled={busy || disabled}
-      className="flex w-full items-center justify-center gap-2 rounded-xl bg-accent py-3 text-sm font-semibold text-white transition-all hover:bg-accent-hover active:scale-[0.99] disabled:cursor-not-allowed disabled:bg-accent/50 disabled:hover:bg-accent/50"
+      className={`flex w-full items-center justify-center gap-2 rounded-xl py-3 text-sm font-semibold text-white transition-all active:scale-[0.99] disabled:cursor-not-allowed ${RUN_TONES[tone]}`}
     >
       {busy ? (
         <>

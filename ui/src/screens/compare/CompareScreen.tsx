@@ -2,7 +2,7 @@ import { CheckCircle2, FileText, GitCompareArrows, Minus, Plus, Upload } from "l
 import { ErrorBox, FileZone, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { SHORT_ERROR } from "../../components/errorText";
 import { REPLACE_HINT } from "../../components/PdfFileZone";
-import { useChosenPdf } from "../../components/useChosenPdf";
+import { usePdfChoice } from "../../components/usePdfChoice";
 import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { getPdfService, type CompareResult, type PageDiff } from "../../services/pdfService";
@@ -10,7 +10,7 @@ import { changeCountText, diffRows, isIdentical, pageCountText, SLOT_LABELS } fr
 
 const STEPS = ["Select Files", "Compare", "Report"];
 
-function Slot({ label, fileName, onClick }: { label: string; fileName: string; onClick: () => void }) {
+function Slot({ label, fileName, onClick }: { label: string; fileName: string | null; onClick: () => void }) {
   return fileName ? (
     <FileZone icon={FileText} chosen label={fileName} hint={REPLACE_HINT} onClick={onClick} />
   ) : (
@@ -71,13 +71,13 @@ function PageCard({ diff }: { diff: PageDiff }) {
 export function CompareScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
   const run = useToolRun<CompareResult>();
-  const fileA = useChosenPdf(run.reset, run.setError);
-  const fileB = useChosenPdf(run.reset, run.setError);
+  const fileA = usePdfChoice(run.reset, run.setError);
+  const fileB = usePdfChoice(run.reset, run.setError);
   const report = run.result;
-  const bothChosen = fileA.path !== null && fileB.path !== null;
+  const bothChosen = fileA.file !== null && fileB.file !== null;
 
   const compare = () => {
-    const [a, b] = [fileA.path, fileB.path];
+    const [a, b] = [fileA.file, fileB.file];
     if (a === null || b === null) return;
     void run.start({ execute: () => getPdfService().comparePdf(a, b), fallbackError: SHORT_ERROR });
   };
@@ -94,42 +94,45 @@ export function CompareScreen({ onBack }: { onBack: () => void }) {
       subtitle={t("tool_compare_desc")}
       steps={STEPS}
       currentStep={stepOf(bothChosen, report !== null)}
-      columnClass="max-w-3xl"
+      wide
       onBack={onBack}
     >
-      {!report && (
-        <>
-          <div className="grid grid-cols-2 gap-3">
-            <Slot label={SLOT_LABELS.a} fileName={fileA.name} onClick={fileA.choose} />
-            <Slot label={SLOT_LABELS.b} fileName={fileB.name} onClick={fileB.choose} />
-          </div>
-          {bothChosen && (
-            <RunButton
-              icon={GitCompareArrows}
-              label={t("compare_button")}
-              busyLabel={t("compare_comparing")}
-              busy={run.busy}
-              onClick={compare}
-            />
-          )}
-        </>
-      )}
-      <ErrorBox text={run.error} />
-      {report && (
-        <>
-          <Summary report={report} />
-          {report.diffs.map((diff) => (
-            <PageCard key={diff.page} diff={diff} />
-          ))}
-          <button
-            type="button"
-            onClick={compareAnother}
-            className="w-full rounded-xl bg-bg-tertiary py-3 text-sm font-medium text-text-secondary transition-colors hover:bg-bg-elevated hover:text-text-primary"
-          >
-            Compare Another
-          </button>
-        </>
-      )}
+      {/* The report reads best a little wider than the other tools' column. */}
+      <div className="mx-auto flex w-full max-w-3xl flex-col gap-4">
+        {!report && (
+          <>
+            <div className="grid grid-cols-2 gap-3">
+              <Slot label={SLOT_LABELS.a} fileName={fileA.name} onClick={fileA.choose} />
+              <Slot label={SLOT_LABELS.b} fileName={fileB.name} onClick={fileB.choose} />
+            </div>
+            {bothChosen && (
+              <RunButton
+                icon={GitCompareArrows}
+                label={t("compare_button")}
+                busyLabel={t("compare_comparing")}
+                busy={run.busy}
+                onClick={compare}
+              />
+            )}
+          </>
+        )}
+        <ErrorBox text={run.error} />
+        {report && (
+          <>
+            <Summary report={report} />
+            {report.diffs.map((diff) => (
+              <PageCard key={diff.page} diff={diff} />
+            ))}
+            <button
+              type="button"
+              onClick={compareAnother}
+              className="w-full rounded-xl bg-bg-tertiary py-3 text-sm font-medium text-text-secondary transition-colors hover:bg-bg-elevated hover:text-text-primary"
+            >
+              Compare Another
+            </button>
+          </>
+        )}
+      </div>
     </ToolScreen>
   );
 }

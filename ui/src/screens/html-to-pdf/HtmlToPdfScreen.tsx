@@ -1,5 +1,6 @@
 import { Code, FileText, Globe, type LucideIcon } from "lucide-react";
 import { useState } from "react";
+import { ModeButton } from "../../components/ModeButton";
 import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
 import { FinishedBox } from "../../components/ResultActions";
 import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
@@ -58,19 +59,8 @@ export function HtmlToPdfScreen({ onBack }: { onBack: () => void }) {
       {!result && (
         <>
           <div className="grid grid-cols-2 gap-1 rounded-xl border border-border bg-bg-card p-1">
-            {MODES.map(({ mode: choice, icon: Icon, label }) => (
-              <button
-                key={choice}
-                type="button"
-                aria-pressed={mode === choice}
-                onClick={() => setMode(choice)}
-                className={`flex items-center justify-center gap-2 rounded-lg py-2.5 text-sm font-medium transition-colors ${
-                  mode === choice ? "bg-accent text-white" : "text-text-secondary hover:text-text-primary"
-                }`}
-              >
-                <Icon size={15} />
-                {label}
-              </button>
+            {MODES.map(({ mode: choice, icon, label }) => (
+              <ModeButton key={choice} icon={icon} label={label} active={mode === choice} onClick={() => setMode(choice)} />
             ))}
           </div>
           <OptionCard>

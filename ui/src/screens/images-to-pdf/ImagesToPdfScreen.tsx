@@ -1,6 +1,7 @@
-import { ArrowDown, ArrowUp, FileText, Image, Upload, X, type LucideIcon } from "lucide-react";
+import { ArrowDown, ArrowUp, FileText, Image, Upload, X } from "lucide-react";
 import { useState } from "react";
 import { FinishedBox } from "../../components/ResultActions";
+import { RowButton } from "../../components/RowButton";
 import { ErrorBox, FileZone, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { errorText } from "../../components/errorText";
 import { outputRecord, useToolRun } from "../../components/useToolRun";
@@ -11,35 +12,6 @@ import { combinedPdfPath, convertLabel, moved, selectedText, withImages, without
 
 const STEPS = ["Select Images", "Arrange", "Done"];
 const SUBTITLE = "Convert JPG/PNG images into a single PDF";
-
-function RowButton({
-  icon: Icon,
-  label,
-  onClick,
-  disabled,
-  danger,
-}: {
-  icon: LucideIcon;
-  label: string;
-  onClick: () => void;
-  disabled?: boolean;
-  danger?: boolean;
-}) {
-  return (
-    <button
-      type="button"
-      title={label}
-      aria-label={label}
-      onClick={onClick}
-      disabled={disabled}
-      className={`rounded-md p-1.5 text-text-muted transition-colors hover:bg-bg-tertiary disabled:cursor-not-allowed disabled:opacity-30 disabled:hover:bg-transparent ${
-        danger ? "hover:text-danger" : "hover:text-text-primary"
-      }`}
-    >
-      <Icon size={14} />
-    </button>
-  );
-}
 
 export function ImagesToPdfScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
@@ -102,19 +74,19 @@ export function ImagesToPdfScreen({ onBack }: { onBack: () => void }) {
                 <span className="min-w-0 flex-1 truncate text-sm text-text-primary" title={image.path}>
                   {image.name}
                 </span>
+                <RowButton label="Up" disabled={index === 0} onClick={() => setImages((list) => moved(list, index, -1))}>
+                  <ArrowUp size={14} />
+                </RowButton>
                 <RowButton
-                  icon={ArrowUp}
-                  label="Up"
-                  disabled={index === 0}
-                  onClick={() => setImages((list) => moved(list, index, -1))}
-                />
-                <RowButton
-                  icon={ArrowDown}
                   label="Down"
                   disabled={index === count - 1}
                   onClick={() => setImages((list) => moved(list, index, 1))}
-                />
-                <RowButton icon={X} label="Remove" danger onClick={() => setImages((list) => without(list, index))} />
+                >
+                  <ArrowDown size={14} />
+                </RowButton>
+                <RowButton label="Remove" danger onClick={() => setImages((list) => without(list, index))}>
+                  <X size={14} />
+                </RowButton>
               </li>
             ))}
           </ul>

@@ -4,8 +4,8 @@ import { ChoiceButtons, OptionCard, OptionField, RangeSlider } from "../../compo
 import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { outputRecord, useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
+import { outputRecord } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult } from "../../services/pdfService";
@@ -22,17 +22,16 @@ const SUBTITLE = "Number your PDF pages automatically";
 
 export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputPagesResult>();
-  const file = useChosenPdf(run.reset, run.setError);
+  const { run, choice, startNew } = usePdfTool<OutputPagesResult>();
   const [position, setPosition] = useState<string>(DEFAULT_NUMBER_OPTIONS.position);
   const [format, setFormat] = useState<string>(DEFAULT_NUMBER_OPTIONS.format);
   const [size, setSize] = useState<number>(DEFAULT_NUMBER_OPTIONS.size);
 
   const addNumbers = () => {
-    const filePath = file.path;
-    if (filePath === null) return;
+    const { file: filePath, name } = choice;
+    if (filePath === null || name === null) return;
     void run.start({
-      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.pageNumbers)),
+      chooseOutput: () => pickPdfOutput(suggestedName(name, OUTPUT_SUFFIX.pageNumbers)),
       execute: (outputPath) =>
         getPdfService().addPageNumbers(filePath, position, format, size, START_NUMBER, outputPath),
       history: outputRecord("page-numbers", t("numbers_button"), [filePath]),
@@ -44,11 +43,11 @@ export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
       title={t("numbers_button")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={writtenFile(run.result)}
       preview
-      onStartNew={run.reset}
+      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

@@ -4,8 +4,7 @@ import { ChoiceButtons, OptionCard, OptionField } from "../../components/OptionC
 import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { fileNameOf } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { getPdfService, type PdfToImagesResult } from "../../services/pdfService";
 import {
@@ -24,14 +23,13 @@ const SUBTITLE = "Convert PDF pages to PNG or JPG images";
 
 export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<PdfToImagesResult>();
-  const file = useChosenPdf(run.reset, run.setError);
+  const { run, choice, startNew } = usePdfTool<PdfToImagesResult>();
   const [format, setFormat] = useState<ImageFormat>(DEFAULT_FORMAT);
   const [dpi, setDpi] = useState(DEFAULT_DPI);
   const { result } = run;
 
   const convert = () => {
-    const filePath = file.path;
+    const filePath = choice.file;
     if (filePath === null) return;
     // No save dialog: the images go into a folder beside the PDF, which the
     // history keeps as the output.
@@ -52,7 +50,7 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_toImages_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={result && { message: result.message, outputPath: revealedImage(result.output_paths) }}
       preview
@@ -67,7 +65,7 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
           </ul>
         )
       }
-      onStartNew={run.reset}
+      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

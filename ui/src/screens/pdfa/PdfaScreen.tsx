@@ -5,8 +5,8 @@ import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { outputRecord, useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
+import { outputRecord } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type PdfaResult } from "../../services/pdfService";
@@ -18,17 +18,16 @@ const HINT =
 
 export function PdfaScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<PdfaResult>();
-  const file = useChosenPdf(run.reset, run.setError);
+  const { run, choice, startNew } = usePdfTool<PdfaResult>();
   const [levelIndex, setLevelIndex] = useState(DEFAULT_LEVEL_INDEX);
   const { result } = run;
 
   const convert = () => {
-    const filePath = file.path;
-    if (filePath === null) return;
+    const { file: filePath, name } = choice;
+    if (filePath === null || name === null) return;
     const level = levelArgument(levelIndex);
     void run.start({
-      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.pdfa)),
+      chooseOutput: () => pickPdfOutput(suggestedName(name, OUTPUT_SUFFIX.pdfa)),
       execute: (outputPath) => getPdfService().convertToPdfA(filePath, outputPath, level),
       history: outputRecord("pdfa", t("tool_pdfa_title"), [filePath]),
       fallbackError: SHORT_ERROR,
@@ -40,7 +39,7 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_pdfa_title")}
       subtitle={t("tool_pdfa_desc")}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={writtenFile(result)}
       preview
@@ -59,7 +58,7 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
           </p>
         )
       }
-      onStartNew={run.reset}
+      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

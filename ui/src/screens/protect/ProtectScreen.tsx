@@ -4,8 +4,8 @@ import { OptionCard, OptionField, PasswordInput } from "../../components/OptionC
 import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { outputRecord, useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
+import { outputRecord } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -32,32 +32,30 @@ function Permission({ label, checked, onChange }: { label: string; checked: bool
 // arguments: they go into no history record, storage or log.
 export function ProtectScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputResult>();
-  const file = useChosenPdf(run.reset, run.setError);
   const [userPassword, setUserPassword] = useState("");
   const [ownerPassword, setOwnerPassword] = useState("");
+  // "Start New" (no file) forgets the passwords; a new file keeps them.
+  const { run, choice, startNew } = usePdfTool<OutputResult>((path) => {
+    if (path !== null) return;
+    setUserPassword("");
+    setOwnerPassword("");
+  });
   const [allowPrinting, setAllowPrinting] = useState<boolean>(DEFAULT_PERMISSIONS.allowPrinting);
   const [allowCopying, setAllowCopying] = useState<boolean>(DEFAULT_PERMISSIONS.allowCopying);
 
   const protect = () => {
-    const filePath = file.path;
-    if (filePath === null || run.busy) return;
+    const { file: filePath, name } = choice;
+    if (filePath === null || name === null || run.busy) return;
     if (lacksPassword(userPassword, ownerPassword)) {
       run.setError(MISSING_PASSWORD);
       return;
     }
     void run.start({
-      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.protect)),
+      chooseOutput: () => pickPdfOutput(suggestedName(name, OUTPUT_SUFFIX.protect)),
       execute: (outputPath) =>
         getPdfService().protectPdf(filePath, userPassword, ownerPassword, allowPrinting, allowCopying, outputPath),
       history: outputRecord("protect", t("tool_protect_title"), [filePath]),
     });
-  };
-
-  const startNew = () => {
-    setUserPassword("");
-    setOwnerPassword("");
-    run.reset();
   };
 
   return (
@@ -65,7 +63,7 @@ export function ProtectScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_protect_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={writtenFile(run.result)}
       preview

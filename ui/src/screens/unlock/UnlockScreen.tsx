@@ -4,8 +4,8 @@ import { OptionCard, OptionField, PasswordInput } from "../../components/OptionC
 import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { outputRecord, useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
+import { outputRecord } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputResult } from "../../services/pdfService";
@@ -17,23 +17,20 @@ const SUBTITLE = "Remove password protection from a PDF";
 // arguments: it goes into no history record, storage or log.
 export function UnlockScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputResult>();
-  const file = useChosenPdf(run.reset, run.setError);
   const [password, setPassword] = useState("");
+  // "Start New" (no file) forgets the password; a new file keeps it.
+  const { run, choice, startNew } = usePdfTool<OutputResult>((path) => {
+    if (path === null) setPassword("");
+  });
 
   const unlock = () => {
-    const filePath = file.path;
-    if (filePath === null || password === "") return;
+    const { file: filePath, name } = choice;
+    if (filePath === null || name === null || password === "") return;
     void run.start({
-      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.unlock)),
+      chooseOutput: () => pickPdfOutput(suggestedName(name, OUTPUT_SUFFIX.unlock)),
       execute: (outputPath) => getPdfService().unlockPdf(filePath, password, outputPath),
       history: outputRecord("unlock", t("tool_unlock_title"), [filePath]),
     });
-  };
-
-  const startNew = () => {
-    setPassword("");
-    run.reset();
   };
 
   return (
@@ -41,7 +38,7 @@ export function UnlockScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_unlock_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={writtenFile(run.result)}
       onStartNew={startNew}

@@ -4,8 +4,8 @@ import { ChoiceButtons, OptionCard, OptionField, RangeSlider, textInputClass } f
 import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
-import { useChosenPdf } from "../../components/useChosenPdf";
-import { outputRecord, useToolRun } from "../../components/useToolRun";
+import { usePdfTool } from "../../components/usePdfTool";
+import { outputRecord } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult } from "../../services/pdfService";
@@ -24,18 +24,17 @@ const SUBTITLE = "Overlay text watermark on all pages";
 
 export function WatermarkScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const run = useToolRun<OutputPagesResult>();
-  const file = useChosenPdf(run.reset, run.setError);
+  const { run, choice, startNew } = usePdfTool<OutputPagesResult>();
   const [text, setText] = useState<string>(DEFAULT_WATERMARK.text);
   const [size, setSize] = useState<number>(DEFAULT_WATERMARK.size);
   const [opacity, setOpacity] = useState<number>(DEFAULT_WATERMARK.opacity);
   const [angle, setAngle] = useState<number>(DEFAULT_WATERMARK.angle);
 
   const addWatermark = () => {
-    const filePath = file.path;
-    if (filePath === null || !isTextEntered(text)) return;
+    const { file: filePath, name } = choice;
+    if (filePath === null || name === null || !isTextEntered(text)) return;
     void run.start({
-      chooseOutput: () => pickPdfOutput(suggestedName(file.name, OUTPUT_SUFFIX.watermark)),
+      chooseOutput: () => pickPdfOutput(suggestedName(name, OUTPUT_SUFFIX.watermark)),
       execute: (outputPath) => getPdfService().addWatermark(filePath, text, size, opacity, angle, outputPath),
       history: outputRecord("watermark", t("watermark_button"), [filePath]),
     });
@@ -46,11 +45,11 @@ export function WatermarkScreen({ onBack }: { onBack: () => void }) {
       title={t("watermark_button")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      file={file}
+      choice={choice}
       error={run.error}
       finished={writtenFile(run.result)}
       preview
-      onStartNew={run.reset}
+      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

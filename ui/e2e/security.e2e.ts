@@ -8,7 +8,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { choosePdf, clickButton, history, isButtonEnabled, openTool, typeInto, valueOf } from "./harness/forms";
+import { choosePdf, clickButton, history, isButtonEnabled, openToolWithPdf, typeInto, valueOf } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -23,11 +23,6 @@ beforeAll(async () => {
 afterAll(async () => {
   await app?.quit();
 });
-
-async function openWith(title: string, input: string) {
-  await openTool(app, title);
-  await choosePdf(app, input);
-}
 
 // Sockets and folders of stopped helpers may vanish while this looks.
 function filesBelow(folder: string): string[] {
@@ -52,7 +47,7 @@ describe("protect and unlock", () => {
 
   it("asks for at least one password before any dialog", async () => {
     makePdf(input, ["Điều khoản một", "Điều khoản hai"]);
-    await openWith("Protect PDF", input);
+    await openToolWithPdf(app, "Protect PDF", input);
     const dialogs = app.dialogLog().length;
     await clickButton(app, "Protect PDF");
     await app.waitForText("Please enter at least one password.");
@@ -94,7 +89,7 @@ describe("protect and unlock", () => {
   });
 
   it("unlocks with the password and refuses a wrong one", async () => {
-    await openWith("Unlock PDF", locked);
+    await openToolWithPdf(app, "Unlock PDF", locked);
     expect(await isButtonEnabled(app, "Unlock PDF")).toBe(false);
     await typeInto(app, "PDF Password", WRONG_PASSWORD);
     app.answerDialogs(opened);

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { choosePdf, clickButton, eventually, history, isButtonEnabled, openTool, slideTo, typeInto } from "./harness/forms";
+import { clickButton, eventually, history, isButtonEnabled, openToolWithPdf, slideTo, typeInto } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -22,11 +22,6 @@ afterAll(async () => {
   await app?.quit();
 });
 
-async function openWith(title: string, input: string) {
-  await openTool(app, title);
-  await choosePdf(app, input);
-}
-
 function threePages(dir: string): string {
   const input = join(dir, "Báo cáo.PDF");
   makePdf(input, ["Trang một", "Trang hai", "Trang ba"]);
@@ -38,7 +33,7 @@ describe("page numbers", () => {
     const dir = scratchDir();
     const input = threePages(dir);
     const output = join(dir, "đã đánh số.pdf");
-    await openWith("Page Numbers", input);
+    await openToolWithPdf(app, "Page Numbers", input);
     expect(await app.visibleText()).toContain("Add Page Numbers");
 
     await clickButton(app, "Top Right");
@@ -78,7 +73,7 @@ describe("page numbers", () => {
   it("runs the defaults, and a cancelled save dialog ends quietly", async () => {
     const dir = scratchDir();
     const input = threePages(dir);
-    await openWith("Page Numbers", input);
+    await openToolWithPdf(app, "Page Numbers", input);
     const before = await history(app);
     const dialogs = app.dialogLog().length;
     app.answerDialogs(null);
@@ -105,7 +100,7 @@ describe("page numbers", () => {
   it("shows the command's refusal", async () => {
     const dir = scratchDir();
     const input = threePages(dir);
-    await openWith("Page Numbers", input);
+    await openToolWithPdf(app, "Page Numbers", input);
     rmSync(input);
     app.answerDialogs(join(dir, "out.pdf"));
     await clickButton(app, "Add Page Numbers");
@@ -118,7 +113,7 @@ describe("watermark", () => {
     const dir = scratchDir();
     const input = threePages(dir);
     const output = join(dir, "watermarked.pdf");
-    await openWith("Watermark", input);
+    await openToolWithPdf(app, "Watermark", input);
 
     await typeInto(app, "Watermark Text", "  BẢN NHÁP  ");
     await slideTo(app, "Size", 60);
@@ -158,7 +153,7 @@ describe("watermark", () => {
   it("keeps a blank text from running and shows the command's refusal", async () => {
     const dir = scratchDir();
     const input = threePages(dir);
-    await openWith("Watermark", input);
+    await openToolWithPdf(app, "Watermark", input);
     await typeInto(app, "Watermark Text", "   ");
     expect(await isButtonEnabled(app, "Add Watermark")).toBe(false);
     await typeInto(app, "Watermark Text", "MẬT");

@@ -3,6 +3,7 @@
 //   await openTool(app, title)         from any screen: home, then the tool's card
 //   await choosePdf(app, path)         picks one PDF through the screen's file zone
 //                                      (the open dialog answers `path`)
+//   await openToolWithPdf(app, title, path)  both
 //   await clickButton(app, text)       clicks the visible <button> whose whole
 //                                      text is `text` (a title may read the same)
 //   await isButtonEnabled(app, text)   whether that button can be pressed
@@ -63,6 +64,11 @@ export async function choosePdf(app: App, path: string): Promise<void> {
   app.answerDialogs(path);
   await app.clickText("Click to select a PDF file");
   await app.waitForText("Click to replace");
+}
+
+export async function openToolWithPdf(app: App, title: string, path: string): Promise<void> {
+  await openTool(app, title);
+  await choosePdf(app, path);
 }
 
 export async function clickButton(app: App, text: string): Promise<void> {

@@ -7,30 +7,31 @@ import type { usePdfChoice } from "./usePdfChoice";
 
 type PdfChoice = ReturnType<typeof usePdfChoice>;
 
+type Finished = { message: string; outputPath: string };
+
 export interface PdfToolFrameProps {
   title: string;
   subtitle: string;
   steps: string[];
-  choice: PdfChoice;
-  error: string | null;
-  /** The finished run's native message and the path "Show in Finder" reveals; null before. */
-  finished: { message: string; outputPath: string } | null;
+  /** The screen's usePdfTool. */
+  tool: { run: { error: string | null; result: unknown }; choice: PdfChoice; startNew: () => void };
+  /** What the success box shows; by default the message and the file of a result that wrote one. */
+  finished?: Finished | null;
   /** Shows the chosen PDF above the options. */
   preview?: boolean;
   /** Stands above the file zone until the run finishes. */
   intro?: ReactNode;
   /** The screen's own lines in the success box. */
   details?: ReactNode;
-  /** "Start New" (usePdfTool's). */
-  onStartNew: () => void;
   onBack: () => void;
   /** The options and the action button, shown once a file is chosen and until the run finishes. */
   children: ReactNode;
 }
 
 /** What a finished run that wrote one file shows. */
-export function writtenFile(result: { message: string; output_path: string } | null) {
-  return result && { message: result.message, outputPath: result.output_path };
+function writtenFile(result: unknown): Finished | null {
+  const written = result as { message: string; output_path: string } | null;
+  return written && { message: written.message, outputPath: written.output_path };
 }
 
 /** The screen of a tool that works on one chosen PDF: file zone, preview, options, error and success. */
@@ -38,16 +39,15 @@ export function PdfToolFrame({
   title,
   subtitle,
   steps,
-  choice,
-  error,
-  finished,
+  tool,
+  finished = writtenFile(tool.run.result),
   preview,
   intro,
   details,
-  onStartNew,
   onBack,
   children,
 }: PdfToolFrameProps) {
+  const { choice, startNew } = tool;
   return (
     <ToolScreen
       title={title}
@@ -65,9 +65,9 @@ export function PdfToolFrame({
           {children}
         </>
       )}
-      <ErrorBox text={error} />
+      <ErrorBox text={tool.run.error} />
       {finished && (
-        <FinishedBox message={finished.message} outputPath={finished.outputPath} onReset={onStartNew} onBack={onBack}>
+        <FinishedBox message={finished.message} outputPath={finished.outputPath} onReset={startNew} onBack={onBack}>
           {details}
         </FinishedBox>
       )}

@@ -1,7 +1,7 @@
 import { Hash } from "lucide-react";
 import { useState } from "react";
 import { ChoiceButtons, OptionCard, OptionField, RangeSlider } from "../../components/OptionControls";
-import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { usePdfTool } from "../../components/usePdfTool";
@@ -22,7 +22,8 @@ const SUBTITLE = "Number your PDF pages automatically";
 
 export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const { run, choice, startNew } = usePdfTool<OutputPagesResult>();
+  const tool = usePdfTool<OutputPagesResult>();
+  const { run, choice } = tool;
   const [position, setPosition] = useState<string>(DEFAULT_NUMBER_OPTIONS.position);
   const [format, setFormat] = useState<string>(DEFAULT_NUMBER_OPTIONS.format);
   const [size, setSize] = useState<number>(DEFAULT_NUMBER_OPTIONS.size);
@@ -43,11 +44,8 @@ export function PageNumbersScreen({ onBack }: { onBack: () => void }) {
       title={t("numbers_button")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
-      finished={writtenFile(run.result)}
+      tool={tool}
       preview
-      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

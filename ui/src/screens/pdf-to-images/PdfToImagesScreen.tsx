@@ -23,7 +23,8 @@ const SUBTITLE = "Convert PDF pages to PNG or JPG images";
 
 export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const { run, choice, startNew } = usePdfTool<PdfToImagesResult>();
+  const tool = usePdfTool<PdfToImagesResult>();
+  const { run, choice } = tool;
   const [format, setFormat] = useState<ImageFormat>(DEFAULT_FORMAT);
   const [dpi, setDpi] = useState(DEFAULT_DPI);
   const { result } = run;
@@ -50,8 +51,7 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_toImages_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
+      tool={tool}
       finished={result && { message: result.message, outputPath: revealedImage(result.output_paths) }}
       preview
       details={
@@ -65,7 +65,6 @@ export function PdfToImagesScreen({ onBack }: { onBack: () => void }) {
           </ul>
         )
       }
-      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

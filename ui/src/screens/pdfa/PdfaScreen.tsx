@@ -1,7 +1,7 @@
 import { Archive, ChevronDown } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, textInputClass } from "../../components/OptionControls";
-import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
@@ -18,8 +18,9 @@ const HINT =
 
 export function PdfaScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const { run, choice, startNew } = usePdfTool<PdfaResult>();
+  const tool = usePdfTool<PdfaResult>();
   const [levelIndex, setLevelIndex] = useState(DEFAULT_LEVEL_INDEX);
+  const { run, choice } = tool;
   const { result } = run;
 
   const convert = () => {
@@ -39,9 +40,7 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_pdfa_title")}
       subtitle={t("tool_pdfa_desc")}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
-      finished={writtenFile(result)}
+      tool={tool}
       preview
       intro={
         <div className="flex items-start gap-3 rounded-xl border border-border bg-bg-card p-4">
@@ -58,7 +57,6 @@ export function PdfaScreen({ onBack }: { onBack: () => void }) {
           </p>
         )
       }
-      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

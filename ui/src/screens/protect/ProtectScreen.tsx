@@ -1,7 +1,7 @@
 import { Lock } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, PasswordInput } from "../../components/OptionControls";
-import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { usePdfTool } from "../../components/usePdfTool";
@@ -35,11 +35,12 @@ export function ProtectScreen({ onBack }: { onBack: () => void }) {
   const [userPassword, setUserPassword] = useState("");
   const [ownerPassword, setOwnerPassword] = useState("");
   // "Start New" (no file) forgets the passwords; a new file keeps them.
-  const { run, choice, startNew } = usePdfTool<OutputResult>((path) => {
+  const tool = usePdfTool<OutputResult>((path) => {
     if (path !== null) return;
     setUserPassword("");
     setOwnerPassword("");
   });
+  const { run, choice } = tool;
   const [allowPrinting, setAllowPrinting] = useState<boolean>(DEFAULT_PERMISSIONS.allowPrinting);
   const [allowCopying, setAllowCopying] = useState<boolean>(DEFAULT_PERMISSIONS.allowCopying);
 
@@ -63,11 +64,8 @@ export function ProtectScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_protect_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
-      finished={writtenFile(run.result)}
+      tool={tool}
       preview
-      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

@@ -1,7 +1,7 @@
 import { LockOpen } from "lucide-react";
 import { useState } from "react";
 import { OptionCard, OptionField, PasswordInput } from "../../components/OptionControls";
-import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { usePdfTool } from "../../components/usePdfTool";
@@ -19,9 +19,10 @@ export function UnlockScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
   const [password, setPassword] = useState("");
   // "Start New" (no file) forgets the password; a new file keeps it.
-  const { run, choice, startNew } = usePdfTool<OutputResult>((path) => {
+  const tool = usePdfTool<OutputResult>((path) => {
     if (path === null) setPassword("");
   });
+  const { run, choice } = tool;
 
   const unlock = () => {
     const { file: filePath, name } = choice;
@@ -38,10 +39,7 @@ export function UnlockScreen({ onBack }: { onBack: () => void }) {
       title={t("tool_unlock_title")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
-      finished={writtenFile(run.result)}
-      onStartNew={startNew}
+      tool={tool}
       onBack={onBack}
     >
       <OptionCard>

@@ -1,7 +1,7 @@
 import { Droplets } from "lucide-react";
 import { useState } from "react";
 import { ChoiceButtons, OptionCard, OptionField, RangeSlider, textInputClass } from "../../components/OptionControls";
-import { PdfToolFrame, writtenFile } from "../../components/PdfToolFrame";
+import { PdfToolFrame } from "../../components/PdfToolFrame";
 import { RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { usePdfTool } from "../../components/usePdfTool";
@@ -24,7 +24,8 @@ const SUBTITLE = "Overlay text watermark on all pages";
 
 export function WatermarkScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const { run, choice, startNew } = usePdfTool<OutputPagesResult>();
+  const tool = usePdfTool<OutputPagesResult>();
+  const { run, choice } = tool;
   const [text, setText] = useState<string>(DEFAULT_WATERMARK.text);
   const [size, setSize] = useState<number>(DEFAULT_WATERMARK.size);
   const [opacity, setOpacity] = useState<number>(DEFAULT_WATERMARK.opacity);
@@ -45,11 +46,8 @@ export function WatermarkScreen({ onBack }: { onBack: () => void }) {
       title={t("watermark_button")}
       subtitle={SUBTITLE}
       steps={STEPS}
-      choice={choice}
-      error={run.error}
-      finished={writtenFile(run.result)}
+      tool={tool}
       preview
-      onStartNew={startNew}
       onBack={onBack}
     >
       <OptionCard>

@@ -104,7 +104,7 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   expected.insert(expected.end(), {"--print-to-pdf-no-header", "--no-pdf-header-footer"});
   std::string profile = args[expected.size()].substr(std::string("--user-data-dir=").size());
   expected.push_back("--user-data-dir=" + profile);
-  expected.insert(expected.end(), {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+  expected.insert(expected.end(), {"--password-store=basic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
                                    "--disable-sync", "--", "HTTPS://example.test/a?b=1", "--end--", "profile-exists"});
   EXPECT_EQ(args, expected);
   EXPECT_FALSE(fs::exists(profile));
@@ -156,8 +156,33 @@ TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
   EXPECT_TRUE(logged_lines(scratch, "later").empty());
 
   EXPECT_EQ(print_url("http://127.0.0.1:9/", output, with_browsers({scratch.path("not-installed")})).body, kNoBrowser);
-  EXPECT_EQ(print_url("http://127.0.0.1:9/", scratch.path("no-folder/page.pdf"), with_browsers({printing})).body,
-            "Không thể ghi file PDF: No such file or directory (os error 2)");
+}
+
+TEST(HtmlToPdf, MakesTheMissingOutputFolderButNoFolderAboveIt) {
+  Scratch scratch;
+  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4\\n' > \"$pdf\"");
+  // A fresh account's home folder has no Downloads yet, for an address as
+  // for HTML text.
+  for (std::string home : {"url-home", "html-home"}) {
+    fs::create_directory(scratch.path(home));
+    std::string output = scratch.path(home + "/Downloads/html_output.pdf");
+    Reply reply = home == "url-home" ? print_url("http://127.0.0.1:9/", output, with_browsers({browser}))
+                                     : print_html("<p>x</p>", output, with_browsers({browser}));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(read_whole_file(output), "%PDF-1.4\n");
+    EXPECT_EQ(folder_entries(scratch.path(home + "/Downloads")), std::set<std::string>{"html_output.pdf"});
+  }
+  size_t runs = logged_lines(scratch, "browser").size();
+
+  // Two missing levels mean a mistyped path: nothing is made, nothing run.
+  Reply deep = print_url("http://127.0.0.1:9/", scratch.path("nowhere/Downloads/page.pdf"), with_browsers({browser}));
+  EXPECT_EQ(deep.body, "Không thể tạo thư mục: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(scratch.path("nowhere")));
+  // A file standing where the folder should be.
+  write_file(scratch.path("plain"), "x");
+  EXPECT_FALSE(print_url("http://127.0.0.1:9/", scratch.path("plain/page.pdf"), with_browsers({browser})).ok);
+  EXPECT_EQ(read_whole_file(scratch.path("plain")), "x");
+  EXPECT_EQ(logged_lines(scratch, "browser").size(), runs);
 }
 
 TEST(HtmlToPdf, RefusesSourcesThatAreNoWebAddress) {

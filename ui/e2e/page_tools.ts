@@ -4,17 +4,7 @@
 import { By, type WebElement } from "selenium-webdriver";
 import type { App } from "./harness/app";
 
-export const HISTORY_KEY = "zarvo_history";
-
-export interface HistoryEntry {
-  tool: string;
-  toolLabel: string;
-  inputFiles: string[];
-  outputPath: string;
-  status: string;
-  id: string;
-  timestamp: number;
-}
+export { history, type StoredRecord as HistoryEntry } from "./harness/forms";
 
 /** Back to the dashboard through the screen's back button (a new screen starts empty). */
 export async function goHome(app: App): Promise<void> {
@@ -85,11 +75,6 @@ export async function cardPages(app: App, count?: number): Promise<number[]> {
 
 export async function isSelected(element: WebElement): Promise<boolean> {
   return (await element.getAttribute("aria-pressed")) === "true";
-}
-
-export async function history(app: App): Promise<HistoryEntry[]> {
-  const stored = (await app.localStorage())[HISTORY_KEY];
-  return stored ? (JSON.parse(stored) as HistoryEntry[]) : [];
 }
 
 /** The text of the error box, or null while none is shown. */

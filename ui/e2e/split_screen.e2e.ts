@@ -44,7 +44,11 @@ it("splits every page, then at the chosen cut points", async () => {
   const cuts = await app.driver.findElements({ css: "button[aria-label='Split after this page']" });
   expect(cuts).toHaveLength(4); // none after the last page
   await cuts[1].click(); // after page 2
-  await (await app.driver.findElements({ css: "button[aria-label='Split after this page']" }))[2].click(); // after page 4
+  // The set cut point changes its button's name: wait for that render before
+  // counting the free ones again.
+  const freeCuts = async () => app.driver.findElements({ css: "button[aria-label='Split after this page']" });
+  await app.driver.wait(async () => (await freeCuts()).length === 3, 10_000);
+  await (await freeCuts())[2].click(); // after page 4
   await app.waitForText("Will create 3 files:");
   const chips = await app.driver.findElements({ xpath: "//p[contains(.,'Will create')]/following-sibling::ul/li" });
   expect(await Promise.all(chips.map((chip) => chip.getText()))).toEqual(["Pages 1–2", "Pages 3–4", "Page 5"]);

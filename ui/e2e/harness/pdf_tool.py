@@ -1,13 +1,14 @@
 # PDF fixtures for the end-to-end tests (run with /usr/bin/python3, which has
 # Debian's reportlab and PyMuPDF):
-#   pdf_tool.py make PATH        page texts as a JSON list on standard input
+#   pdf_tool.py make PATH [W H]  page texts as a JSON list on standard input;
+#                                pages of W x H points (A4 when not given)
 #   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...],
 #                                "rotations": [...]}
 import json
 import sys
 
 
-def make(path, pages):
+def make(path, pages, size=None):
     from reportlab.lib.pagesizes import A4
     from reportlab.pdfbase import pdfmetrics
     from reportlab.pdfbase.ttfonts import TTFont
@@ -15,10 +16,11 @@ def make(path, pages):
 
     # DejaVu shows Vietnamese letters, which the standard fonts cannot.
     pdfmetrics.registerFont(TTFont("DejaVuSans", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-    pdf = canvas.Canvas(path, pagesize=A4)
+    page_size = size or A4
+    pdf = canvas.Canvas(path, pagesize=page_size)
     for text in pages:
         pdf.setFont("DejaVuSans", 14)
-        y = A4[1] - 72
+        y = page_size[1] - 72
         for line in text.split("\n"):
             pdf.drawString(72, y, line)
             y -= 20
@@ -38,7 +40,8 @@ def read(path):
 if __name__ == "__main__":
     command, path = sys.argv[1], sys.argv[2]
     if command == "make":
-        make(path, json.load(sys.stdin))
+        size = tuple(float(value) for value in sys.argv[3:5]) or None
+        make(path, json.load(sys.stdin), size)
     elif command == "read":
         print(json.dumps(read(path), ensure_ascii=False))
     else:

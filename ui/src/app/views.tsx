@@ -1,5 +1,14 @@
 import type { ComponentType } from "react";
 import { useLocale } from "../i18n/LocaleProvider";
+import { CompareScreen } from "../screens/compare/CompareScreen";
+import { HtmlToPdfScreen } from "../screens/html-to-pdf/HtmlToPdfScreen";
+import { ImagesToPdfScreen } from "../screens/images-to-pdf/ImagesToPdfScreen";
+import { PageNumbersScreen } from "../screens/page-numbers/PageNumbersScreen";
+import { PdfToImagesScreen } from "../screens/pdf-to-images/PdfToImagesScreen";
+import { PdfaScreen } from "../screens/pdfa/PdfaScreen";
+import { ProtectScreen } from "../screens/protect/ProtectScreen";
+import { UnlockScreen } from "../screens/unlock/UnlockScreen";
+import { WatermarkScreen } from "../screens/watermark/WatermarkScreen";
 import { TOOL_CARDS } from "../screens/dashboard/toolGroups";
 import { NotBuiltYet } from "./NotBuiltYet";
 import { CompressScreen } from "../screens/compress/CompressScreen";
@@ -27,18 +36,18 @@ export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
   "remove-pages": RemovePagesScreen,
   "extract-pages": ExtractPagesScreen,
   organize: OrganizeScreen,
-  "pdf-to-images": notBuiltYet("pdf-to-images"),
-  "images-to-pdf": notBuiltYet("images-to-pdf"),
-  "html-to-pdf": notBuiltYet("html-to-pdf"),
-  "page-numbers": notBuiltYet("page-numbers"),
-  watermark: notBuiltYet("watermark"),
-  protect: notBuiltYet("protect"),
-  unlock: notBuiltYet("unlock"),
+  "pdf-to-images": PdfToImagesScreen,
+  "images-to-pdf": ImagesToPdfScreen,
+  "html-to-pdf": HtmlToPdfScreen,
+  "page-numbers": PageNumbersScreen,
+  watermark: WatermarkScreen,
+  protect: ProtectScreen,
+  unlock: UnlockScreen,
   repair: RepairScreen,
   crop: notBuiltYet("crop"),
-  pdfa: notBuiltYet("pdfa"),
+  pdfa: PdfaScreen,
   sign: notBuiltYet("sign"),
   redact: notBuiltYet("redact"),
-  compare: notBuiltYet("compare"),
+  compare: CompareScreen,
   edit: notBuiltYet("edit"),
 };

@@ -17,7 +17,7 @@ export function ModeButton({
       type="button"
       aria-pressed={active}
       onClick={onClick}
-      className={`flex items-center gap-1.5 rounded-lg px-3.5 py-2 text-xs font-medium transition-colors ${
+      className={`flex items-center justify-center gap-1.5 rounded-lg px-3.5 py-2 text-xs font-medium transition-colors ${
         active ? "bg-accent text-white" : "bg-bg-tertiary text-text-secondary hover:bg-bg-elevated hover:text-text-primary"
       }`}
     >

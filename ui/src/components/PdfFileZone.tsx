@@ -8,7 +8,7 @@ export const REPLACE_HINT = "Click to replace";
 export function PdfFileZone({ name, onClick }: { name: string | null; onClick: () => void }) {
   const { t } = useLocale();
   return name ? (
-    <FileZone icon={FileText} label={name} hint={REPLACE_HINT} onClick={onClick} />
+    <FileZone icon={FileText} chosen label={name} hint={REPLACE_HINT} onClick={onClick} />
   ) : (
     <FileZone icon={Upload} label={t("common_selectFile")} onClick={onClick} />
   );

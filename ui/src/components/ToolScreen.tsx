@@ -60,10 +60,12 @@ export interface FileZoneProps {
   hint?: string;
   onClick: () => void;
   disabled?: boolean;
+  /** Shows a chosen file: the icon in the accent colour. */
+  chosen?: boolean;
 }
 
 /** The dashed area that opens the file dialog. */
-export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZoneProps) {
+export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen }: FileZoneProps) {
   return (
     <button
       type="button"
@@ -71,8 +73,12 @@ export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZon
       disabled={disabled}
       className="group flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border px-6 py-10 text-center transition-colors hover:border-accent/50 hover:bg-bg-elevated disabled:cursor-not-allowed disabled:opacity-60"
     >
-      <Icon size={32} strokeWidth={1.5} className="text-text-muted transition-colors group-hover:text-accent" />
-      <span className="text-sm font-medium text-text-primary">{label}</span>
+      <Icon
+        size={32}
+        strokeWidth={1.5}
+        className={`${chosen ? "text-accent" : "text-text-muted"} transition-colors group-hover:text-accent`}
+      />
+      <span className="max-w-full truncate text-sm font-medium text-text-primary">{label}</span>
       {hint && <span className="text-xs text-text-muted">{hint}</span>}
     </button>
   );

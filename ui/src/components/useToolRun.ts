@@ -57,3 +57,8 @@ export function useToolRun<Result>() {
 
   return { busy, error, result, start, reset, setError, setResult };
 }
+
+/** The history record of a tool whose result names the file it wrote. */
+export function outputRecord(tool: string, toolLabel: string, inputFiles: string[]) {
+  return (result: { output_path: string }) => ({ tool, toolLabel, inputFiles, outputPath: result.output_path });
+}

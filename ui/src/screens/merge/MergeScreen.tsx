@@ -1,5 +1,6 @@
 import { FileText, GripVertical, Upload, X } from "lucide-react";
-import { useState, type ReactNode } from "react";
+import { useState } from "react";
+import { RowButton } from "../../components/RowButton";
 import { ResultActions } from "../../components/ResultActions";
 import { ErrorBox, FileZone, RunButton, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { errorText } from "../../components/errorText";
@@ -129,30 +130,5 @@ export function MergeScreen({ onBack }: { onBack: () => void }) {
         </SuccessBox>
       )}
     </ToolScreen>
-  );
-}
-
-function RowButton({
-  label,
-  disabled,
-  onClick,
-  children,
-}: {
-  label: string;
-  disabled?: boolean;
-  onClick: () => void;
-  children: ReactNode;
-}) {
-  return (
-    <button
-      type="button"
-      title={label}
-      aria-label={label}
-      disabled={disabled}
-      onClick={onClick}
-      className="flex h-6 w-6 items-center justify-center rounded-md text-[10px] text-text-muted transition-colors hover:bg-bg-tertiary hover:text-text-primary disabled:cursor-not-allowed disabled:opacity-30 disabled:hover:bg-transparent"
-    >
-      {children}
-    </button>
   );
 }

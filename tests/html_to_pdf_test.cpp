@@ -160,7 +160,7 @@ TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
 
 TEST(HtmlToPdf, MakesTheMissingOutputFolderButNoFolderAboveIt) {
   Scratch scratch;
-  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4\\n' > \"$pdf\"");
+  std::string browser = fake_browser(scratch, "browser", prints_a_page(scratch));
   // A fresh account's home folder has no Downloads yet, for an address as
   // for HTML text.
   for (std::string home : {"url-home", "html-home"}) {
@@ -169,7 +169,7 @@ TEST(HtmlToPdf, MakesTheMissingOutputFolderButNoFolderAboveIt) {
     Reply reply = home == "url-home" ? print_url("http://127.0.0.1:9/", output, with_browsers({browser}))
                                      : print_html("<p>x</p>", output, with_browsers({browser}));
     ASSERT_TRUE(reply.ok) << reply.body;
-    EXPECT_EQ(read_whole_file(output), "%PDF-1.4\n");
+    EXPECT_EQ(pdf_page_count(output), 1);
     EXPECT_EQ(folder_entries(scratch.path(home + "/Downloads")), std::set<std::string>{"html_output.pdf"});
   }
   size_t runs = logged_lines(scratch, "browser").size();

@@ -1,6 +1,10 @@
 import type { ComponentType } from "react";
 import { useLocale } from "../i18n/LocaleProvider";
 import { TOOL_CARDS } from "../screens/dashboard/toolGroups";
+import { CropScreen } from "../screens/crop/CropScreen";
+import { EditScreen } from "../screens/edit/EditScreen";
+import { RedactScreen } from "../screens/redact/RedactScreen";
+import { SignScreen } from "../screens/sign/SignScreen";
 import { NotBuiltYet } from "./NotBuiltYet";
 
 // The tool screens by view id. Each gets a fresh onBack that leads home.
@@ -29,10 +33,10 @@ export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
   protect: notBuiltYet("protect"),
   unlock: notBuiltYet("unlock"),
   repair: notBuiltYet("repair"),
-  crop: notBuiltYet("crop"),
+  crop: CropScreen,
   pdfa: notBuiltYet("pdfa"),
-  sign: notBuiltYet("sign"),
-  redact: notBuiltYet("redact"),
+  sign: SignScreen,
+  redact: RedactScreen,
   compare: notBuiltYet("compare"),
-  edit: notBuiltYet("edit"),
+  edit: EditScreen,
 };

@@ -13,11 +13,13 @@ export interface ToolScreenProps {
   chosen?: string | null;
   steps?: string[];
   currentStep?: number;
+  /** A wider body column (896 px instead of 672 px), for screens that show a page to work on. */
+  wide?: boolean;
   onBack: () => void;
   children: ReactNode;
 }
 
-export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, children }: ToolScreenProps) {
+export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, wide, onBack, children }: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
       <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
@@ -41,7 +43,7 @@ export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, on
         </div>
       )}
       <div className="flex-1 overflow-y-auto p-6">
-        <div className="mx-auto flex max-w-2xl animate-fadeInUp flex-col gap-4">{children}</div>
+        <div className={`mx-auto flex ${wide ? "max-w-4xl" : "max-w-2xl"} animate-fadeInUp flex-col gap-4`}>{children}</div>
       </div>
     </div>
   );
@@ -58,10 +60,12 @@ export interface FileZoneProps {
   hint?: string;
   onClick: () => void;
   disabled?: boolean;
+  /** Turns the icon (a loader) while something loads. */
+  spinning?: boolean;
 }
 
 /** The dashed area that opens the file dialog. */
-export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZoneProps) {
+export function FileZone({ icon: Icon, label, hint, onClick, disabled, spinning }: FileZoneProps) {
   return (
     <button
       type="button"
@@ -69,7 +73,11 @@ export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZon
       disabled={disabled}
       className="group flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border px-6 py-10 text-center transition-colors hover:border-accent/50 hover:bg-bg-elevated disabled:cursor-not-allowed disabled:opacity-60"
     >
-      <Icon size={32} strokeWidth={1.5} className="text-text-muted transition-colors group-hover:text-accent" />
+      <Icon
+        size={32}
+        strokeWidth={1.5}
+        className={`text-text-muted transition-colors group-hover:text-accent ${spinning ? "animate-spin" : ""}`}
+      />
       <span className="text-sm font-medium text-text-primary">{label}</span>
       {hint && <span className="text-xs text-text-muted">{hint}</span>}
     </button>

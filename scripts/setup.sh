@@ -12,10 +12,13 @@ packages=(
   libqpdf-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev libpng-dev zlib1g-dev libjpeg-dev
   # Programs the tools run: the interpreter with its PDF modules, qpdf, the browser
   python3 python3-pikepdf python3-fitz python3-reportlab python3-pil qpdf chromium
-  # Unicode fonts for stamps with Vietnamese text
-  fonts-dejavu-core
-  # Tests: headless display, session bus, keyring, PDF text and page images
-  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl
+  # Unicode fonts for stamps with Vietnamese text; Noto for the language
+  # picker's Thai, Devanagari, Arabic, Chinese, Japanese and Korean names;
+  # colour emoji for its flags and the dashboard's and history's symbols
+  fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # Tests: headless display, session bus, keyring, PDF text and page images,
+  # the WebDriver server that drives the real window
+  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver
   # Benchmarks compare against Ghostscript
   ghostscript
 )
@@ -30,4 +33,16 @@ if ((${#missing[@]})); then
   echo "Installing: ${missing[*]}"
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The front end builds with Node 20 or later and npm (Debian 12's own nodejs
+# is 18, so Node comes with the machine, not from this list).
+node_major=$(node -p 'process.versions.node.split(".")[0]' 2>/dev/null || true)
+if [ -z "$node_major" ] || ! command -v npm >/dev/null; then
+  echo "setup: Node.js 20 or later with npm is needed to build the front end (node and npm on PATH)" >&2
+  exit 1
+fi
+if [ "$node_major" -lt 20 ]; then
+  echo "setup: Node.js 20 or later is needed to build the front end; found $(node --version)" >&2
+  exit 1
 fi

@@ -132,6 +132,10 @@ std::string_view content_type_for(std::string_view path) {
       {".js", "text/javascript; charset=utf-8"},
       {".css", "text/css; charset=utf-8"},
       {".svg", "image/svg+xml"},
+      {".woff2", "font/woff2"},
+      {".woff", "font/woff"},
+      {".png", "image/png"},
+      {".json", "application/json"},
   };
   for (const Kind& kind : kinds)
     if (ends_with(path, kind.extension)) return kind.type;

@@ -52,8 +52,8 @@ std::string_view content_type_for(std::string_view path);
 // Decompresses a Brotli stream; nothing on corrupt or truncated data.
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> data);
 
-// The compiled-in front end (ui/dist, or the placeholder page until the
-// front end is built). Defined in the generated source.
+// The compiled-in front end, the build output of ui/ (ui/dist). Defined in
+// the generated source.
 AssetTable app_assets();
 
 }  // namespace zarvo::config

@@ -66,7 +66,19 @@ TEST(AssetRequest, ContentTypeFollowsTheFileKind) {
   EXPECT_EQ(serve_asset(table, "/guide")->content_type, "text/html; charset=utf-8");
   EXPECT_EQ(serve_asset(table, "/assets/app.js")->content_type, "text/javascript; charset=utf-8");
   EXPECT_EQ(serve_asset(table, "/assets/style.css")->content_type, "text/css; charset=utf-8");
-  EXPECT_EQ(content_type_for("/favicon.svg"), "image/svg+xml");
+  struct Case {
+    const char* path;
+    const char* type;
+  };
+  const Case cases[] = {
+      {"/favicon.svg", "image/svg+xml"},
+      {"/assets/inter-latin-400-normal-Ab1.woff2", "font/woff2"},
+      {"/assets/inter-latin-400-normal-Ab1.woff", "font/woff"},
+      {"/icons/32x32.png", "image/png"},
+      {"/manifest.json", "application/json"},
+      {"/assets/data.bin", "application/octet-stream"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(content_type_for(c.path), c.type) << c.path;
 }
 
 TEST(AssetRequest, CorruptEntryCountsAsMissing) {
@@ -93,10 +105,31 @@ TEST(AssetRequest, LargeAssetDecompressesWhole) {
   EXPECT_EQ(brotli_decompress(data), text);
 }
 
-TEST(EmbeddedAssets, ProgramTableHoldsItsIndexPage) {
-  auto index = app_assets().lookup("/index.html");
+TEST(EmbeddedAssets, ProgramTableHoldsTheBuiltFrontEnd) {
+  const AssetTable table = app_assets();
+  auto index = table.lookup("/index.html");
   ASSERT_TRUE(index);
-  EXPECT_NE(index->find("<html"), std::string::npos);
+  EXPECT_NE(index->find("<div id=\"root\"></div>"), std::string::npos) << *index;
+  // The page's module script is the build's, and it is in the table.
+  const std::string marker = "<script type=\"module\" crossorigin src=\"";
+  const size_t at = index->find(marker);
+  ASSERT_NE(at, std::string::npos) << *index;
+  const size_t start = at + marker.size();
+  const std::string script = index->substr(start, index->find('"', start) - start);
+  EXPECT_TRUE(script.starts_with("/assets/") && script.ends_with(".js")) << script;
+  EXPECT_TRUE(table.lookup(script)) << script;
+}
+
+TEST(EmbeddedAssets, BundledWebFontIsServedAsAFont) {
+  const AssetTable table = app_assets();
+  const auto font = std::find_if(table.assets.begin(), table.assets.end(),
+                                 [](const EmbeddedAsset& asset) { return asset.path.ends_with(".woff2"); });
+  ASSERT_NE(font, table.assets.end()) << "no web font in the table";
+  auto served = serve_asset(table, font->path);
+  ASSERT_TRUE(served);
+  EXPECT_EQ(served->path, font->path);
+  EXPECT_EQ(served->content_type, "font/woff2");
+  EXPECT_TRUE(served->body.starts_with("wOF2")) << "not a WOFF2 font";
 }
 
 TEST(EmbeddedAssets, ScriptHashesMatchTheServedScripts) {

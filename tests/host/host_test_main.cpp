@@ -5,12 +5,14 @@
 // window. Test builds only: the shipped program has none of these switches.
 //
 //   zarvo-host-test [--page PAGE] [--fail-context-build] [--system-opener]
+//                   [--automation]
 //
 //   --page PAGE            start page relative to the app origin
 //                          (default "index.html")
 //   --fail-context-build   the application context build throws
 //   --system-opener        URLs go to the system's default handler instead of
 //                          being recorded for "test_opened_urls"
+//   --automation           the program's automation mode, as with `zarvo`
 
 #include <condition_variable>
 #include <cstdio>
@@ -229,6 +231,7 @@ struct Options {
   std::string page = "index.html";
   bool fail_context_build = false;
   bool system_opener = false;
+  bool automation = false;
 };
 
 Options parse_options(int argc, char** argv) {
@@ -241,6 +244,8 @@ Options parse_options(int argc, char** argv) {
       options.fail_context_build = true;
     else if (arg == "--system-opener")
       options.system_opener = true;
+    else if (arg == "--automation")
+      options.automation = true;
     else
       throw std::invalid_argument("unknown argument " + arg);
   }
@@ -275,6 +280,7 @@ int main(int argc, char** argv) {
       opened_urls.push_back(url);
       done(std::nullopt);
     };
+  setup.automation = options.automation;
   g_timeout_add(50, responder_tick, nullptr);
   zarvo::host::run_app(std::move(setup));
 }

@@ -224,6 +224,36 @@ TEST_F(HostWindowTest, PageCannotNavigateAwayFromAppOrigin) {
   EXPECT_EQ(report["opened"], Json::array()) << "a plain link click is not the opener's";
 }
 
+TEST_F(HostWindowTest, TopFrameStaysOnTheAppPage) {
+  // about:blank, about:srcdoc, a blob: page, a data: page and a data: PDF.
+  const Json report = report_of("top-frame");
+  ASSERT_EQ(report["after"].size(), 5u) << report.dump(2);
+  for (const auto& [target, href] : report["after"].items()) EXPECT_EQ(href, report["before"]) << target;
+}
+
+TEST_F(HostWindowTest, FramesStillShowInlineDocuments) {
+  const fs::path done = dir_.path() / "done";
+  XClient x(server_->display());
+  Child host({host_test, "--page", "index.html?scenario=inline-frames&done=" + url_component(done.string())},
+             environment(), dir_.path());
+  const unsigned long window = x.wait_for_window(host.pid(), "Zarvo", window_limit, [&] { return host.running(); });
+  ASSERT_NE(window, 0ul) << host.describe();
+  // The PDF's page, filled with rgb(51, 153, 102), shown by the frame.
+  EXPECT_TRUE(x.wait_for_colour(window, 51, 153, 102, 20000, window_limit)) << "the data: PDF was not shown";
+  write_file(done, "");
+
+  const ExitStatus exit = host.wait(run_limit);
+  EXPECT_EQ(exit.code, 0) << host.describe();
+  std::optional<Json> report;
+  std::istringstream lines(host.out());
+  for (std::string line; std::getline(lines, line);)
+    if (line.starts_with("REPORT ")) report = Json::parse(line.substr(7));
+  ASSERT_TRUE(report) << host.describe();
+  EXPECT_EQ((*report)["href"], "zarvo://app/index.html?scenario=inline-frames&done=" + url_component(done.string()));
+  EXPECT_EQ((*report)["emptyFrameLoaded"], true);
+  EXPECT_EQ((*report)["emptyFrameDocument"], "about:blank") << "a frame without a source lost its empty document";
+}
+
 TEST_F(HostWindowTest, OpenerTakesExternalLinksThatOpenInANewWindow) {
   const Json report = report_of("opener");
   const std::set<std::string> handed_over = {
@@ -314,6 +344,48 @@ TEST_F(HostWindowTest, DialogsAnswerThePage) {
   // Saving over existing.pdf asked first.
   EXPECT_EQ(log[9]["kind"], "message");
   EXPECT_NE(log[9]["text"].get<std::string>().find("existing.pdf"), std::string::npos) << log[9];
+}
+
+TEST_F(HostWindowTest, DialogsAreScriptedOnlyInAutomationMode) {
+  const fs::path answers = dir_.path() / "answers.json";
+  const fs::path log = dir_.path() / "dialogs.log";
+  const std::string answers_text = R"(["/out/báo cáo.pdf", ["/a.pdf", "/b.pdf"], null, true, null])";
+  const EnvChanges env = {{"ZARVO_DIALOG_ANSWERS", answers.string()}, {"ZARVO_DIALOG_LOG", log.string()}};
+  const Json cancelled = {{"value", nullptr}};
+
+  // A normal run ignores both variables: the native dialogs come up (the
+  // responder cancels each) and the opener hands the URL on.
+  write_file(answers, answers_text);
+  const Json native = report_of("scripted-dialogs", {}, env);
+  EXPECT_EQ(native["nativeDialogs"], 7);
+  for (const char* call : {"save", "openMultiple", "openSingle", "alert", "saveWhenNoneLeft"})
+    EXPECT_EQ(native[call], cancelled) << call;
+  EXPECT_EQ(native["confirm"], Json({{"value", false}}));
+  EXPECT_EQ(native["launched"], Json::array({"https://example.com/help?q=1"}));
+  EXPECT_EQ(read_file(answers), answers_text);
+  EXPECT_FALSE(fs::exists(log));
+
+  // Automation mode: the file answers, in order, and the log records every
+  // call; the opener still checks its scope but launches nothing.
+  const Json scripted = report_of("scripted-dialogs", {"--automation"}, env);
+  EXPECT_EQ(scripted["nativeDialogs"], 0);
+  EXPECT_EQ(scripted["save"], Json({{"value", "/out/báo cáo.pdf"}}));
+  EXPECT_EQ(scripted["openMultiple"], Json({{"value", {"/a.pdf", "/b.pdf"}}}));
+  EXPECT_EQ(scripted["openSingle"], cancelled);
+  EXPECT_EQ(scripted["confirm"], Json({{"value", true}}));
+  EXPECT_EQ(scripted["alert"], cancelled);
+  EXPECT_EQ(scripted["confirmWhenNoneLeft"], Json({{"value", false}}));
+  EXPECT_EQ(scripted["saveWhenNoneLeft"], cancelled);
+  EXPECT_EQ(scripted["openUrl"], cancelled);
+  EXPECT_EQ(scripted["openFile"], Json({{"error", "Not allowed to open url file:///etc/passwd"}}));
+  EXPECT_EQ(scripted["launched"], Json::array());
+  EXPECT_EQ(Json::parse(read_file(answers)), Json::array());
+
+  std::vector<std::string> kinds;
+  std::istringstream lines(read_file(log));
+  for (std::string line; std::getline(lines, line);) kinds.push_back(Json::parse(line)["kind"]);
+  EXPECT_EQ(kinds, (std::vector<std::string>{"save", "open", "open", "confirm", "message", "confirm", "save",
+                                             "open_url"}));
 }
 
 TEST_F(HostWindowTest, LocalStorageSurvivesARestart) {

@@ -291,6 +291,43 @@ bool XClient::wait_for_drawn_content(unsigned long window, Seconds limit) {
   return false;
 }
 
+namespace {
+
+// A channel of an X pixel value as 0..255, from the image's channel mask.
+unsigned channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!((mask >> shift) & 1)) ++shift;
+  const unsigned long max = mask >> shift;
+  return static_cast<unsigned>(((pixel & mask) >> shift) * 255 / max);
+}
+
+}  // namespace
+
+bool XClient::wait_for_colour(unsigned long window, unsigned char red, unsigned char green, unsigned char blue,
+                              size_t count, Seconds limit) {
+  auto near = [](unsigned a, unsigned b) { return (a > b ? a - b : b - a) <= 4; };
+  const auto deadline = Clock::now() + limit;
+  while (Clock::now() < deadline) {
+    Geometry g = geometry(window);
+    XImage* image = XGetImage(display_, window, 0, 0, g.width, g.height, AllPlanes, ZPixmap);
+    if (image) {
+      size_t found = 0;
+      for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+          const unsigned long pixel = XGetPixel(image, x, y);
+          if (near(channel(pixel, image->red_mask), red) && near(channel(pixel, image->green_mask), green) &&
+              near(channel(pixel, image->blue_mask), blue))
+            ++found;
+        }
+      XDestroyImage(image);
+      if (found >= count) return true;
+    }
+    pause_briefly();
+  }
+  return false;
+}
+
 void XClient::request_close(unsigned long window) {
   XEvent event{};
   event.xclient.type = ClientMessage;

@@ -108,6 +108,10 @@ class XClient {
   // Waits until the window shows drawn content (text, with its many shades)
   // rather than an empty surface.
   bool wait_for_drawn_content(unsigned long window, Seconds limit);
+  // Waits until at least `count` pixels of the window show the colour
+  // (each channel within 4 of it).
+  bool wait_for_colour(unsigned long window, unsigned char red, unsigned char green, unsigned char blue, size_t count,
+                       Seconds limit);
   // Asks the window to close as a window manager does when the user clicks
   // its close button (WM_DELETE_WINDOW).
   void request_close(unsigned long window);

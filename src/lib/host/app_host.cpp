@@ -82,6 +82,12 @@ config::AppContext build_context_on_startup_thread(HostSetup& setup) {
 
 }  // namespace
 
+bool automation_requested(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string_view(argv[i]) == "--automation") return true;
+  return false;
+}
+
 void fatal_stop(std::string_view message) noexcept {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   std::fflush(nullptr);
@@ -103,9 +109,17 @@ void run_app(HostSetup setup) {
     fatal_stop(host_failure_message(std::string("cannot open display ") + (display ? display : "(none given)")));
   }
 
-  HostOperations operations(context, setup.launch_url ? std::move(setup.launch_url) : system_url_launcher());
+  // The environment is read only in automation mode: a normal run never
+  // answers a dialog by itself, whatever variables it inherits.
+  std::optional<ScriptedDialogs> scripted;
+  UrlLauncher launcher = setup.launch_url ? std::move(setup.launch_url) : system_url_launcher();
+  if (setup.automation) {
+    scripted.emplace(ScriptedDialogs::from_environment());
+    launcher = recording_url_launcher(*scripted);
+  }
+  HostOperations operations(context, std::move(launcher), scripted ? &*scripted : nullptr);
   InvokeBridge bridge(invoke_key, std::move(setup.commands), operations);
-  open_main_window(context, invoke_key, bridge, operations);
+  open_main_window(context, invoke_key, bridge, operations, setup.automation);
   gtk_main();
 
   // The window is closed. Commands may still be running on worker threads;

@@ -16,7 +16,14 @@ struct HostSetup {
   std::function<config::AppContext(config::AssetTable)> build_context;
   CommandHandler commands;
   UrlLauncher launch_url;  // empty: the system's default handler
+  // Started with --automation: a WebDriver may drive the window, and the
+  // dialogs and the opener are scripted (scripted_dialogs.h), replacing
+  // `launch_url`.
+  bool automation = false;
 };
+
+// Whether the command line asks for automation mode ("--automation").
+bool automation_requested(int argc, char** argv);
 
 // Starts the program: draws this run's invoke key, builds the application
 // context on a start-up thread with an 8 MiB stack (joined at once), opens

@@ -20,7 +20,7 @@ bool is_app_url(std::string_view url) {
 }
 
 bool is_inline_document_url(std::string_view url) {
-  return url.starts_with("data:") || url.starts_with("blob:") || url.starts_with("about:");
+  return url.starts_with("data:") || url.starts_with("blob:");
 }
 
 }  // namespace zarvo::host

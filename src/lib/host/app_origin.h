@@ -16,9 +16,9 @@ std::string app_page_url(std::string_view page);
 // True for URLs on the app origin (no user info, no port, no other host).
 bool is_app_url(std::string_view url);
 
-// data:, blob: and about: documents, which frames inside the app's pages may
-// show (a PDF preview in an iframe, for example). They run with an opaque
-// origin, get no bridge, and may not replace the top-level page.
+// data: and blob: documents, which frames inside the app's pages may show
+// (a PDF preview in an iframe, for example). They run with an opaque origin,
+// get no bridge, and may not replace the top-level page.
 bool is_inline_document_url(std::string_view url);
 
 }  // namespace zarvo::host

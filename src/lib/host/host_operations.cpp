@@ -201,6 +201,7 @@ void HostOperations::open_file(std::string_view operation, const Json& args, con
   OperationArgs read(operation, args);
   const bool multiple = read.flag("multiple");
   const auto filters = read.filters();
+  if (scripted_) return reply(Reply::success(scripted_->answer("open", args)));
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new(multiple ? "Open Files" : "Open File", parent_, GTK_FILE_CHOOSER_ACTION_OPEN,
                                   nullptr, nullptr);
@@ -213,6 +214,7 @@ void HostOperations::save_file(std::string_view operation, const Json& args, con
   OperationArgs read(operation, args);
   const auto filters = read.filters();
   const auto default_path = read.optional_text("defaultPath");
+  if (scripted_) return reply(Reply::success(scripted_->answer("save", args)));
   GtkFileChooserNative* chooser =
       gtk_file_chooser_native_new("Save File", parent_, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(chooser), TRUE);
@@ -224,6 +226,7 @@ void HostOperations::save_file(std::string_view operation, const Json& args, con
 void HostOperations::message(std::string_view operation, const Json& args, const ReplySink& reply, bool confirm) {
   OperationArgs read(operation, args);
   const std::string text = read.optional_text("message").value_or("");
+  if (scripted_) return reply(Reply::success(scripted_->answer(confirm ? "confirm" : "message", args)));
   GtkWidget* dialog = gtk_message_dialog_new(parent_, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
                                              confirm ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                                              confirm ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s", text.c_str());
@@ -257,6 +260,13 @@ void HostOperations::open_url(std::string_view operation, const Json& args, cons
   launcher_(url, [reply](std::optional<std::string> error) {
     reply(error ? Reply::failure(*error) : Reply::success(nullptr));
   });
+}
+
+UrlLauncher recording_url_launcher(ScriptedDialogs& scripted) {
+  return [&scripted](const std::string& url, std::function<void(std::optional<std::string>)> done) {
+    scripted.log_opened_url(url);
+    done(std::nullopt);
+  };
 }
 
 UrlLauncher system_url_launcher() {

@@ -17,6 +17,9 @@
 //                           handler; a URL outside mailto:, tel:, http://,
 //                           https:// rejects with "Not allowed to open url <url>"
 //
+// In automation mode the dialogs are answered from a file and the opener
+// only records the URL (scripted_dialogs.h).
+//
 // Each is checked against the capability set of the calling window; a name
 // beginning with "plugin:" that the set does not grant rejects with
 // "Command <name> not allowed by ACL". Failures reject with a message
@@ -31,6 +34,7 @@
 
 #include "config/app_context.h"
 #include "lib/dispatcher.h"
+#include "lib/host/scripted_dialogs.h"
 
 namespace zarvo::host {
 
@@ -44,10 +48,16 @@ using UrlLauncher =
 // through a shell.
 UrlLauncher system_url_launcher();
 
+// The launcher of automation mode: records the URL in the dialog log and
+// starts nothing, so a test never opens a real browser.
+UrlLauncher recording_url_launcher(ScriptedDialogs& scripted);
+
 class HostOperations {
  public:
-  HostOperations(const config::AppContext& context, UrlLauncher launcher)
-      : context_(context), launcher_(std::move(launcher)) {}
+  // With `scripted` (automation mode), dialogs are answered by it instead
+  // of GTK; it must outlive this object.
+  HostOperations(const config::AppContext& context, UrlLauncher launcher, ScriptedDialogs* scripted = nullptr)
+      : context_(context), launcher_(std::move(launcher)), scripted_(scripted) {}
 
   // The window that dialogs belong to; set once it exists.
   void set_parent(GtkWindow* parent, std::string window_label) {
@@ -67,6 +77,7 @@ class HostOperations {
 
   const config::AppContext& context_;
   UrlLauncher launcher_;
+  ScriptedDialogs* scripted_;
   GtkWindow* parent_ = nullptr;
   std::string window_label_;
 };

@@ -3,6 +3,7 @@
 #include "lib/host/app_host.h"
 #include "lib/host/app_origin.h"
 #include "lib/host/asset_scheme.h"
+#include "lib/host/automation_session.h"
 #include "lib/host/page_scripts.h"
 
 namespace zarvo::host {
@@ -47,11 +48,14 @@ const char* request_uri(WebKitPolicyDecision* decision, WebKitPolicyDecisionType
   return uri ? uri : "";
 }
 
-// The page never leaves the app origin and opens no other window; external
-// links reach the system's handler through the opener instead. Frames inside
-// the page may show inline documents (data:, blob:, about:). The navigation
-// step cannot tell frames apart, so a top-level load of an inline document
-// is stopped at the response step.
+// Only the app's own pages load in the top frame, and the page opens no
+// other window; external links reach the system's handler through the
+// opener instead. Frames inside the page may show inline documents (data:,
+// blob:). The navigation step cannot tell frames apart, so a top-level load
+// of an inline document is stopped at the response step. about: documents
+// (about:blank, about:srcdoc) come without a response step, so they are
+// refused outright: a frame without a source still gets its initial empty
+// document, but srcdoc frames stay empty.
 bool is_allowed(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type) {
   const std::string uri = request_uri(decision, type);
   switch (type) {
@@ -84,13 +88,15 @@ struct StartState {
   bool loaded = false;
 };
 
-WebKitWebView* make_web_view(const config::AppContext& context, const std::string& invoke_key, InvokeBridge& bridge) {
+WebKitWebView* make_web_view(const config::AppContext& context, const std::string& invoke_key, InvokeBridge& bridge,
+                             GtkWidget* window, bool automation) {
   WebKitWebContext* web_context = make_web_context(context);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   install_page_script(manager, invoke_key);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager", manager, nullptr));
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
+                                            manager, "is-controlled-by-automation", automation, nullptr));
   bridge.attach(manager, view);
+  if (automation) allow_automation(web_context, view, window, context);
   g_object_unref(manager);  // the view keeps both
   g_object_unref(web_context);
 
@@ -122,7 +128,7 @@ WebKitWebView* make_web_view(const config::AppContext& context, const std::strin
 }  // namespace
 
 void open_main_window(const config::AppContext& context, const std::string& invoke_key, InvokeBridge& bridge,
-                      HostOperations& operations) {
+                      HostOperations& operations, bool automation) {
   const config::WindowSettings& settings = context.main_window();
   set_default_icon(context.default_window_icon);
 
@@ -137,7 +143,7 @@ void open_main_window(const config::AppContext& context, const std::string& invo
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   operations.set_parent(GTK_WINDOW(window), settings.label);
 
-  WebKitWebView* view = make_web_view(context, invoke_key, bridge);
+  WebKitWebView* view = make_web_view(context, invoke_key, bridge, window, automation);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   webkit_web_view_load_uri(view, app_page_url(settings.page).c_str());
   gtk_widget_show_all(window);

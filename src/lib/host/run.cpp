@@ -9,12 +9,13 @@
 
 namespace zarvo {
 
-void run() {
+void run(int argc, char** argv) {
   auto dispatcher = std::make_shared<const Dispatcher>();
   host::HostSetup setup;
   setup.assets = config::app_assets();
   setup.build_context = config::build_app_context;
   setup.commands = [dispatcher](CommandCall call) { return dispatcher->dispatch(std::move(call)); };
+  setup.automation = host::automation_requested(argc, argv);
   host::run_app(std::move(setup));
 }
 

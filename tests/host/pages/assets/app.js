@@ -81,6 +81,74 @@ async function navigation() {
   return { before, after: location.href, opened: await invoke("test_opened_urls") };
 }
 
+// Only app pages may load in the top frame: each attempt to replace this
+// page with an inline document must leave it running (else it could not
+// report).
+async function topFrame() {
+  const before = location.href;
+  const targets = [
+    "about:blank",
+    "about:srcdoc",
+    URL.createObjectURL(new Blob(["<p>blob page</p>"], { type: "text/html" })),
+    "data:text/html,<p>data page</p>",
+    `data:application/pdf;base64,${btoa(pdfWithColouredPage())}`,
+  ];
+  const after = {};
+  for (const url of targets) {
+    location.href = url;
+    await sleep(1000);
+    await invoke("test_echo", {});
+    after[url.slice(0, 30)] = location.href;
+  }
+  return { before, after };
+}
+
+// A one-page PDF whose page is filled with rgb(51, 153, 102).
+function pdfWithColouredPage() {
+  const content = "0.2 0.6 0.4 rg 0 0 400 400 re f\n";
+  const objects = [
+    "<< /Type /Catalog /Pages 2 0 R >>",
+    "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+    "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 400] /Contents 4 0 R >>",
+    `<< /Length ${content.length} >>\nstream\n${content}endstream`,
+  ];
+  let pdf = "%PDF-1.4\n";
+  const offsets = objects.map((object, i) => {
+    const offset = pdf.length;
+    pdf += `${i + 1} 0 obj\n${object}\nendobj\n`;
+    return offset;
+  });
+  const xref = pdf.length;
+  pdf += `xref\n0 ${objects.length + 1}\n0000000000 65535 f \n`;
+  for (const offset of offsets) pdf += `${String(offset).padStart(10, "0")} 00000 n \n`;
+  pdf += `trailer\n<< /Size ${objects.length + 1} /Root 1 0 R >>\nstartxref\n${xref}\n%%EOF\n`;
+  return pdf;
+}
+
+// Frames may still show inline documents: a PDF preview from a data: URL
+// (the test looks for its colour on screen) and a frame without a source,
+// which keeps its empty document. The window stays open until the test has
+// seen the PDF and creates the file named by "done".
+async function inlineFrames() {
+  const pdfFrame = document.createElement("iframe");
+  pdfFrame.style.cssText = "width: 900px; height: 700px; border: 0";
+  pdfFrame.src = `data:application/pdf;base64,${btoa(pdfWithColouredPage())}`;
+  document.body.append(pdfFrame);
+
+  const emptyFrame = document.createElement("iframe");
+  const emptyLoaded = new Promise((resolve) => emptyFrame.addEventListener("load", () => resolve(true)));
+  document.body.append(emptyFrame);
+  const emptyFrameLoaded = await Promise.race([emptyLoaded, sleep(5000).then(() => false)]);
+  const emptyFrameDocument = emptyFrame.contentDocument && emptyFrame.contentDocument.URL;
+
+  for (let i = 0; i < 1200; i++) {
+    const done = await settle(invoke("read_file_base64", { filePath: params.get("done") }));
+    if ("value" in done) break;
+    await sleep(100);
+  }
+  return { href: location.href, emptyFrameLoaded, emptyFrameDocument };
+}
+
 async function opener() {
   const cases = [
     { name: "target _blank https", href: "https://example.com/a", target: "_blank" },
@@ -180,6 +248,31 @@ async function dialogs() {
   return report;
 }
 
+// The same dialog calls with and without automation mode: the test checks
+// who answered them (the answers file or the native dialogs, which the
+// responder cancels) and what was logged.
+async function scriptedDialogs() {
+  const pdf = [{ name: "PDF", extensions: ["pdf"] }];
+  const cancel = { response: "cancel" };
+  await invoke("test_dialog_plan", { answers: Array(7).fill(cancel) });
+  const calls = [
+    ["save", () => invoke("plugin:dialog|save", { filters: pdf, defaultPath: "báo cáo.pdf" })],
+    ["openMultiple", () => invoke("plugin:dialog|open", { filters: pdf, multiple: true })],
+    ["openSingle", () => invoke("plugin:dialog|open", {})],
+    ["confirm", () => window.confirm("Thay thế?")],
+    ["alert", () => invoke("plugin:dialog|message", { message: "Xong" })],
+    ["confirmWhenNoneLeft", () => window.confirm("Again?")],
+    ["saveWhenNoneLeft", () => invoke("plugin:dialog|save", { filters: pdf })],
+  ];
+  const report = {};
+  for (const [name, call] of calls) report[name] = await settle(call());
+  report.openUrl = await settle(invoke("plugin:opener|open_url", { url: "https://example.com/help?q=1" }));
+  report.openFile = await settle(invoke("plugin:opener|open_url", { url: "file:///etc/passwd" }));
+  report.launched = await invoke("test_opened_urls");
+  report.nativeDialogs = (await invoke("test_dialog_log")).length;
+  return report;
+}
+
 async function closeWhileRunning() {
   invoke("test_block");  // answers never; the window closes meanwhile
   return { blockingCommandStarted: true };
@@ -198,6 +291,9 @@ const scenarios = {
   assets,
   invoke: invokeScenario,
   navigation,
+  "top-frame": topFrame,
+  "inline-frames": inlineFrames,
+  "scripted-dialogs": scriptedDialogs,
   opener,
   "real-opener": realOpener,
   dialogs,

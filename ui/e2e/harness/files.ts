@@ -2,10 +2,23 @@
 //
 //   scratchDir()                a fresh temp folder, removed after the test
 //                               file
-//   makePdf(path, texts)        writes a PDF with one A4 page per text (lines
-//                               split at "\n"; Vietnamese letters work)
+//   makePdf(path, pages)        writes a PDF with one page per entry: a text
+//                               (an A4 page, lines split at "\n") or a
+//                               PlacedPage (its size, texts at given places);
+//                               Vietnamese letters work
 //   readPdf(path)               {pageCount, pageTexts}: each page's text as
 //                               read back from the file (trimmed)
+//   pdfBoxes(path)              each page's own MediaBox and CropBox (null
+//                               when it has none)
+//   pdfSpans(path)              each page's text spans with font, size,
+//                               colour, bbox and baseline origin (points from
+//                               the top-left of the visible page)
+//   pdfContents(path)           each page's content streams, decoded
+//   renderPage(path, page, width, clip?)
+//                               page (from 1) as a viewer shows it, `width`
+//                               pixels wide, or only the part `clip`
+//                               ([x, y, w, h], fractions from the top-left):
+//                               {width, height, rgb(x, y)}
 //
 // Both PDF helpers run Debian's /usr/bin/python3 with reportlab and PyMuPDF;
 // a missing module fails the test.
@@ -31,6 +44,7 @@ function runPdfTool(args: string[], input?: string): string {
   const run = spawnSync(PYTHON, [PDF_TOOL, ...args], {
     input,
     encoding: "utf8",
+    maxBuffer: 256 * 1024 * 1024, // rendered pages come back as pixels
     // No module of the working folder shadows the real ones; UTF-8 output.
     env: { ...process.env, PYTHONSAFEPATH: "1", PYTHONIOENCODING: "utf-8" },
   });
@@ -39,11 +53,64 @@ function runPdfTool(args: string[], input?: string): string {
   return run.stdout;
 }
 
-export function makePdf(path: string, pageTexts: string[]): void {
-  if (pageTexts.length === 0) throw new Error("a PDF needs at least one page");
-  runPdfTool(["make", path], JSON.stringify(pageTexts));
+/** A page of a given size (points) with texts whose baselines start at [x, y] points from its top-left. */
+export interface PlacedPage {
+  size: [number, number];
+  texts: [string, number, number][];
+}
+
+export function makePdf(path: string, pages: (string | PlacedPage)[]): void {
+  if (pages.length === 0) throw new Error("a PDF needs at least one page");
+  runPdfTool(["make", path], JSON.stringify(pages));
 }
 
 export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {
   return JSON.parse(runPdfTool(["read", path]));
+}
+
+export interface PageBoxes {
+  mediaBox: number[] | null;
+  cropBox: number[] | null;
+}
+
+export function pdfBoxes(path: string): PageBoxes[] {
+  return JSON.parse(runPdfTool(["boxes", path]));
+}
+
+export interface TextSpan {
+  text: string;
+  font: string;
+  size: number;
+  /** "#rrggbb" */
+  color: string;
+  bbox: [number, number, number, number];
+  origin: [number, number];
+}
+
+export function pdfSpans(path: string): TextSpan[][] {
+  return JSON.parse(runPdfTool(["spans", path]));
+}
+
+export function pdfContents(path: string): string[] {
+  return JSON.parse(runPdfTool(["contents", path]));
+}
+
+export interface RenderedPage {
+  width: number;
+  height: number;
+  rgb(x: number, y: number): [number, number, number];
+}
+
+export function renderPage(path: string, page: number, width: number, clip?: number[]): RenderedPage {
+  const args = ["render", path, String(page), String(width), ...(clip ? [JSON.stringify(clip)] : [])];
+  const rendered = JSON.parse(runPdfTool(args)) as { width: number; height: number; rgb: string };
+  const bytes = Buffer.from(rendered.rgb, "base64");
+  return {
+    width: rendered.width,
+    height: rendered.height,
+    rgb: (x, y) => {
+      const at = (Math.round(y) * rendered.width + Math.round(x)) * 3;
+      return [bytes[at], bytes[at + 1], bytes[at + 2]];
+    },
+  };
 }

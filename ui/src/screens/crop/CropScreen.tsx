@@ -94,7 +94,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       {showEditor && page && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
-            <CropArea src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
+            <CropArea key={page.page} src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
             <PageNavigator index={pageIndex} count={pages.length} onChange={turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-3 sm:w-56">

@@ -1,5 +1,6 @@
 import { ChevronLeft, ChevronRight, PenLine, Trash2, Type, Undo2, type LucideIcon } from "lucide-react";
 import type { EditMode } from "./canvasRules";
+import { PixelSizeList } from "./PixelSizeList";
 import { EDIT_COLORS, EDIT_FONT_SIZES, EDIT_LINE_WIDTHS } from "./editAnnotations";
 
 export interface EditToolbarProps {
@@ -55,23 +56,6 @@ function ToolButton({
   );
 }
 
-function SizeList({ label, values, value, onChange }: { label: string; values: readonly number[]; value: number; onChange: (value: number) => void }) {
-  return (
-    <select
-      aria-label={label}
-      value={value}
-      onChange={(event) => onChange(Number(event.target.value))}
-      className="shrink-0 rounded-md border border-border bg-bg-tertiary px-1.5 py-1 text-xs text-text-primary outline-none"
-    >
-      {values.map((entry) => (
-        <option key={entry} value={entry}>
-          {entry}px
-        </option>
-      ))}
-    </select>
-  );
-}
-
 /** Modes, colour, size or width, undo and clear, page turning and the edit count. */
 export function EditToolbar(props: EditToolbarProps) {
   const { mode, color, pageIndex, pageCount, labels } = props;
@@ -94,8 +78,8 @@ export function EditToolbar(props: EditToolbarProps) {
           />
         ))}
       </div>
-      {mode === "text" && <SizeList label="Size" values={EDIT_FONT_SIZES} value={props.fontSize} onChange={props.onFontSize} />}
-      {mode === "draw" && <SizeList label="Width" values={EDIT_LINE_WIDTHS} value={props.lineWidth} onChange={props.onLineWidth} />}
+      {mode === "text" && <PixelSizeList label="Size" values={EDIT_FONT_SIZES} value={props.fontSize} onChange={props.onFontSize} />}
+      {mode === "draw" && <PixelSizeList label="Width" values={EDIT_LINE_WIDTHS} value={props.lineWidth} onChange={props.onLineWidth} />}
       <div className="flex-1" />
       <ToolButton icon={Undo2} label={labels.undo} disabled={props.pageEdits === 0} onClick={props.onUndo} />
       <ToolButton icon={Trash2} label={labels.clear} disabled={props.pageEdits === 0} onClick={props.onClear} />

@@ -1,4 +1,5 @@
 import { useEffect, useRef, type MouseEvent, type ReactNode } from "react";
+import { PixelSizeList } from "./PixelSizeList";
 import { EDIT_COLORS, EDIT_FONT_SIZES, type TextStyle } from "./editAnnotations";
 
 const PLACEHOLDER = "Type text here...";
@@ -65,7 +66,7 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
 
   const toggle = (key: "bold" | "italic" | "underline") => onStyle({ ...style, [key]: !style[key] });
   const toggleClass = (on: boolean) =>
-    `flex size-7 items-center justify-center rounded-md text-sm transition-colors ${
+    `flex size-6 items-center justify-center rounded-md text-sm transition-colors ${
       on ? "bg-accent text-white" : "bg-bg-tertiary text-text-secondary hover:text-text-primary"
     }`;
 
@@ -78,6 +79,7 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
     >
       <div role="dialog" aria-label={heading} className="w-80 animate-scaleIn rounded-xl border border-border bg-bg-card p-4 shadow-xl">
         <h2 className="mb-3 text-sm font-semibold text-text-primary">{heading}</h2>
+        {/* White as the page, so that the text shows in its own colour in both themes. */}
         <textarea
           ref={field}
           rows={3}
@@ -94,7 +96,7 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
               onCancel();
             }
           }}
-          className="w-full resize-none rounded-lg border border-border bg-bg-tertiary px-3 py-2 outline-none placeholder:text-text-muted focus:border-accent"
+          className="w-full resize-none rounded-lg border border-border bg-white px-3 py-2 outline-none placeholder:text-text-muted focus:border-accent"
           style={{
             color: style.color,
             caretColor: style.color,
@@ -104,7 +106,7 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
             textDecoration: style.underline ? "underline" : "none",
           }}
         />
-        <div className="mt-2 flex flex-wrap items-center gap-1.5">
+        <div className="mt-2 flex flex-wrap items-center gap-1">
           <PressButton label="Bold" pressed={style.bold} className={`${toggleClass(style.bold)} font-bold`} onAct={() => toggle("bold")}>
             B
           </PressButton>
@@ -119,7 +121,7 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
           >
             U
           </PressButton>
-          <span className="mx-1 h-5 w-px bg-border" />
+          <span className="mx-0.5 h-5 w-px bg-border" />
           {EDIT_COLORS.slice(0, 5).map((color) => (
             <PressButton
               key={color}
@@ -131,18 +133,14 @@ export function TextPopup({ heading, commitLabel, cancelLabel, text, style, onTe
               <span className="block size-full rounded-full" style={{ backgroundColor: color }} />
             </PressButton>
           ))}
-          <select
-            aria-label="Size"
-            value={style.fontSize}
-            onChange={(event) => onStyle({ ...style, fontSize: Number(event.target.value) })}
-            className="ml-auto rounded-md border border-border bg-bg-tertiary px-1.5 py-1 text-xs text-text-primary outline-none"
-          >
-            {EDIT_FONT_SIZES.map((size) => (
-              <option key={size} value={size}>
-                {size}px
-              </option>
-            ))}
-          </select>
+          <span className="ml-auto">
+            <PixelSizeList
+              label="Size"
+              values={EDIT_FONT_SIZES}
+              value={style.fontSize}
+              onChange={(fontSize) => onStyle({ ...style, fontSize })}
+            />
+          </span>
         </div>
         <div className="mt-4 flex justify-end gap-2">
           <PressButton

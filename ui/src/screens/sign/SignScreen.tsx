@@ -108,6 +108,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
             <SignaturePlacer
+              key={page.page}
               page={page}
               placement={placement}
               name={signerName}
@@ -145,7 +146,11 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
                     checked={style === entry.id}
                     onChange={() => setStyle(entry.id)}
                   />
-                  <span className={`min-w-0 flex-1 truncate text-lg ${entry.css}`} style={{ color: swatch.hex }}>
+                  {/* On white, as on the page, so that every ink shows in both themes. */}
+                  <span
+                    className={`min-w-0 flex-1 truncate rounded-md bg-white px-2 py-0.5 text-lg ${entry.css}`}
+                    style={{ color: swatch.hex }}
+                  >
                     {signerName || SAMPLE_NAME}
                   </span>
                   <span className="shrink-0 text-[10px] text-text-muted">{entry.label}</span>

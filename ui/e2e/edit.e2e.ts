@@ -50,7 +50,12 @@ describe("page editor", () => {
     expect(canvas.width).toBe(800);
     await app.waitForText("0 edits");
 
-    await typeText(canvas, 100, 150, "Hello Zarvo");
+    // Escape cancels: nothing added, the text mode stays for the next press.
+    await typeText(canvas, 400, 300, "discarded", Key.ESCAPE);
+    await app.driver.wait(async () => (await app.driver.findElements(By.css('div[role="dialog"]'))).length === 0, 5000);
+    expect(await (await app.find('button[aria-label="Add Text"]')).getAttribute("aria-pressed")).toBe("true");
+    await app.clickAt(...on(canvas, 100, 150));
+    await (await app.find('div[role="dialog"] textarea')).sendKeys("Hello Zarvo");
     // Shift and Enter breaks the line, Enter alone commits.
     await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).perform();
     await (await app.find('div[role="dialog"] textarea')).sendKeys("second line", Key.ENTER);

@@ -20,14 +20,12 @@ import {
 import { canvasMeasure } from "./drawPage";
 import {
   addDrawing,
-  addText,
   annotationsJson,
   clearPage,
+  commitText,
   countOnPage,
   moveText,
-  removeAnnotation,
   undoOnPage,
-  updateText,
   type EditAnnotation,
   type Point,
   type TextStyle,
@@ -120,13 +118,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const commitPopup = () => {
     if (!popup) return;
     const { anchor, text, editing } = popup;
-    if (text.trim() !== "") {
-      setAnnotations((list) =>
-        editing !== null ? updateText(list, editing, text, style) : addText(list, Date.now(), pageIndex, anchor, text, style),
-      );
-    } else if (editing !== null) {
-      setAnnotations((list) => removeAnnotation(list, editing));
-    }
+    setAnnotations((list) => commitText(list, editing, anchor, text, style, Date.now(), pageIndex));
     closePopup();
     if (mode === "text") setMode("select");
   };

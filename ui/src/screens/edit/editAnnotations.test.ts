@@ -4,6 +4,7 @@ import {
   addText,
   annotationsJson,
   clearPage,
+  commitText,
   countOnPage,
   moveText,
   removeAnnotation,
@@ -81,6 +82,18 @@ describe("annotation list", () => {
     expect(ids(clearPage(list, 0))).toEqual(["text_3"]);
     expect([countOnPage(list, 0), countOnPage(list, 1), countOnPage(list, 2), list.length]).toEqual([3, 1, 0, 4]);
     expect(ids(removeAnnotation(list, "draw_2"))).toEqual(["text_1", "text_3", "draw_4"]);
+  });
+
+  it.each<[string, string | null, string, string[]]>([
+    ["a new text is added where the pop-up was opened", null, "new", ["text_1", "draw_2", "text_3", "draw_4", "text_9"]],
+    ["a blank new text adds nothing", null, " \n ", ["text_1", "draw_2", "text_3", "draw_4"]],
+    ["an edited text takes the text as typed", "text_1", " changed ", ["text_1", "draw_2", "text_3", "draw_4"]],
+    ["an edited text emptied is removed", "text_1", "  ", ["draw_2", "text_3", "draw_4"]],
+  ])("commit: %s", (_, editing, text, expected) => {
+    const committed = commitText(list, editing, { x: 7, y: 8 }, text, { ...PLAIN, italic: true }, 9, 1);
+    expect(ids(committed)).toEqual(expected);
+    const changed = committed.find((entry) => entry.id === (editing ?? "text_9"));
+    if (text.trim() !== "") expect(changed).toMatchObject({ text, italic: true, page: editing ? 0 : 1, x: editing ? 0 : 7 });
   });
 
   it("annotations made within one millisecond get ids of their own", () => {

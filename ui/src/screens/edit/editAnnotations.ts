@@ -101,6 +101,24 @@ export function updateText(list: readonly EditAnnotation[], id: string, text: st
   );
 }
 
+/**
+ * The list after the text pop-up is committed: a text that is not blank
+ * changes the edited text box (kept as typed) or adds one at the anchor; a
+ * blank text removes the edited box, or adds nothing.
+ */
+export function commitText(
+  list: readonly EditAnnotation[],
+  editing: string | null,
+  anchor: Point,
+  text: string,
+  style: TextStyle,
+  now: number,
+  page: number,
+): EditAnnotation[] {
+  if (text.trim() !== "") return editing !== null ? updateText(list, editing, text, style) : addText(list, now, page, anchor, text, style);
+  return editing !== null ? removeAnnotation(list, editing) : [...list];
+}
+
 export function removeAnnotation(list: readonly EditAnnotation[], id: string): EditAnnotation[] {
   return list.filter((annotation) => annotation.id !== id);
 }

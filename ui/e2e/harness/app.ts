@@ -220,11 +220,17 @@ export class App {
     }
   }
 
+  // A script waits for the first page load, which gives up after the short
+  // page-load limit; on a busy machine the load can take longer: try again.
   private async waitForPage() {
-    await this.driver.wait(
-      async () => (await this.driver.executeScript("return document.readyState")) === "complete",
-      DEFAULT_WAIT_MS,
-    );
+    await this.driver.wait(async () => {
+      try {
+        return (await this.driver.executeScript("return document.readyState")) === "complete";
+      } catch (error) {
+        if (error instanceof Error && error.name === "TimeoutError") return false;
+        throw error;
+      }
+    }, SESSION_START_MS);
   }
 
   setDialogAnswers(answers: unknown[]) {

@@ -9,8 +9,8 @@
 
 namespace zarvo {
 
-void run(int argc, char** argv) {
-  auto dispatcher = std::make_shared<const Dispatcher>();
+void run(int argc, char** argv, Settings settings) {
+  auto dispatcher = std::make_shared<const Dispatcher>(std::move(settings));
   host::HostSetup setup;
   setup.assets = config::app_assets();
   setup.build_context = config::build_app_context;

@@ -4,6 +4,11 @@
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
+//     options.binary       another build of the program (a test program)
+//     options.env          more environment for the program
+//     options.args         more arguments for the program
+//   app.sessionRequestedAt when the program was asked for (Date.now()): the
+//                          start of a start-up time
 //   app.folders            its own temp HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
 //                          XDG_CONFIG_HOME, answers file and dialog log
 //                          (removed after the test file)
@@ -38,7 +43,7 @@
 //                                string it contains, or a RegExp)
 //   await app.visibleText()      the page's visible text
 //   await app.localStorage()     the page's local storage as an object
-//   await app.screenshot(path)   a PNG of the window's page
+//   await app.screenshot(path)   a PNG of the window's page, once at rest
 //   await app.restart()          quits and starts again on the same folders
 //   await app.quit()             ends the session (the window closes)
 //
@@ -72,6 +77,12 @@ export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
   folders?: AppFolders;
+  /** Another build of the program (a test program), instead of appBinary(). */
+  binary?: string;
+  /** More environment for the program. */
+  env?: Record<string, string>;
+  /** More arguments for the program, after --automation. */
+  args?: string[];
 }
 
 export interface DialogCall {
@@ -165,15 +176,17 @@ export class App {
     readonly folders: AppFolders,
     private readonly session: Driver,
     private readonly options: StartOptions,
+    readonly sessionRequestedAt: number,
   ) {}
 
   static async start(options: StartOptions = {}): Promise<App> {
-    const binary = appBinary();
+    const binary = options.binary ?? appBinary();
     const folders = options.folders ?? freshFolders();
     if (!existsSync(folders.answersFile)) writeAtomically(folders.answersFile, "[]");
     const runtimeDir = mkdtempSync(join(folders.root, "runtime-"));
     const env: NodeJS.ProcessEnv = {
       ...process.env,
+      ...options.env,
       HOME: folders.home,
       XDG_DATA_HOME: folders.dataHome,
       XDG_CACHE_HOME: folders.cacheHome,
@@ -198,18 +211,19 @@ export class App {
       logFile,
     });
     try {
+      const sessionRequestedAt = Date.now();
       const driver = new Builder()
         .usingServer(`http://127.0.0.1:${session.port}`)
         .withCapabilities({
           browserName: APP_NAME,
-          "webkitgtk:browserOptions": { binary, args: ["--automation"] },
+          "webkitgtk:browserOptions": { binary, args: ["--automation", ...(options.args ?? [])] },
           // A navigation the program refuses would otherwise wait 5 minutes.
           timeouts: { pageLoad: 5000, script: 120_000, implicit: 0 },
         })
         .build();
       // A program that dies at start leaves the driver without an answer.
       await withTimeout(driver.getSession(), SESSION_START_MS, "starting the WebDriver session");
-      const app = new App(driver, folders, session, options);
+      const app = new App(driver, folders, session, options, sessionRequestedAt);
       onCleanup(() => app.quit());
       await app.waitForPage();
       return app;
@@ -369,7 +383,18 @@ export class App {
     )) as Record<string, string>;
   }
 
+  // Waits for the page to come to rest first: entry animations and colour
+  // transitions finished (endless ones, like spinners, do not count), and
+  // two frames painted.
   async screenshot(path: string): Promise<void> {
+    await this.driver.executeAsyncScript(`
+      const done = arguments[arguments.length - 1];
+      const deadline = Date.now() + 3000;
+      const busy = () => document.getAnimations().some((animation) =>
+        animation.playState === "running" && animation.effect?.getComputedTiming().iterations !== Infinity);
+      const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done()));
+      const wait = () => (busy() && Date.now() < deadline ? setTimeout(wait, 50) : frames());
+      wait();`);
     writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
   }
 

@@ -43,7 +43,7 @@ export function Sidebar({ activeView, onNavigate }: { activeView: string; onNavi
               }`}
             >
               <Icon size={18} strokeWidth={active ? 2.2 : 1.7} />
-              <span className="w-full truncate px-0.5 text-center text-[10px] font-medium">{t(labelKey)}</span>
+              <span className="w-full px-0.5 text-center text-[10px] leading-tight font-medium break-words">{t(labelKey)}</span>
             </button>
           );
         })}

@@ -8,6 +8,9 @@ export interface AuthContextValue {
   user: User | null;
   isLoading: boolean;
   isLoggedIn: boolean;
+  /** Why the session ended on its own, shown by the sign-in form. */
+  notice: string | null;
+  clearNotice: () => void;
   login: (email: string, password: string) => Promise<AuthResult>;
   register: (email: string, password: string) => Promise<AuthResult>;
   logout: () => Promise<void>;
@@ -35,6 +38,8 @@ export function AuthProvider({ children, commands = nativeAuthCommands }: { chil
       user: state.user,
       isLoading: state.isLoading,
       isLoggedIn: state.user !== null,
+      notice: state.notice,
+      clearNotice: store.clearNotice,
       login: store.login,
       register: store.register,
       logout: store.logout,

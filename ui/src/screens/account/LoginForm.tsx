@@ -22,7 +22,7 @@ function Field({ label, icon: Icon, children }: { label: string; icon: LucideIco
 
 export function LoginForm() {
   const { t } = useLocale();
-  const { login, register } = useAuth();
+  const { login, register, notice, clearNotice } = useAuth();
   const [mode, setMode] = useState<LoginMode>("login");
   const [email, setEmail] = useState("");
   const [password, setPassword] = useState("");
@@ -32,17 +32,21 @@ export function LoginForm() {
   const [error, setError] = useState<string | null>(null);
   const [success, setSuccess] = useState<string | null>(null);
 
-  const switchMode = (next: LoginMode) => {
-    setMode(next);
+  const clearMessages = () => {
     setError(null);
     setSuccess(null);
+    clearNotice();
+  };
+
+  const switchMode = (next: LoginMode) => {
+    setMode(next);
+    clearMessages();
   };
 
   const submit = async (event: FormEvent) => {
     event.preventDefault();
     if (busy) return;
-    setError(null);
-    setSuccess(null);
+    clearMessages();
     const problem = formProblem(mode, email, password, confirmation);
     if (problem) {
       setError(t(problem));
@@ -135,10 +139,10 @@ export function LoginForm() {
               </Field>
             </div>
           )}
-          {error && (
+          {(error ?? notice) && (
             <div role="alert" className="flex animate-scaleIn items-start gap-2 rounded-lg border border-danger/20 bg-danger-muted p-3">
               <CircleAlert size={14} className="mt-px shrink-0 text-danger" />
-              <p className="min-w-0 text-xs break-words text-danger">{error}</p>
+              <p className="min-w-0 text-xs break-words text-danger">{error ?? notice}</p>
             </div>
           )}
           {success && (

@@ -47,7 +47,8 @@ const settle = () => new Promise((done) => setTimeout(done, 0));
 describe("start-up restore", () => {
   it.each([
     ["saved user, fresh profile", [ok("a@x.vn")], [ok("new@x.vn")], "new@x.vn"],
-    ["saved user, expired profile", [ok("a@x.vn")], [expired], "a@x.vn"],
+    ["saved user, expired session", [ok("a@x.vn")], [{ ...expired, message: null, error: "Session expired. Please login again." }], null],
+    ["saved user, refused without error", [ok("a@x.vn")], [refused("busy", null)], "a@x.vn"],
     ["saved user, profile rejects", [ok("a@x.vn")], [new Error("Network error: down")], "a@x.vn"],
     ["saved user, profile without user", [ok("a@x.vn")], [{ ...ok("b@x.vn"), user: null }], "a@x.vn"],
     ["no access token", [refused("Not logged in", null)], [], null],
@@ -153,6 +154,17 @@ describe("operations", () => {
     await store.login("a@x.vn", "pw");
     await store.refreshProfile();
     expect(store.getState().user?.email ?? null).toBe(email);
+  });
+
+  it("keeps why a session ended until the next sign-in or a dismissal", async () => {
+    const ended = { success: false, user: null, message: null, error: "Session expired. Please login again." };
+    const { commands } = fakeCommands({ authGetSavedUser: [ok("a@x.vn")], authProfile: [ended], authLogin: [ok("a@x.vn")] });
+    const store = createAuthStore(commands);
+    await store.restore();
+    await settle();
+    expect(store.getState()).toMatchObject({ user: null, notice: "Session expired. Please login again." });
+    await store.login("a@x.vn", "pw");
+    expect(store.getState()).toMatchObject({ user: { email: "a@x.vn" }, notice: null });
   });
 
   it("a rejected refresh reaches the caller and keeps the user", async () => {

@@ -1,52 +1,35 @@
-import { Crop, LoaderCircle, RotateCcw, Upload } from "lucide-react";
+import { Crop, RotateCcw } from "lucide-react";
 import { useState } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
-import { fileNameOf, OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
+import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, FileZone, RunButton, SuccessBox, ToolScreen } from "../../components/ToolScreen";
-import { usePageImages } from "../../components/usePageImages";
+import { PageImagesZone } from "../../components/PageImagesZone";
+import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { usePageViewer } from "../../components/usePageViewer";
 import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
-import { pickPdf, pickPdfOutput } from "../../services/dialogs";
+import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type CropRect, type CropResult } from "../../services/pdfService";
 import { CropArea } from "./CropArea";
 import { applyToText, DEFAULT_CROP, type ApplyTo } from "./cropRules";
 
 const STEPS = ["Select File", "Crop", "Done"];
 const PAGE_IMAGE_WIDTH = 600;
-const LOADING_PAGES = "Loading pages...";
-const CANNOT_LOAD_PAGES = "Cannot load pages";
 const HINT = "Click and drag to select the area you want to keep. Resize if needed.";
 
 export function CropScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const [inputPath, setInputPath] = useState<string | null>(null);
-  const [displayName, setDisplayName] = useState("");
-  const [pageIndex, setPageIndex] = useState(0);
   const [applyTo, setApplyTo] = useState<ApplyTo>("all");
   const [crop, setCrop] = useState<CropRect>(DEFAULT_CROP);
-  const images = usePageImages(PAGE_IMAGE_WIDTH);
   const run = useToolRun<CropResult>();
-  const pages = images.pages;
-  const page = pages[pageIndex];
-
-  const chooseFile = async () => {
-    const path = await pickPdf();
-    if (path === null) return;
-    setInputPath(path);
-    setDisplayName(fileNameOf(path));
-    run.reset();
-    setPageIndex(0);
-    setCrop(DEFAULT_CROP);
-    const failed = await images.load(path);
-    if (failed) run.setError(CANNOT_LOAD_PAGES);
-  };
-
-  const turnTo = (index: number) => {
-    setPageIndex(index);
-    setCrop(DEFAULT_CROP);
-  };
+  // A new file or page starts from the default rectangle.
+  const viewer = usePageViewer(PAGE_IMAGE_WIDTH, {
+    onChosen: run.reset,
+    onNewPage: () => setCrop(DEFAULT_CROP),
+    onFailure: run.setError,
+  });
+  const { inputPath, displayName, pages, page } = viewer;
 
   const cropPages = () => {
     if (inputPath === null) return;
@@ -65,10 +48,8 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
   };
 
   const startNew = () => {
-    setInputPath(null);
-    setDisplayName("");
+    viewer.clear();
     run.reset();
-    images.clear();
   };
 
   const result = run.result;
@@ -79,23 +60,18 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       subtitle={t("tool_crop_desc")}
       chosen={inputPath !== null ? displayName : null}
       steps={STEPS}
-      currentStep={result ? 2 : pages.length > 0 ? 1 : 0}
+      currentStep={stepOf(pages.length > 0, result !== null)}
       wide
       onBack={onBack}
     >
       {!result && pages.length === 0 && (
-        <FileZone
-          icon={images.loading ? LoaderCircle : Upload}
-          spinning={images.loading}
-          label={images.loading ? LOADING_PAGES : t("common_selectFile")}
-          onClick={chooseFile}
-        />
+        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choose} />
       )}
       {showEditor && page && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
             <CropArea key={page.page} src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
-            <PageNavigator index={pageIndex} count={pages.length} onChange={turnTo} />
+            <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-3 sm:w-56">
             <div className="flex gap-2 rounded-xl border border-border bg-bg-card p-3 text-xs text-text-secondary">

@@ -1,8 +1,8 @@
-import { ArrowLeft, CheckCircle2, LoaderCircle, Save, Upload } from "lucide-react";
+import { CheckCircle2, LoaderCircle, Save, Upload } from "lucide-react";
 import { useMemo, useRef, useState } from "react";
 import { rejectionText } from "../../components/errorText";
 import { editedPath, fileNameOf } from "../../components/fileNames";
-import { ErrorBox } from "../../components/ToolScreen";
+import { ErrorBox, ScreenHeader } from "../../components/ToolScreen";
 import { usePageImages } from "../../components/usePageImages";
 import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
@@ -181,20 +181,12 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const marked = [pointerView.hovered, pointerView.drag?.id].filter((id): id is string => id != null);
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
-        <button
-          type="button"
-          onClick={onBack}
-          title="Back"
-          aria-label="Back"
-          className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
-        >
-          <ArrowLeft size={18} />
-        </button>
-        <div className="min-w-0 flex-1">
-          <h1 className="text-base font-semibold text-text-primary">{t("tool_edit_title")}</h1>
-          {inputPath !== "" && <p className="truncate text-xs text-accent">{fileNameOf(inputPath)}</p>}
-        </div>
+      <ScreenHeader
+        title={t("tool_edit_title")}
+        line={inputPath !== "" ? fileNameOf(inputPath) : null}
+        accent
+        onBack={onBack}
+      >
         {pages.length > 0 && (
           <button
             type="button"
@@ -206,7 +198,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
             {save.busy ? t("edit_saving") : t("edit_button")}
           </button>
         )}
-      </header>
+      </ScreenHeader>
       {error && (
         <div className="px-6 pt-4">
           <ErrorBox text={error} />

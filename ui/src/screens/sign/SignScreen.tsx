@@ -1,14 +1,15 @@
-import { LoaderCircle, PenLine, Upload } from "lucide-react";
+import { PenLine } from "lucide-react";
 import { useRef, useState, type MouseEvent } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
-import { fileNameOf, OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
+import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, FileZone, RunButton, SuccessBox, ToolScreen } from "../../components/ToolScreen";
-import { usePageImages } from "../../components/usePageImages";
+import { PageImagesZone } from "../../components/PageImagesZone";
+import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { usePageViewer } from "../../components/usePageViewer";
 import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
-import { pickPdf, pickPdfOutput } from "../../services/dialogs";
+import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult, type PageThumbnail } from "../../services/pdfService";
 import {
   canSign,
@@ -22,43 +23,25 @@ import {
 
 const STEPS = ["Select File", "Sign", "Done"];
 const PAGE_IMAGE_WIDTH = 600;
-const LOADING_PAGES = "Loading pages...";
-const CANNOT_LOAD_PAGES = "Cannot load pages";
 const PLACE_HINT = "Click to place signature";
 const NAME_PLACEHOLDER = "Your name";
 const SAMPLE_NAME = "Signature";
 
 export function SignScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const [inputPath, setInputPath] = useState<string | null>(null);
-  const [displayName, setDisplayName] = useState("");
-  const [pageIndex, setPageIndex] = useState(0);
   const [signerName, setSignerName] = useState("");
   const [style, setStyle] = useState(0);
   const [color, setColor] = useState("black");
   const [placement, setPlacement] = useState<Placement | null>(null);
-  const images = usePageImages(PAGE_IMAGE_WIDTH);
   const run = useToolRun<OutputPagesResult>();
-  const pages = images.pages;
-  const page = pages[pageIndex];
+  // A new file or page needs a new click to place the signature.
+  const viewer = usePageViewer(PAGE_IMAGE_WIDTH, {
+    onChosen: run.reset,
+    onNewPage: () => setPlacement(null),
+    onFailure: run.setError,
+  });
+  const { inputPath, displayName, pages, page } = viewer;
   const swatch = SIGNATURE_COLORS.find((entry) => entry.id === color) ?? SIGNATURE_COLORS[0];
-
-  const chooseFile = async () => {
-    const path = await pickPdf();
-    if (path === null) return;
-    setInputPath(path);
-    setDisplayName(fileNameOf(path));
-    run.reset();
-    setPlacement(null);
-    setPageIndex(0);
-    const failed = await images.load(path);
-    if (failed) run.setError(CANNOT_LOAD_PAGES);
-  };
-
-  const turnTo = (index: number) => {
-    setPageIndex(index);
-    setPlacement(null);
-  };
 
   const sign = () => {
     if (inputPath === null || placement === null || !canSign(true, placement, signerName)) return;
@@ -77,12 +60,10 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   };
 
   const startNew = () => {
-    setInputPath(null);
-    setDisplayName("");
+    viewer.clear();
     setPlacement(null);
     setSignerName("");
     run.reset();
-    images.clear();
   };
 
   const result = run.result;
@@ -92,17 +73,12 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
       subtitle={t("tool_sign_desc")}
       chosen={inputPath !== null ? displayName : null}
       steps={STEPS}
-      currentStep={result ? 2 : pages.length > 0 ? 1 : 0}
+      currentStep={stepOf(pages.length > 0, result !== null)}
       wide
       onBack={onBack}
     >
       {!result && pages.length === 0 && (
-        <FileZone
-          icon={images.loading ? LoaderCircle : Upload}
-          spinning={images.loading}
-          label={images.loading ? LOADING_PAGES : t("common_selectFile")}
-          onClick={chooseFile}
-        />
+        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choose} />
       )}
       {!result && page && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
@@ -116,7 +92,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
               color={swatch.hex}
               onPlace={setPlacement}
             />
-            <PageNavigator index={pageIndex} count={pages.length} onChange={turnTo} />
+            <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-4 sm:w-60">
             <label className="flex flex-col gap-1.5">

@@ -87,6 +87,16 @@ class Args {
     }
   }
 
+  // An optional argument read by a reader of the caller's own; absent or
+  // null gives nothing.
+  template <class Reader>
+  auto read_optional(std::string_view key, Reader reader) const
+      -> std::optional<decltype(reader(std::declval<const Json&>()))> {
+    const Json* value = optional(key);
+    if (!value || value->is_null()) return std::nullopt;
+    return read(key, reader);
+  }
+
   std::string_view command() const { return command_; }
   const Settings& settings() const { return settings_; }
 

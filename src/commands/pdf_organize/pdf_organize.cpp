@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,7 @@ Reply reorder_pages(const Args& args) {
   const auto new_order = args.u32_list("newOrder");
   const auto output = args.text("outputPath");
   if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (new_order.empty()) return Reply::failure("Chưa chọn trang nào để sắp xếp.");
 
   const std::string order = pages::page_list_json(new_order);
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
@@ -71,9 +73,18 @@ Reply reorder_pages(const Args& args) {
     case Kind::not_started:
       return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
     case Kind::success: {
-      auto total = read_status_number<std::uint32_t>(script.text);
-      auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
-      return Reply::success(OutputPagesResult{output, total, message}.to_json());
+      // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one, whose
+      // left-out pages the message names.
+      auto fields = pages::status_fields(script.text);
+      auto total = read_status_number<std::uint32_t>(fields[0]);
+      if (fields.size() < 2) {
+        auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
+        return Reply::success(OutputPagesResult{output, total, message}.to_json());
+      }
+      auto written = read_status_number<std::uint32_t>(fields[1]);
+      auto message = format_message("Đã sắp xếp lại {} trang thành công! Đã bỏ {} trang.",
+                                    {std::to_string(written), std::to_string(total - std::min(total, written))});
+      return Reply::success(OutputPagesResult{output, written, message}.to_json());
     }
     case Kind::refusal:
       return Reply::failure(script.text);

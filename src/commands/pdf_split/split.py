@@ -1,6 +1,10 @@
-# split_pdf: each page into a file of its own, STEM_page_N.pdf in the folder.
-# Arguments: the input path, the output folder, the file stem.
-# Prints each written path on a line of its own, then "DONE:" and the count.
+# split_pdf: the pages into files of their own in the folder: without ranges
+# one file per page, STEM_page_N.pdf; with ranges one file per range, a single
+# page named as above, a longer range STEM_pages_A-B.pdf.
+# Arguments: the input path, the output folder, the file stem and, when
+# given, the ranges as a JSON list of [first, last] pairs (already in order).
+# Prints each written path on a line of its own, then "DONE:" and the count,
+# or "ERR:" and a refusal when a range lies beyond the document.
 
 
 def new_page_file(path):
@@ -20,22 +24,35 @@ def new_page_file(path):
         return temp
 
 
+def range_text(first, last):
+    return str(first) if first == last else "%d-%d" % (first, last)
+
+
 def split(args):
     import pikepdf
 
-    source_path, folder, stem = args
+    source_path, folder, stem = args[:3]
     source = pikepdf.open(source_path)
     total = len(source.pages)
-    # Every page goes to a temporary file beside its page file first; after
-    # one flush of everything written, each replaces its page file whole.
+    if len(args) > 3:
+        ranges = json.loads(args[3])
+        for first, last in ranges:
+            if last > total:
+                print("ERR:Khoảng trang %s không hợp lệ. File có %d trang." % (range_text(first, last), total))
+                sys.exit(1)
+    else:
+        ranges = [(number, number) for number in range(1, total + 1)]
+    # Every range goes to a temporary file beside its own file first; after
+    # one flush of everything written, each replaces its file whole.
     pending = []
     try:
-        for number, page in enumerate(source.pages, 1):
-            single = pikepdf.Pdf.new()
-            single.pages.append(page)
-            path = os.path.join(folder, "%s_page_%d.pdf" % (stem, number))
+        for first, last in ranges:
+            part = pikepdf.Pdf.new()
+            part.pages.extend(source.pages[first - 1:last])
+            kind = "page" if first == last else "pages"
+            path = os.path.join(folder, "%s_%s_%s.pdf" % (stem, kind, range_text(first, last)))
             pending.append((new_page_file(path), path))
-            single.save(pending[-1][0])
+            part.save(pending[-1][0])
         os.sync()
         for index, (temp, path) in enumerate(pending):
             os.replace(temp, path)
@@ -48,7 +65,7 @@ def split(args):
                     os.unlink(temp)
                 except OSError:
                     pass
-    print("DONE:%d" % total)
+    print("DONE:%d" % len(pending))
 
 
 run(split)

@@ -2,6 +2,9 @@
 //
 //   const app = await startApp(options?)   starts build/zarvo --automation
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
+//     options.ownDisplay   a virtual display of its own (app.display), for
+//                          pointer input that other tests' windows must
+//                          not catch (harness/pointer.ts)
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
 //     options.binary       another build of the program (a test program)
@@ -58,6 +61,7 @@ import { fileURLToPath } from "node:url";
 import { Builder, Button, By, Origin, type WebDriver, WebElement } from "selenium-webdriver";
 
 import { onCleanup } from "./cleanup";
+import { startDisplay } from "./display";
 import { childrenOf, isRunning, startDriver, type Driver } from "./session";
 
 export const APP_NAME = "Zarvo"; // the application name the host reports to WebDriver
@@ -76,6 +80,7 @@ export interface AppFolders {
 export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
+  ownDisplay?: boolean;
   folders?: AppFolders;
   /** Another build of the program (a test program), instead of appBinary(). */
   binary?: string;
@@ -98,6 +103,7 @@ export class InvokeError extends Error {}
 
 const DEFAULT_WAIT_MS = 10_000;
 const SESSION_START_MS = 60_000;
+const START_ATTEMPTS = 3;
 
 export function appBinary(): string {
   const binary =
@@ -173,6 +179,8 @@ export class App {
 
   private constructor(
     readonly driver: WebDriver,
+    /** The X display the window is on. */
+    readonly display: string,
     readonly folders: AppFolders,
     private readonly session: Driver,
     private readonly options: StartOptions,
@@ -201,8 +209,27 @@ export class App {
     };
     delete env.WAYLAND_DISPLAY;
     delete env.GTK_USE_PORTAL;
+    if (options.ownDisplay) env.DISPLAY = (await startDisplay()).name;
     if (!env.DISPLAY) throw new Error("no DISPLAY: run the end-to-end tests under xvfb-run (scripts/test.sh does)");
 
+    // A start that fails (the driver or the program giving up while the
+    // machine is busy with other tests) is tried again, twice at most.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await App.startOnce(binary, env, folders, options);
+      } catch (error) {
+        if (attempt === START_ATTEMPTS) throw error;
+        console.warn(`starting the program failed, trying again: ${error instanceof Error ? error.message : error}`);
+      }
+    }
+  }
+
+  private static async startOnce(
+    binary: string,
+    env: NodeJS.ProcessEnv,
+    folders: AppFolders,
+    options: StartOptions,
+  ): Promise<App> {
     const logFile = join(folders.root, `driver-${Date.now()}.log`);
     const session = await startDriver({
       env,
@@ -223,19 +250,26 @@ export class App {
         .build();
       // A program that dies at start leaves the driver without an answer.
       await withTimeout(driver.getSession(), SESSION_START_MS, "starting the WebDriver session");
-      const app = new App(driver, folders, session, options, sessionRequestedAt);
+      const app = new App(driver, env.DISPLAY!, folders, session, options, sessionRequestedAt);
+      try {
+        await app.waitForPage();
+      } catch (error) {
+        await driver.quit().catch(() => {});
+        throw error;
+      }
       onCleanup(() => app.quit());
-      await app.waitForPage();
       return app;
     } catch (error) {
       await session.stop();
       const output = existsSync(logFile) ? readFileSync(logFile, "utf8").slice(-4000) : "";
-      throw new Error(`${error instanceof Error ? error.message : String(error)}\n--- driver and program output:\n${output}`);
+      const what = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+      throw new Error(`${what}\n--- driver and program output:\n${output}`);
     }
   }
 
-  // A script waits for the first page load, which gives up after the short
-  // page-load limit; on a busy machine the load can take longer: try again.
+  // A busy machine can take longer than the page-load time limit to show the
+  // first page: the driver then answers "timeout", which only means "not
+  // yet".
   private async waitForPage() {
     await this.driver.wait(async () => {
       try {

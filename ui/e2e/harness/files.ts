@@ -6,8 +6,9 @@
 //                               (an A4 page, lines split at "\n") or a
 //                               PlacedPage (its size, texts at given places);
 //                               Vietnamese letters work
-//   readPdf(path)               {pageCount, pageTexts}: each page's text as
-//                               read back from the file (trimmed)
+//   readPdf(path)               {pageCount, pageTexts, rotations}: each
+//                               page's text as read back from the file
+//                               (trimmed) and its rotation in degrees
 //   pdfBoxes(path)              each page's own MediaBox and CropBox (null
 //                               when it has none)
 //   pdfSpans(path)              each page's text spans with font, size,
@@ -64,7 +65,7 @@ export function makePdf(path: string, pages: (string | PlacedPage)[]): void {
   runPdfTool(["make", path], JSON.stringify(pages));
 }
 
-export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {
+export function readPdf(path: string): { pageCount: number; pageTexts: string[]; rotations: number[] } {
   return JSON.parse(runPdfTool(["read", path]));
 }
 

@@ -5,7 +5,8 @@
 #                                {"size": [w, h], "texts": [[text, x, y], ...]}
 #                                with each text's baseline start in points
 #                                from the page's top-left corner
-#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...]}
+#   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...],
+#                                "rotations": [...]}
 #   pdf_tool.py boxes PATH       each page's own /MediaBox and /CropBox (null
 #                                when the page has none), as numbers
 #   pdf_tool.py spans PATH       each page's text spans: text, font, size,
@@ -55,7 +56,8 @@ def read(path):
 
     document = fitz.open(path)
     texts = [page.get_text().strip() for page in document]
-    return {"pageCount": document.page_count, "pageTexts": texts}
+    rotations = [page.rotation for page in document]
+    return {"pageCount": document.page_count, "pageTexts": texts, "rotations": rotations}
 
 
 def boxes(path):

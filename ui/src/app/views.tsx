@@ -6,6 +6,12 @@ import { EditScreen } from "../screens/edit/EditScreen";
 import { RedactScreen } from "../screens/redact/RedactScreen";
 import { SignScreen } from "../screens/sign/SignScreen";
 import { NotBuiltYet } from "./NotBuiltYet";
+import { CompressScreen } from "../screens/compress/CompressScreen";
+import { MergeScreen } from "../screens/merge/MergeScreen";
+import { OrganizeScreen } from "../screens/organize/OrganizeScreen";
+import { ExtractPagesScreen, RemovePagesScreen } from "../screens/pageSelection/PageSelectionScreen";
+import { RepairScreen } from "../screens/repair/RepairScreen";
+import { SplitScreen } from "../screens/split/SplitScreen";
 
 // The tool screens by view id. Each gets a fresh onBack that leads home.
 export type ToolScreenComponent = ComponentType<{ onBack: () => void }>;
@@ -19,12 +25,12 @@ function notBuiltYet(viewId: string): ToolScreenComponent {
 }
 
 export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
-  merge: notBuiltYet("merge"),
-  split: notBuiltYet("split"),
-  compress: notBuiltYet("compress"),
-  "remove-pages": notBuiltYet("remove-pages"),
-  "extract-pages": notBuiltYet("extract-pages"),
-  organize: notBuiltYet("organize"),
+  merge: MergeScreen,
+  split: SplitScreen,
+  compress: CompressScreen,
+  "remove-pages": RemovePagesScreen,
+  "extract-pages": ExtractPagesScreen,
+  organize: OrganizeScreen,
   "pdf-to-images": notBuiltYet("pdf-to-images"),
   "images-to-pdf": notBuiltYet("images-to-pdf"),
   "html-to-pdf": notBuiltYet("html-to-pdf"),
@@ -32,7 +38,7 @@ export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
   watermark: notBuiltYet("watermark"),
   protect: notBuiltYet("protect"),
   unlock: notBuiltYet("unlock"),
-  repair: notBuiltYet("repair"),
+  repair: RepairScreen,
   crop: CropScreen,
   pdfa: notBuiltYet("pdfa"),
   sign: SignScreen,

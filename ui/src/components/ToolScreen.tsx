@@ -13,9 +13,9 @@ export interface ToolScreenProps {
   chosen?: string | null;
   steps?: string[];
   currentStep?: number;
-  /** A wider body column (896 px instead of 672 px), for screens that show a page to work on. */
-  wide?: boolean;
   onBack: () => void;
+  /** A column of 896 px instead of 672 px, for the screens that show page cards or a page to work on. */
+  wide?: boolean;
   children: ReactNode;
 }
 
@@ -52,7 +52,7 @@ export function ScreenHeader({ title, line, accent, onBack, children }: ScreenHe
   );
 }
 
-export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, wide, onBack, children }: ToolScreenProps) {
+export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, wide, children }: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
       <ScreenHeader title={title} line={chosen || subtitle} accent={Boolean(chosen)} onBack={onBack} />
@@ -110,16 +110,23 @@ export interface RunButtonProps {
   busy: boolean;
   disabled?: boolean;
   onClick: () => void;
+  /** The danger colour for a button that deletes. */
+  tone?: "accent" | "danger";
 }
 
+const RUN_TONES = {
+  accent: "bg-accent hover:bg-accent-hover disabled:bg-accent/50 disabled:hover:bg-accent/50",
+  danger: "bg-danger hover:bg-danger/90 disabled:bg-danger/50 disabled:hover:bg-danger/50",
+};
+
 /** The full-width action button; while busy it spins and shows the busy text. */
-export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick }: RunButtonProps) {
+export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick, tone = "accent" }: RunButtonProps) {
   return (
     <button
       type="button"
       onClick={onClick}
       disabled={busy || disabled}
-      className="flex w-full items-center justify-center gap-2 rounded-xl bg-accent py-3 text-sm font-semibold text-white transition-all hover:bg-accent-hover active:scale-[0.99] disabled:cursor-not-allowed disabled:bg-accent/50 disabled:hover:bg-accent/50"
+      className={`flex w-full items-center justify-center gap-2 rounded-xl py-3 text-sm font-semibold text-white transition-all active:scale-[0.99] disabled:cursor-not-allowed ${RUN_TONES[tone]}`}
     >
       {busy ? (
         <>

@@ -1,59 +1,44 @@
 import { useCallback, useRef, useState } from "react";
-import { pickPdf } from "../services/dialogs";
-import { fileNameOf } from "./fileNames";
 import { usePageImages } from "./usePageImages";
+import { usePdfTool } from "./usePdfTool";
 
 export const CANNOT_LOAD_PAGES = "Cannot load pages";
 
-export interface PageViewerEvents {
-  /** A file was chosen: the screen forgets its result and error. */
-  onChosen: () => void;
-  /** Another file or another page is in view: what the screen marked on the page goes. */
-  onNewPage: () => void;
-  /** The page images could not be made: the text to show. */
-  onFailure: (text: string) => void;
-}
-
 /**
- * One chosen PDF shown a page at a time as images of one width (the crop
- * and signature screens): the input, its page images, and the page in view.
+ * A tool screen that shows its one chosen PDF a page at a time as images of
+ * one width (crop, signature): the run, the file choice, the page images and
+ * the page in view. `onNewPage` runs when another file or another page comes
+ * into view, so the screen can drop what it marked on the page before.
  */
-export function usePageViewer(width: number, events: PageViewerEvents) {
-  const [inputPath, setInputPath] = useState<string | null>(null);
+export function usePageViewer<Result>(width: number, onNewPage: () => void) {
   const [pageIndex, setPageIndex] = useState(0);
   const images = usePageImages(width);
-  const latestEvents = useRef(events);
-  latestEvents.current = events;
+  const latest = useRef(onNewPage);
+  latest.current = onNewPage;
 
-  const choose = useCallback(async () => {
-    const path = await pickPdf();
-    if (path === null) return;
-    setInputPath(path);
+  const tool = usePdfTool<Result>((path) => {
+    if (path === null) {
+      images.clear();
+      return;
+    }
     setPageIndex(0);
-    latestEvents.current.onChosen();
-    latestEvents.current.onNewPage();
-    if (await images.load(path)) latestEvents.current.onFailure(CANNOT_LOAD_PAGES);
-  }, [images.load]);
+    latest.current();
+    void images.load(path).then((failed) => {
+      if (failed) tool.run.setError(CANNOT_LOAD_PAGES);
+    });
+  });
 
   const turnTo = useCallback((index: number) => {
     setPageIndex(index);
-    latestEvents.current.onNewPage();
+    latest.current();
   }, []);
 
-  const clear = useCallback(() => {
-    setInputPath(null);
-    images.clear();
-  }, [images.clear]);
-
   return {
-    inputPath,
-    displayName: inputPath === null ? "" : fileNameOf(inputPath),
+    ...tool,
     pages: images.pages,
     page: images.pages[pageIndex],
     pageIndex,
     loading: images.loading,
-    choose,
     turnTo,
-    clear,
   };
 }

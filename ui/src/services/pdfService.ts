@@ -94,8 +94,9 @@ export class PdfService {
   mergePdfs(filePaths: string[], outputPath: string) {
     return invokeCommand<OutputPagesResult>("merge_pdfs", { filePaths, outputPath });
   }
-  splitPdf(filePath: string, outputDir: string) {
-    return invokeCommand<SplitResult>("split_pdf", { filePath, outputDir });
+  /** Without ranges one file per page; with ranges ([first, last] pairs, ascending) one file per range. */
+  splitPdf(filePath: string, outputDir: string, ranges?: [number, number][] | null) {
+    return invokeCommand<SplitResult>("split_pdf", ranges ? { filePath, outputDir, ranges } : { filePath, outputDir });
   }
   compressPdf(filePath: string, outputPath: string) {
     return invokeCommand<CompressResult>("compress_pdf", { filePath, outputPath });

@@ -7,7 +7,6 @@ import { ResultActions } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
-import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type CropRect, type CropResult } from "../../services/pdfService";
@@ -22,14 +21,11 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
   const [applyTo, setApplyTo] = useState<ApplyTo>("all");
   const [crop, setCrop] = useState<CropRect>(DEFAULT_CROP);
-  const run = useToolRun<CropResult>();
   // A new file or page starts from the default rectangle.
-  const viewer = usePageViewer(PAGE_IMAGE_WIDTH, {
-    onChosen: run.reset,
-    onNewPage: () => setCrop(DEFAULT_CROP),
-    onFailure: run.setError,
-  });
-  const { inputPath, displayName, pages, page } = viewer;
+  const viewer = usePageViewer<CropResult>(PAGE_IMAGE_WIDTH, () => setCrop(DEFAULT_CROP));
+  const { run, pages, page } = viewer;
+  const inputPath = viewer.choice.file;
+  const displayName = viewer.choice.name ?? "";
 
   const cropPages = () => {
     if (inputPath === null) return;
@@ -47,11 +43,6 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
     });
   };
 
-  const startNew = () => {
-    viewer.clear();
-    run.reset();
-  };
-
   const result = run.result;
   const showEditor = !result && pages.length > 0;
   return (
@@ -65,7 +56,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       onBack={onBack}
     >
       {!result && pages.length === 0 && (
-        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choose} />
+        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choice.choose} />
       )}
       {showEditor && page && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
@@ -107,7 +98,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
       {result && (
         <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
+          <ResultActions outputPath={result.output_path} onReset={viewer.startNew} onBack={onBack} />
         </SuccessBox>
       )}
     </ToolScreen>

@@ -1,37 +1,34 @@
-import { EyeOff, FileText, Plus, Search, Upload, X } from "lucide-react";
+import { EyeOff, Plus, Search, X } from "lucide-react";
 import { useState } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
-import { fileNameOf, OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
+import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
+import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
 import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, FileZone, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
-import { useToolRun } from "../../components/useToolRun";
+import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
-import { pickPdf, pickPdfOutput } from "../../services/dialogs";
+import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type RedactResult } from "../../services/pdfService";
 import { countLine, redactionResult, withTerm } from "./redactRules";
 
 const STEPS = ["Select File", "Search & Redact", "Done"];
 const HINT =
   "Select and search text or pages to start redacting sensitive content. Redacted text will be permanently removed and covered with black rectangles.";
-const REPLACE_HINT = "Click to replace";
 const TERM_PLACEHOLDER = "Enter text to redact...";
 
 export function RedactScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
-  const [inputPath, setInputPath] = useState<string | null>(null);
-  const [displayName, setDisplayName] = useState("");
   const [termInput, setTermInput] = useState("");
   const [terms, setTerms] = useState<string[]>([]);
-  const run = useToolRun<RedactResult>();
-
-  const chooseFile = async () => {
-    const path = await pickPdf();
-    if (path === null) return;
-    setInputPath(path);
-    setDisplayName(fileNameOf(path));
-    run.reset();
-  };
+  // Another file keeps the terms; "Start New" clears them.
+  const { run, choice, startNew } = usePdfTool<RedactResult>((path) => {
+    if (path !== null) return;
+    setTerms([]);
+    setTermInput("");
+  });
+  const inputPath = choice.file;
+  const displayName = choice.name ?? "";
 
   const addTerm = () => {
     const next = withTerm(terms, termInput);
@@ -61,14 +58,6 @@ export function RedactScreen({ onBack }: { onBack: () => void }) {
     });
   };
 
-  const startNew = () => {
-    setInputPath(null);
-    setDisplayName("");
-    setTerms([]);
-    setTermInput("");
-    run.reset();
-  };
-
   const result = run.result;
   return (
     <ToolScreen
@@ -85,11 +74,9 @@ export function RedactScreen({ onBack }: { onBack: () => void }) {
             <EyeOff size={16} className="mt-0.5 shrink-0 text-danger" />
             <p>{HINT}</p>
           </div>
-          {inputPath === null ? (
-            <FileZone icon={Upload} label={t("common_selectFile")} onClick={chooseFile} />
-          ) : (
+          <PdfFileZone name={choice.name} onClick={choice.choose} />
+          {inputPath !== null && (
             <>
-              <FileZone icon={FileText} label={displayName} hint={REPLACE_HINT} onClick={chooseFile} />
               <PdfPreview filePath={inputPath} />
               <TermPanel
                 label={t("redact_search")}

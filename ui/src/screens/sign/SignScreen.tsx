@@ -7,7 +7,6 @@ import { ResultActions } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
-import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult, type PageThumbnail } from "../../services/pdfService";
@@ -33,14 +32,11 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   const [style, setStyle] = useState(0);
   const [color, setColor] = useState("black");
   const [placement, setPlacement] = useState<Placement | null>(null);
-  const run = useToolRun<OutputPagesResult>();
   // A new file or page needs a new click to place the signature.
-  const viewer = usePageViewer(PAGE_IMAGE_WIDTH, {
-    onChosen: run.reset,
-    onNewPage: () => setPlacement(null),
-    onFailure: run.setError,
-  });
-  const { inputPath, displayName, pages, page } = viewer;
+  const viewer = usePageViewer<OutputPagesResult>(PAGE_IMAGE_WIDTH, () => setPlacement(null));
+  const { run, pages, page } = viewer;
+  const inputPath = viewer.choice.file;
+  const displayName = viewer.choice.name ?? "";
   const swatch = SIGNATURE_COLORS.find((entry) => entry.id === color) ?? SIGNATURE_COLORS[0];
 
   const sign = () => {
@@ -60,10 +56,9 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   };
 
   const startNew = () => {
-    viewer.clear();
+    viewer.startNew();
     setPlacement(null);
     setSignerName("");
-    run.reset();
   };
 
   const result = run.result;
@@ -78,7 +73,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
       onBack={onBack}
     >
       {!result && pages.length === 0 && (
-        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choose} />
+        <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choice.choose} />
       )}
       {!result && page && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">

@@ -71,6 +71,8 @@ class Args {
   std::optional<std::uint32_t> optional_u32(std::string_view key) const;
   std::optional<std::uint64_t> optional_u64(std::string_view key) const;
   std::vector<std::string> text_list(std::string_view key) const;
+  // Absent or null: nothing.
+  std::optional<std::vector<std::string>> optional_text_list(std::string_view key) const;
   std::vector<std::uint32_t> u32_list(std::string_view key) const;
 
   // A required argument read by a reader of the caller's own (record

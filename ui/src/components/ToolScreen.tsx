@@ -14,29 +14,48 @@ export interface ToolScreenProps {
   steps?: string[];
   currentStep?: number;
   onBack: () => void;
-  /** A column of 896 px instead of 672 px, for the screens that show page cards. */
+  /** A column of 896 px instead of 672 px, for the screens that show page cards or a page to work on. */
   wide?: boolean;
   children: ReactNode;
+}
+
+export interface ScreenHeaderProps {
+  title: string;
+  /** The line under the title; none shows no line. */
+  line?: string | null;
+  /** The line in the accent colour (what was chosen) rather than muted. */
+  accent?: boolean;
+  onBack: () => void;
+  /** What stands at the right end, such as the editor's save button. */
+  children?: ReactNode;
+}
+
+/** The header of a screen: back button, title and one line under it. */
+export function ScreenHeader({ title, line, accent, onBack, children }: ScreenHeaderProps) {
+  return (
+    <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
+      <button
+        type="button"
+        onClick={onBack}
+        title="Back"
+        aria-label="Back"
+        className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
+      >
+        <ArrowLeft size={18} />
+      </button>
+      <div className="min-w-0 flex-1">
+        <h1 className="text-base font-semibold text-text-primary">{title}</h1>
+        {line && <p className={`truncate text-xs ${accent ? "text-accent" : "text-text-muted"}`}>{line}</p>}
+      </div>
+      {children}
+    </header>
+  );
 }
 
 export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, wide, children }: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
-        <button
-          type="button"
-          onClick={onBack}
-          title="Back"
-          aria-label="Back"
-          className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
-        >
-          <ArrowLeft size={18} />
-        </button>
-        <div className="min-w-0">
-          <h1 className="text-base font-semibold text-text-primary">{title}</h1>
-          <p className={`truncate text-xs ${chosen ? "text-accent" : "text-text-muted"}`}>{chosen || subtitle}</p>
-        </div>
-      </header>
+      <ScreenHeader title={title} line={chosen || subtitle} accent={Boolean(chosen)} onBack={onBack} />
       {steps && (
         <div className="border-b border-border bg-bg-secondary/30 px-6 py-3">
           <StepIndicator steps={steps} currentStep={currentStep} />
@@ -62,10 +81,12 @@ export interface FileZoneProps {
   disabled?: boolean;
   /** Shows a chosen file: the icon in the accent colour. */
   chosen?: boolean;
+  /** Turns the icon (a loader) while something loads. */
+  spinning?: boolean;
 }
 
 /** The dashed area that opens the file dialog. */
-export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen }: FileZoneProps) {
+export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen, spinning }: FileZoneProps) {
   return (
     <button
       type="button"
@@ -76,7 +97,7 @@ export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen }:
       <Icon
         size={32}
         strokeWidth={1.5}
-        className={`${chosen ? "text-accent" : "text-text-muted"} transition-colors group-hover:text-accent`}
+        className={`${chosen ? "text-accent" : "text-text-muted"} transition-colors group-hover:text-accent ${spinning ? "animate-spin" : ""}`}
       />
       <span className="max-w-full truncate text-sm font-medium text-text-primary">{label}</span>
       {hint && <span className="text-xs text-text-muted">{hint}</span>}

@@ -180,6 +180,10 @@ export class PdfService {
   redactPdf(filePath: string, outputPath: string, searchText: string) {
     return invokeCommand<RedactResult>("redact_pdf", { filePath, outputPath, searchText });
   }
+  /** Every term in one run, one after another: no file holding a term not yet redacted is ever written. */
+  redactPdfTerms(filePath: string, outputPath: string, searchTexts: string[]) {
+    return invokeCommand<RedactResult>("redact_pdf", { filePath, outputPath, searchTexts });
+  }
   comparePdf(fileA: string, fileB: string) {
     return invokeCommand<CompareResult>("compare_pdf", { fileA, fileB });
   }

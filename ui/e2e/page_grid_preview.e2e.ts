@@ -51,7 +51,8 @@ it("shows a file of exactly 10 MiB and refuses one byte more", async () => {
   await chooseFiles(app, exact);
   await app.driver.wait(async () => (await previewFrames()).length === 1, 30_000);
   await chooseFiles(app, over);
-  await app.waitForText("File too large for preview (max 10MB)");
+  // The web view may still be busy opening the 10 MiB document in its viewer.
+  await app.waitForText("File too large for preview (max 10MB)", 60_000);
   expect(await previewFrames()).toHaveLength(0);
   await chooseFiles(app, join(folder, "missing.pdf"));
   await app.waitForText("Preview not available");

@@ -34,7 +34,11 @@ it("splits every page, then at the chosen cut points", async () => {
     outputPath: outputFolder,
   });
   await clickButton(app, "Show in Finder");
-  await app.driver.wait(async () => wasShown(app, join(outputFolder, "report_page_1.pdf")), 10_000);
+  await app.driver.wait(
+    async () => wasShown(app, join(outputFolder, "report_page_1.pdf")),
+    20_000,
+    "the file manager was not asked to show the first file",
+  );
 
   // Start New keeps the mode; the file is chosen again.
   await clickButton(app, "Start New");
@@ -43,12 +47,19 @@ it("splits every page, then at the chosen cut points", async () => {
   await clickButton(app, "Custom split");
   const cuts = await app.driver.findElements({ css: "button[aria-label='Split after this page']" });
   expect(cuts).toHaveLength(4); // none after the last page
-  await cuts[1].click(); // after page 2
-  // The set cut point changes its button's name: wait for that render before
-  // counting the free ones again.
-  const freeCuts = async () => app.driver.findElements({ css: "button[aria-label='Split after this page']" });
-  await app.driver.wait(async () => (await freeCuts()).length === 3, 10_000);
-  await (await freeCuts())[2].click(); // after page 4
+  // Each cut point is found by its page and waited for until its button
+  // shows it set, so a slow render under load is told apart from a lost cut.
+  const cutAfter = async (page: number) => {
+    const button = await app.driver.findElement({ css: `.thumb-wrapper[data-page='${page}'] button.thumb-split-line` });
+    await button.click();
+    await app.driver.wait(
+      async () => (await button.getAttribute("aria-pressed")) === "true",
+      20_000,
+      `the cut point after page ${page} was not set`,
+    );
+  };
+  await cutAfter(2);
+  await cutAfter(4);
   await app.waitForText("Will create 3 files:");
   const chips = await app.driver.findElements({ xpath: "//p[contains(.,'Will create')]/following-sibling::ul/li" });
   expect(await Promise.all(chips.map((chip) => chip.getText()))).toEqual(["Pages 1–2", "Pages 3–4", "Page 5"]);

@@ -17,8 +17,9 @@ packages=(
   # colour emoji for its flags and the dashboard's and history's symbols
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   # Tests: headless display, session bus, keyring, PDF text and page images,
-  # the WebDriver server that drives the real window
-  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver
+  # the WebDriver server that drives the real window, pointer input through
+  # the X server
+  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver xdotool
   # Benchmarks compare against Ghostscript
   ghostscript
 )

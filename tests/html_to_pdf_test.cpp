@@ -67,10 +67,11 @@ Reply print_html(const std::string& html, const std::string& output, const Setti
   return invoke("html_to_pdf", {{"source", html}, {"outputPath", output}, {"isUrl", false}}, settings);
 }
 
-std::set<std::string> folder_entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
+// The action of a stand-in browser that prints a real one-page PDF ("Page 1").
+std::string prints_a_page(const Scratch& scratch) {
+  std::string printed = scratch.path("printed-page.pdf");
+  if (!fs::exists(printed)) make_numbered_pdf(printed, 1);
+  return "cp '" + printed + "' \"$pdf\"";
 }
 
 std::string reply_message(const Reply& reply) {
@@ -79,7 +80,7 @@ std::string reply_message(const Reply& reply) {
 
 TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   Scratch scratch;
-  std::string browser = fake_browser(scratch, "browser", "printf '%%PDF-1.4 printed\\n' > \"$pdf\"");
+  std::string browser = fake_browser(scratch, "browser", prints_a_page(scratch));
   std::string output = scratch.path("out/page.pdf");
   fs::create_directory(scratch.path("out"));
   write_file(output, "older file");
@@ -88,7 +89,7 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(Json::parse(reply.body),
             Json::parse(R"({"output_path":")" + output + R"(","message":"Đã chuyển URL thành PDF thành công!"})"));
-  EXPECT_EQ(read_whole_file(output), "%PDF-1.4 printed\n");
+  EXPECT_EQ(pdf_page_texts(output), std::vector<std::string>{"Page 1"});
   EXPECT_EQ(folder_entries(scratch.path("out")), std::set<std::string>{"page.pdf"});
 
   auto args = logged_lines(scratch, "browser");
@@ -103,7 +104,7 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   expected.insert(expected.end(), {"--print-to-pdf-no-header", "--no-pdf-header-footer"});
   std::string profile = args[expected.size()].substr(std::string("--user-data-dir=").size());
   expected.push_back("--user-data-dir=" + profile);
-  expected.insert(expected.end(), {"--no-first-run", "--disable-background-networking", "--disable-component-update",
+  expected.insert(expected.end(), {"--password-store=basic", "--no-first-run", "--disable-background-networking", "--disable-component-update",
                                    "--disable-sync", "--", "HTTPS://example.test/a?b=1", "--end--", "profile-exists"});
   EXPECT_EQ(args, expected);
   EXPECT_FALSE(fs::exists(profile));
@@ -122,6 +123,9 @@ TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
       {"exit 1", kNoBrowser},
       // A browser that failed may have left half a file.
       {"printf '%%PDF-1.4 half' > \"$pdf\"; exit 1", kNoBrowser},
+      // A browser that ran out of disk space ends normally with a file cut
+      // short: only its header is there.
+      {"printf '%%PDF-1.4\\n1 0 obj\\n<<' > \"$pdf\"; exit 0", kNothingPrinted},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.action);
@@ -141,8 +145,8 @@ TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
 TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
   Scratch scratch;
   std::string failing = fake_browser(scratch, "failing", "exit 2");
-  std::string printing = fake_browser(scratch, "printing", "printf '%%PDF-1.7\\n' > \"$pdf\"");
-  std::string later = fake_browser(scratch, "later", "printf '%%PDF-1.7\\n' > \"$pdf\"");
+  std::string printing = fake_browser(scratch, "printing", prints_a_page(scratch));
+  std::string later = fake_browser(scratch, "later", prints_a_page(scratch));
   std::string output = scratch.path("page.pdf");
   Reply reply = print_url("http://127.0.0.1:9/", output,
                           with_browsers({scratch.path("not-installed"), failing, printing, later}));
@@ -152,8 +156,33 @@ TEST(HtmlToPdf, TriesTheBrowsersInOrderUntilOnePrints) {
   EXPECT_TRUE(logged_lines(scratch, "later").empty());
 
   EXPECT_EQ(print_url("http://127.0.0.1:9/", output, with_browsers({scratch.path("not-installed")})).body, kNoBrowser);
-  EXPECT_EQ(print_url("http://127.0.0.1:9/", scratch.path("no-folder/page.pdf"), with_browsers({printing})).body,
-            "Không thể ghi file PDF: No such file or directory (os error 2)");
+}
+
+TEST(HtmlToPdf, MakesTheMissingOutputFolderButNoFolderAboveIt) {
+  Scratch scratch;
+  std::string browser = fake_browser(scratch, "browser", prints_a_page(scratch));
+  // A fresh account's home folder has no Downloads yet, for an address as
+  // for HTML text.
+  for (std::string home : {"url-home", "html-home"}) {
+    fs::create_directory(scratch.path(home));
+    std::string output = scratch.path(home + "/Downloads/html_output.pdf");
+    Reply reply = home == "url-home" ? print_url("http://127.0.0.1:9/", output, with_browsers({browser}))
+                                     : print_html("<p>x</p>", output, with_browsers({browser}));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(pdf_page_count(output), 1);
+    EXPECT_EQ(folder_entries(scratch.path(home + "/Downloads")), std::set<std::string>{"html_output.pdf"});
+  }
+  size_t runs = logged_lines(scratch, "browser").size();
+
+  // Two missing levels mean a mistyped path: nothing is made, nothing run.
+  Reply deep = print_url("http://127.0.0.1:9/", scratch.path("nowhere/Downloads/page.pdf"), with_browsers({browser}));
+  EXPECT_EQ(deep.body, "Không thể tạo thư mục: No such file or directory (os error 2)");
+  EXPECT_FALSE(fs::exists(scratch.path("nowhere")));
+  // A file standing where the folder should be.
+  write_file(scratch.path("plain"), "x");
+  EXPECT_FALSE(print_url("http://127.0.0.1:9/", scratch.path("plain/page.pdf"), with_browsers({browser})).ok);
+  EXPECT_EQ(read_whole_file(scratch.path("plain")), "x");
+  EXPECT_EQ(logged_lines(scratch, "browser").size(), runs);
 }
 
 TEST(HtmlToPdf, RefusesSourcesThatAreNoWebAddress) {
@@ -178,14 +207,15 @@ TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
   std::string browser = fake_browser(scratch, "browser",
                                      "page=\"${address#file://}\"\n"
                                      "echo \"$page\" >> \"$log\"; stat -c '%a' \"$(dirname \"$page\")\" >> \"$log\"\n"
-                                     "{ printf '%%PDF-1.4\\n'; cat \"$page\"; } > \"$pdf\"");
+                                     "cp \"$page\" '" + scratch.path("seen.html") + "'\n" + prints_a_page(scratch));
   std::string output = scratch.path("page.pdf");
   // A blank is content too.
   for (std::string html : {std::string("<p>Xin chào 'Zarvo' -- $HOME</p>"), std::string(" ")}) {
     Reply reply = print_html(html, output, with_browsers({browser}));
     ASSERT_TRUE(reply.ok) << reply.body;
     EXPECT_EQ(reply_message(reply), "Đã chuyển HTML thành PDF thành công!");
-    EXPECT_EQ(read_whole_file(output), "%PDF-1.4\n" + html);
+    EXPECT_EQ(read_whole_file(scratch.path("seen.html")), html);
+    EXPECT_EQ(pdf_page_count(output), 1);
     // The log ends: address, "--end--", "profile-exists", page path, mode.
     auto lines = logged_lines(scratch, "browser");
     ASSERT_GE(lines.size(), 5u);
@@ -195,13 +225,6 @@ TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
     EXPECT_FALSE(fs::exists(page));
     fs::remove(scratch.path("browser.log"));
   }
-}
-
-bool process_gone(pid_t pid) {
-  std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
-  if (stat.empty()) return true;
-  size_t close = stat.rfind(')');
-  return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
 }
 
 TEST(HtmlToPdf, TimeLimitEndsTheBrowserAndEverythingItStarted) {
@@ -216,8 +239,7 @@ TEST(HtmlToPdf, TimeLimitEndsTheBrowserAndEverythingItStarted) {
   // A page that stalls one browser stalls the next as well: none is tried.
   EXPECT_TRUE(logged_lines(scratch, "later").empty());
   pid_t helper = std::stoi(read_whole_file(pid_file));
-  for (int i = 0; i < 50 && !process_gone(helper); ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_TRUE(process_gone(helper));
+  EXPECT_TRUE(process_ends(helper));
   EXPECT_FALSE(fs::exists(scratch.path("page.pdf")));
 }
 

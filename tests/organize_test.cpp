@@ -167,9 +167,13 @@ TEST(ReorderPages, RefusesAnOrderThatDoesNotFit) {
     std::vector<std::uint32_t> order;
     std::string message;
   } cases[] = {
-      {{}, "Số trang không khớp. File có 3 trang nhưng nhận được 0 trang."},
+      {{}, "Chưa chọn trang nào để sắp xếp."},
       {{1, 2, 3, 1}, "Số trang không khớp. File có 3 trang nhưng nhận được 4 trang."},
       {{1, 0, 9}, "Trang 0 không hợp lệ."},
+      // A shorter order lists distinct pages of the document.
+      {{2, 2}, "Trang 2 được chọn nhiều lần."},
+      {{3, 9}, "Trang 9 không hợp lệ."},
+      {{0}, "Trang 0 không hợp lệ."},
   };
   for (const auto& c : cases) {
     auto reply = invoke("reorder_pages", reorder_args(input, c.order, scratch.path("out.pdf")));
@@ -179,6 +183,29 @@ TEST(ReorderPages, RefusesAnOrderThatDoesNotFit) {
   auto reply = invoke("reorder_pages", reorder_args(input, {1, 2, 3}, scratch.path("out.pdf")),
                       with_python(python_without_pikepdf(scratch)));
   EXPECT_EQ(reply.body, "Lỗi sắp xếp PDF: ModuleNotFoundError: No module named 'pikepdf'");
+}
+
+TEST(ReorderPages, ShorterOrderWritesExactlyTheListedPages) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_numbered_pdf(input, 5);
+  struct Case {
+    std::vector<std::uint32_t> order;
+    std::vector<std::string> texts;
+    std::string message;
+  } cases[] = {
+      {{1, 3, 5}, {"Page 1", "Page 3", "Page 5"}, "Đã sắp xếp lại 3 trang thành công! Đã bỏ 2 trang."},
+      {{4, 2, 5, 1}, {"Page 4", "Page 2", "Page 5", "Page 1"}, "Đã sắp xếp lại 4 trang thành công! Đã bỏ 1 trang."},
+      {{3}, {"Page 3"}, "Đã sắp xếp lại 1 trang thành công! Đã bỏ 4 trang."},
+  };
+  for (const auto& c : cases) {
+    auto reply = invoke("reorder_pages", reorder_args(input, c.order, out));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
+                                            {"total_pages", c.order.size()},
+                                            {"message", c.message}}));
+    EXPECT_EQ(pdf_page_texts(out), c.texts);
+  }
 }
 
 TEST(RotatePages, TurnsEachPageFromTheAngleItShows) {

@@ -206,10 +206,9 @@ TEST(ProtectPdf, SucceedsOnlyWhenAHelperReportedSuccessAndWroteThePdf) {
   Scratch scratch;
   const std::string input = scratch.path("in.pdf"), output = scratch.path("out.pdf");
   make_numbered_pdf(input, 1);
-  // A fake qpdf reads its job file like the real one and can copy the input.
-  const std::string copy_job =
-      "/usr/bin/python3 -c 'import json, shutil, sys; job = json.load(open(sys.argv[1])); "
-      "shutil.copy(job[\"inputFile\"], job[\"outputFile\"])' \"${1#--job-json-file=}\"";
+  // A fake qpdf that can copy the input; its arguments: the job file, the
+  // input, the output.
+  const std::string copy_job = "cp \"$2\" \"$3\"";
   const std::string python_quiet_success = fake_program(scratch, "python-ok", "exit 0");
 
   struct Case {
@@ -251,10 +250,10 @@ TEST(ProtectPdf, NoPasswordReachesAnyCommandLine) {
     Settings settings;
     settings.python = process_list_spy(scratch, "python", log,
                                        route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
-    // The spy also notes the job file's mode while qpdf runs.
+    // The spy also notes what its job file is while qpdf runs.
     settings.qpdf = fake_program(scratch, "qpdf",
-                                 "stat -c %a \"${1#--job-json-file=}\" > '" + scratch.path("job-mode") + "'\n"
-                                 "echo \"${1#--job-json-file=}\" > '" + scratch.path("job-path") + "'\nexec '" +
+                                 "readlink \"/proc/$$/fd/${1#--job-json-file=/dev/fd/}\" > '" +
+                                     scratch.path("job-file") + "'\nexec '" +
                                      process_list_spy(scratch, "qpdf-spy", log, "/usr/bin/qpdf") + "' \"$@\"");
 
     Reply reply = invoke("protect_pdf", protect_args(input, user, owner, false, false, output), settings);
@@ -265,10 +264,9 @@ TEST(ProtectPdf, NoPasswordReachesAnyCommandLine) {
     EXPECT_NE(processes.find(input), std::string::npos) << "the spy saw its own command line";
     EXPECT_EQ(processes.find(user), std::string::npos);
     EXPECT_EQ(processes.find(owner), std::string::npos);
+    // The passwords lay in a file in memory that no disk holds.
     if (route == Route::qpdf) {
-      EXPECT_EQ(read_whole_file(scratch.path("job-mode")), "600\n");
-      std::string job = read_whole_file(scratch.path("job-path"));
-      EXPECT_FALSE(std::filesystem::exists(job.substr(0, job.size() - 1)));
+      EXPECT_EQ(read_whole_file(scratch.path("job-file")).rfind("/memfd:", 0), 0u);
     }
   }
 }

@@ -27,12 +27,6 @@ std::string two_page_pdf(const Scratch& scratch, const std::string& name) {
   return path;
 }
 
-std::set<std::string> folder_entries(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
-}
-
 struct FormatCase {
   std::string format;
   unsigned dpi;
@@ -88,6 +82,23 @@ TEST(PdfToImages, ReplacesImagesOfAnEarlierRun) {
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(probe_image_file(folder + "/doc_page_1.png").kind, "png");
   EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"doc_page_1.png"}));
+}
+
+TEST(PdfToImages, PathsComeBackWholeWhenTheFolderNameHoldsALineBreak) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 5);
+  std::string folder = scratch.path("line\nbreak");
+  Reply reply = invoke("pdf_to_images", {{"filePath", input}, {"outputDir", folder}, {"format", "png"}, {"dpi", 36}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto result = Json::parse(reply.body);
+  EXPECT_EQ(result["page_count"], 5);
+  ASSERT_EQ(result["output_paths"].size(), 5u);
+  for (int page = 1; page <= 5; ++page) {
+    std::string path = result["output_paths"][page - 1];
+    EXPECT_EQ(path, folder + "/doc_page_" + std::to_string(page) + ".png");
+    EXPECT_EQ(probe_image_file(path).kind, "png");
+  }
 }
 
 TEST(PdfToImages, StemOfUnusualNames) {

@@ -59,6 +59,7 @@ TEST(UnlockPdf, RemovesTheEncryptionGivenEitherPassword) {
       {"@mật-khẩu", "chủ", "@mật-khẩu"},
       {"-mật-khẩu", "chủ", "-mật-khẩu"},
       {"   ", "chủ", "   "},
+      {"xuống\ndòng", "chủ", "xuống\ndòng"},  // whole on qpdf's route too
   };
   for (Route route : {Route::script, Route::qpdf}) {
     for (const auto& c : cases) {
@@ -263,7 +264,7 @@ TEST(UnlockPdf, SucceedsOnlyWhenQpdfReportedSuccessAndWroteThePdf) {
     std::string qpdf_body;
     bool succeeds;
   };
-  // Arguments: --decrypt, --password-file=..., input, output.
+  // Arguments: --job-json-file=..., --decrypt, input, output.
   const Case cases[] = {
       {"exit 0 without writing", "exit 0", false},
       {"exit 2 after writing", "cp \"$3\" \"$4\"\necho 'qpdf: write error' >&2\nexit 2", false},
@@ -301,10 +302,10 @@ TEST(UnlockPdf, NoPasswordReachesAnyCommandLine) {
     Settings settings;
     settings.python = process_list_spy(scratch, "python", log,
                                        route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
-    // Also note the password file's mode and path while qpdf runs.
+    // Also note what the job file holding the password is while qpdf runs.
     settings.qpdf = fake_program(scratch, "qpdf",
-                                 "stat -c %a \"${2#--password-file=}\" > '" + scratch.path("secret-mode") + "'\n"
-                                 "echo \"${2#--password-file=}\" > '" + scratch.path("secret-path") + "'\nexec '" +
+                                 "readlink \"/proc/$$/fd/${1#--job-json-file=/dev/fd/}\" > '" +
+                                     scratch.path("job-file") + "'\nexec '" +
                                      process_list_spy(scratch, "qpdf-spy", log, "/usr/bin/qpdf") + "' \"$@\"");
 
     Reply reply = invoke("unlock_pdf", unlock_args(input, password, output), settings);
@@ -314,10 +315,9 @@ TEST(UnlockPdf, NoPasswordReachesAnyCommandLine) {
     const std::string processes = read_whole_file(log);
     EXPECT_NE(processes.find(input), std::string::npos) << "the spy saw its own command line";
     EXPECT_EQ(processes.find(password), std::string::npos);
+    // The password lay in a file in memory that no disk holds.
     if (route == Route::qpdf) {
-      EXPECT_EQ(read_whole_file(scratch.path("secret-mode")), "600\n");
-      std::string secret = read_whole_file(scratch.path("secret-path"));
-      EXPECT_FALSE(std::filesystem::exists(secret.substr(0, secret.size() - 1)));
+      EXPECT_EQ(read_whole_file(scratch.path("job-file")).rfind("/memfd:", 0), 0u);
     }
   }
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
@@ -114,6 +115,41 @@ TEST(RedactPdf, NothingRedactedStaysAnywhereInTheFile) {
   for (const char* kept : {"first", "second", "form"}) EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
+// Several terms in one run: each redacted in turn on what the ones before it
+// left, the counts summed, and nothing but the output written beside it.
+TEST(RedactPdf, SeveralTermsInOneRun) {
+  Scratch scratch;
+  auto input = hits_across_pages(scratch);
+  auto out = scratch.path("out.pdf");
+  // "secret one" is gone once "secret" is: it counts nothing, as in a chain of one-term runs.
+  Json args = {{"filePath", input},
+               {"outputPath", out},
+               {"searchTexts", {"secret", "alpha", "secret one", "nothing", "secret"}}};
+  auto reply = invoke("redact_pdf", args);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
+                                           {"total_redacted", 7},
+                                           {"total_pages", 3},
+                                           {"message", "Đã bôi đen 7 vị trí trên 3 trang!"}}));
+  auto texts = pdf_page_texts(out);
+  ASSERT_EQ(texts.size(), 3u);
+  for (int page = 1; page <= 3; ++page) {
+    for (const std::string term : {"secret", "alpha", "nothing"}) {
+      SCOPED_TRACE("page " + std::to_string(page) + ", " + term);
+      EXPECT_EQ(lower(texts[static_cast<size_t>(page - 1)]).find(term), std::string::npos);
+      EXPECT_EQ(lower(page_content(out, page)).find(term), std::string::npos);
+    }
+  }
+  EXPECT_NE(texts[0].find("keep this line"), std::string::npos);
+  EXPECT_NE(texts[2].find("to hide"), std::string::npos);
+
+  std::vector<std::string> beside;
+  for (const auto& entry : std::filesystem::directory_iterator(scratch.root()))
+    beside.push_back(entry.path().filename().string());
+  std::sort(beside.begin(), beside.end());
+  EXPECT_EQ(beside, (std::vector<std::string>{"in.pdf", "out.pdf"}));
+}
+
 TEST(RedactPdf, TextFoundNowhereStillWritesTheOutput) {
   Scratch scratch;
   auto input = hits_across_pages(scratch);
@@ -172,6 +208,12 @@ TEST(RedactPdf, Failures) {
   reply = invoke("redact_pdf", redact_args(scratch.path("junk.pdf"), out, "x"));
   EXPECT_EQ(reply.body.rfind("Lỗi redact: ", 0), 0u) << reply.body;
   EXPECT_EQ(reply.body.find("swig"), std::string::npos) << "the script's own report comes first: " << reply.body;
+  for (const Json& terms : {Json::array(), Json{"x", " "}}) {
+    reply = invoke("redact_pdf", {{"filePath", scratch.path("in.pdf")}, {"outputPath", out}, {"searchTexts", terms}});
+    EXPECT_EQ(reply.body, "Chưa nhập từ khóa cần bôi đen.") << terms;
+  }
+  reply = invoke("redact_pdf", {{"filePath", scratch.path("in.pdf")}, {"outputPath", out}, {"searchTexts", "x"}});
+  EXPECT_EQ(reply.body.rfind("invalid args `searchTexts` for command `redact_pdf`: invalid type", 0), 0u) << reply.body;
   reply = invoke("redact_pdf", redact_args(scratch.path("locked.pdf"), out, "Page"));
   EXPECT_EQ(reply.body, "Lỗi redact: ValueError: the document is encrypted");
   EXPECT_EQ(read_whole_file(out), "earlier output") << "failed runs leave the output alone";

@@ -2,6 +2,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <thread>
+
+#include "lib/leftovers.h"
 #include "lib/script_run.h"
 #include "support/test_support.h"
 
@@ -27,6 +31,27 @@ TEST(ScriptRun, ArgumentsArriveUnchanged) {
   ASSERT_TRUE(run.ok()) << run.error();
   EXPECT_EQ(run->exit_code, 0) << run->err;
   EXPECT_EQ(Json::parse(run->out), Json(args));
+}
+
+TEST(ScriptRun, ArgumentsTooLargeForACommandLineArriveUnchangedAheadOfTheInput) {
+  // Past what one argument may hold: they travel on standard input instead.
+  const std::vector<std::string> args = {std::string(200 * 1024, 'p') + "\nline two", "", "two words",
+                                         "\xff\xfe not UTF-8", "-c"};
+  auto run = run_python_script(kPython,
+                               "import os, sys\n"
+                               "for a in sys.argv[1:]: print(os.fsencode(a).hex())\n"
+                               "print(sys.stdin.read())\n",
+                               args, "the script's own input");
+  ASSERT_TRUE(run.ok()) << run.error();
+  EXPECT_EQ(run->exit_code, 0) << run->err;
+  std::vector<std::string> expected;
+  for (const auto& arg : args) {
+    std::string hex;
+    for (unsigned char c : arg) hex += "0123456789abcdef"[c >> 4], hex += "0123456789abcdef"[c & 15];
+    expected.push_back(hex);
+  }
+  expected.push_back("the script's own input");
+  EXPECT_EQ(text_lines(run->out), expected);
 }
 
 TEST(ScriptRun, NulInsideAnArgumentIsAStartError) {
@@ -118,6 +143,32 @@ TEST(ProcessRun, NoDescriptorOfTheProgramLeaksIntoTheChild) {
   for (const auto& line : lines) EXPECT_NE(line, std::to_string(leaked));
 }
 
+TEST(ProcessRun, CleanUpOfAnEndingProgramEndsHelpersAndRemovesTemporaryFiles) {
+  // What the program does when its window closes while a tool still runs.
+  auto folder = TempDir::create("zarvo-leftover-test-");
+  ASSERT_TRUE(folder.ok());
+  const std::string started = folder->file("started");
+  auto output = OutputFile::beside(folder->file("out.pdf"));
+  ASSERT_TRUE(output.ok());
+  std::optional<Result<ProcessResult>> run;
+  std::thread tool([&] {
+    ProcessSpec request;
+    request.program = "/bin/sh";
+    request.args = {"-c", "echo > '" + started + "'; exec sleep 60"};
+    run = run_process(request);
+  });
+  while (!std::filesystem::exists(started)) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The runner lists its child right after starting it; give it that moment.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+  leftovers::clean_up();
+  tool.join();
+  ASSERT_TRUE(run && run->ok());
+  EXPECT_EQ(run->value().exit_code, 128 + SIGKILL);
+  EXPECT_FALSE(std::filesystem::exists(output->path()));
+  EXPECT_FALSE(std::filesystem::exists(folder->path()));
+}
+
 TEST(ScriptOutput, LossyDecoding) {
   EXPECT_EQ(string_from_utf8_lossy("ok Đ"), "ok Đ");
   EXPECT_EQ(string_from_utf8_lossy("a\xff" "b"), "a\xEF\xBF\xBD" "b");
@@ -140,6 +191,10 @@ TEST(ScriptOutput, LinesAndPaths) {
   EXPECT_EQ(collect_script_output_paths("/o/1.pdf\n\n /o/2.pdf\nDONE:2\n"), (V{"/o/1.pdf", " /o/2.pdf"}));
   EXPECT_EQ(collect_script_output_paths("DONE:0\n"), V{});
   EXPECT_EQ(collect_script_output_paths("done:1\n"), V{"done:1"});
+  // Path records: any byte, a line break included; other lines and broken
+  // records are no paths.
+  EXPECT_EQ(collect_path_records("warning\nPATH:2f610a62\r\nPATH:2F\nPATH:2f6\nPATH:zz\nPATH:\nDONE:2\n"),
+            (V{"/a\nb", "/", ""}));
 }
 
 TEST(ScriptOutput, FirstCharactersNeverCutACharacter) {

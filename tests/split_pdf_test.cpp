@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support/page_tool_fixtures.h"
@@ -109,6 +110,71 @@ TEST_P(SplitBothPaths, PageThatCannotBeWrittenStopsAfterTheEarlierOnes) {
   EXPECT_EQ(left, (std::vector<std::string>{"in_page_1.pdf", "in_page_2.pdf"}));  // no temporary files
 }
 
+Json split_args(const std::string& input, const std::string& folder, const Json& ranges) {
+  auto args = split_args(input, folder);
+  args["ranges"] = ranges;
+  return args;
+}
+
+std::vector<std::string> folder_entries(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(file_name(entry.path()));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_P(SplitBothPaths, WritesOneFilePerRangeInRangeOrder) {
+  const auto input = scratch.path("in.pdf");
+  make_numbered_pdf(input, 8);
+  struct Case {
+    Json ranges;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> texts;
+    std::string message;
+  } cases[] = {
+      {Json::parse("[[1, 2], [3, 5], [6, 8]]"),
+       {"in_pages_1-2.pdf", "in_pages_3-5.pdf", "in_pages_6-8.pdf"},
+       {{"Page 1", "Page 2"}, {"Page 3", "Page 4", "Page 5"}, {"Page 6", "Page 7", "Page 8"}},
+       "Đã tách 8 trang thành 3 file PDF!"},
+      {Json::parse("[[1, 1], [2, 2], [3, 8]]"),
+       {"in_page_1.pdf", "in_page_2.pdf", "in_pages_3-8.pdf"},
+       {{"Page 1"}, {"Page 2"}, {"Page 3", "Page 4", "Page 5", "Page 6", "Page 7", "Page 8"}},
+       "Đã tách 8 trang thành 3 file PDF!"},
+      {Json::parse("[[1, 8]]"), {"in_pages_1-8.pdf"}, {{"Page 1", "Page 2", "Page 3", "Page 4", "Page 5", "Page 6",
+                                                          "Page 7", "Page 8"}},
+       "Đã tách 8 trang thành 1 file PDF!"},
+      // Pages outside every range are left out.
+      {Json::parse("[[2, 3], [7, 7]]"), {"in_pages_2-3.pdf", "in_page_7.pdf"}, {{"Page 2", "Page 3"}, {"Page 7"}},
+       "Đã tách 3 trang thành 2 file PDF!"},
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const auto& c = cases[k];
+    SCOPED_TRACE(c.ranges.dump());
+    const auto folder = scratch.path("out" + std::to_string(k));
+    auto reply = invoke("split_pdf", split_args(input, folder, c.ranges), settings);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body)["message"], c.message);
+    auto paths = output_paths(reply);
+    ASSERT_EQ(paths.size(), c.names.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+      EXPECT_EQ(file_name(paths[i]), c.names[i]);
+      EXPECT_EQ(pdf_page_texts(paths[i]), c.texts[i]);
+    }
+    auto sorted = c.names;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(folder_entries(folder), sorted);  // no temporary files left
+  }
+}
+
+TEST_P(SplitBothPaths, RangeBeyondTheDocumentIsRefusedBeforeAnythingIsWritten) {
+  const auto input = scratch.path("in.pdf"), folder = scratch.path("out");
+  make_numbered_pdf(input, 8);
+  auto reply = invoke("split_pdf", split_args(input, folder, Json::parse("[[1, 2], [3, 9]]")), settings);
+  ASSERT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body, "Khoảng trang 3-9 không hợp lệ. File có 8 trang.");
+  EXPECT_TRUE(folder_entries(folder).empty());
+}
+
 INSTANTIATE_TEST_SUITE_P(Paths, SplitBothPaths, testing::Values(ToolPath::script, ToolPath::in_process),
                          tool_path_name);
 
@@ -122,6 +188,35 @@ TEST(SplitPdf, OutputFolderThatCannotBeMadeIsRefused) {
     ASSERT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, "Không thể tạo thư mục: Not a directory (os error 20)");
   }
+}
+
+TEST(SplitPdf, RangesOutOfOrderAreRefusedBeforeAnyWork) {
+  Scratch scratch;
+  const auto input = scratch.path("in.pdf"), folder = scratch.path("out");
+  make_numbered_pdf(input, 8);
+  struct Case {
+    std::string ranges, message;
+  } cases[] = {
+      {"[]", "Chưa chọn khoảng trang nào để tách."},
+      {"[[0, 2]]", "Khoảng trang 0-2 không hợp lệ."},
+      {"[[1, 2], [5, 3]]", "Khoảng trang 5-3 không hợp lệ."},
+      {"[[1, 3], [3, 5]]", "Các khoảng trang phải tăng dần và không chồng lên nhau: 1-3 và 3-5."},
+      {"[[4, 5], [1, 2]]", "Các khoảng trang phải tăng dần và không chồng lên nhau: 4-5 và 1-2."},
+      {"[[2, 2], [2, 2]]", "Các khoảng trang phải tăng dần và không chồng lên nhau: 2 và 2."},
+      {"[[1, 2, 3]]", "invalid args `ranges` for command `split_pdf`: invalid length 3, expected a page range [first, last]"},
+      {"[3]", "invalid args `ranges` for command `split_pdf`: invalid type: integer `3`, expected a page range [first, last]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.ranges);
+    auto reply = invoke("split_pdf", split_args(input, folder, Json::parse(c.ranges)));
+    ASSERT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, c.message);
+    EXPECT_FALSE(std::filesystem::exists(folder));
+  }
+  // Null is the same as no ranges: one file per page.
+  auto reply = invoke("split_pdf", split_args(input, folder, nullptr));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(output_paths(reply).size(), 8u);
 }
 
 TEST(SplitPdf, NamesFilesAfterTheInputsStem) {

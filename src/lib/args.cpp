@@ -137,6 +137,12 @@ std::vector<std::string> Args::text_list(std::string_view key) const {
   return read(key, [](const Json& v) { return list_of<std::string>(v, read_value::text); });
 }
 
+std::optional<std::vector<std::string>> Args::optional_text_list(std::string_view key) const {
+  const Json* value = optional(key);
+  if (!value || value->is_null()) return std::nullopt;
+  return text_list(key);
+}
+
 std::vector<std::uint32_t> Args::u32_list(std::string_view key) const {
   return read(key, [](const Json& v) { return list_of<std::uint32_t>(v, read_value::u32); });
 }

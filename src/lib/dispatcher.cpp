@@ -1,8 +1,11 @@
 #include "lib/dispatcher.h"
 
+#include <pthread.h>
+
 #include <exception>
 #include <future>
-#include <thread>
+#include <memory>
+#include <system_error>
 
 #include "lib/format.h"
 
@@ -48,6 +51,33 @@ void send(const ReplySink& sink, Reply reply) {
   }
 }
 
+// The stack of a task's thread, whatever the process's limit says: PDF work
+// walks object structures (in QPDF) recursively. The depth limits on the
+// files the tools accept (see pdf_io.h) keep well inside it.
+constexpr size_t kTaskStack = 16 * 1024 * 1024;
+
+// Starts a detached thread running `work`; throws std::system_error when no
+// thread can be made.
+void start_detached(std::function<void()> work) {
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kTaskStack);
+  pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+  auto owned = std::make_unique<std::function<void()>>(std::move(work));
+  pthread_t thread;
+  int error = pthread_create(
+      &thread, &attributes,
+      [](void* argument) -> void* {
+        std::unique_ptr<std::function<void()>> task(static_cast<std::function<void()>*>(argument));
+        (*task)();
+        return nullptr;
+      },
+      owned.get());
+  pthread_attr_destroy(&attributes);
+  if (error != 0) throw std::system_error(error, std::generic_category());
+  owned.release();  // the thread owns it now
+}
+
 }  // namespace
 
 bool Dispatcher::dispatch(CommandCall call) const {
@@ -60,12 +90,13 @@ bool Dispatcher::dispatch(CommandCall call) const {
   // A thread per task: a tool may wait on a script for as long as it runs, so
   // a fixed pool could be starved by a few hung calls. Nothing joins the task;
   // its only output is its reply.
+  auto task = std::make_shared<CommandCall>(std::move(call));
   try {
-    std::thread([command, settings = settings_, call = std::move(call)]() mutable {
-      send(call.reply, run_command(*command, call.payload, settings));
-    }).detach();
+    start_detached([command, settings = settings_, task] {
+      send(task->reply, run_command(*command, task->payload, settings));
+    });
   } catch (const std::system_error& e) {
-    send(call.reply, Reply::failure(std::string("Không thể bắt đầu tác vụ: ") + e.what()));
+    send(task->reply, Reply::failure(std::string("Không thể bắt đầu tác vụ: ") + e.what()));
   }
   return true;
 }

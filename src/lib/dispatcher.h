@@ -71,6 +71,8 @@ class Args {
   std::optional<std::uint32_t> optional_u32(std::string_view key) const;
   std::optional<std::uint64_t> optional_u64(std::string_view key) const;
   std::vector<std::string> text_list(std::string_view key) const;
+  // Absent or null: nothing.
+  std::optional<std::vector<std::string>> optional_text_list(std::string_view key) const;
   std::vector<std::uint32_t> u32_list(std::string_view key) const;
 
   // A required argument read by a reader of the caller's own (record
@@ -83,6 +85,16 @@ class Args {
     } catch (const ValueError& e) {
       throw invalid(key, e.what());
     }
+  }
+
+  // An optional argument read by a reader of the caller's own; absent or
+  // null gives nothing.
+  template <class Reader>
+  auto read_optional(std::string_view key, Reader reader) const
+      -> std::optional<decltype(reader(std::declval<const Json&>()))> {
+    const Json* value = optional(key);
+    if (!value || value->is_null()) return std::nullopt;
+    return read(key, reader);
   }
 
   std::string_view command() const { return command_; }

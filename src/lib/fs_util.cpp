@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include "lib/format.h"
+#include "lib/leftovers.h"
+
 namespace zarvo {
 
 std::string os_error_text(int error_number) {
@@ -78,9 +81,34 @@ Result<std::string> read_file(const std::string& path, std::optional<std::uint64
   return bytes;
 }
 
-bool holds_pdf(const std::string& path) {
-  auto head = read_file(path, 4);
-  return head && head->rfind("%PDF-", 0) == 0;
+Status check_input_file(const std::string& path, std::string_view name) {
+  auto metadata = path_metadata(path);
+  if (!metadata) return Status::failure(format_message("{} không tồn tại: {}", {name, path}));
+  // A folder fails at once where the tool reads it, with the tool's own
+  // message; a FIFO or a device would keep a reader waiting forever (or
+  // feed it without end).
+  if (!S_ISREG(metadata->st_mode) && !S_ISDIR(metadata->st_mode))
+    return Status::failure(format_message("{} không phải là file thông thường (FIFO hay thiết bị): {}", {name, path}));
+  return success();
+}
+
+Status write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Status::failure(os_error_text(errno));
+    }
+    bytes.remove_prefix(static_cast<size_t>(n));
+  }
+  return success();
+}
+
+Status close_checked(int fd) {
+  // Linux releases the descriptor even when close reports an error: never
+  // retry it.
+  if (::close(fd) != 0 && errno != EINTR) return Status::failure(os_error_text(errno));
+  return success();
 }
 
 Result<OutputFile> OutputFile::beside(const std::string& final_path) {
@@ -93,10 +121,13 @@ Result<OutputFile> OutputFile::beside(const std::string& final_path) {
   bool replaces = ::stat(final_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string temp = folder + "/." + target.filename().string() + "." + random_suffix() + ".tmp";
+    leftovers::add_temp_path(temp);  // before it exists: an ending program removes it
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0) {
-      if (errno == EEXIST) continue;
-      return R::failure(os_error_text(errno));
+      int error = errno;
+      leftovers::drop_temp_path(temp);
+      if (error == EEXIST) continue;
+      return R::failure(os_error_text(error));
     }
     if (replaces) (void)::fchmod(fd, existing.st_mode & 07777);
     ::close(fd);
@@ -111,7 +142,9 @@ OutputFile::OutputFile(OutputFile&& other) noexcept
 }
 
 OutputFile::~OutputFile() {
-  if (!done_ && !temp_path_.empty()) ::unlink(temp_path_.c_str());
+  if (done_ || temp_path_.empty()) return;
+  ::unlink(temp_path_.c_str());
+  leftovers::drop_temp_path(temp_path_);
 }
 
 std::uint64_t OutputFile::size() const {
@@ -120,45 +153,55 @@ std::uint64_t OutputFile::size() const {
 }
 
 Status OutputFile::commit() {
-  // Flush the data before the rename makes it the user's file.
-  {
-    Fd f{::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (f.fd >= 0) (void)::fsync(f.fd);
+  // The data must be on the disk before the rename makes it the user's
+  // file: a write the disk refuses late shows up here.
+  int fd = ::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  if (::fsync(fd) != 0) {
+    Status failed = Status::failure(os_error_text(errno));
+    ::close(fd);
+    return failed;
   }
+  if (auto closed = close_checked(fd); !closed) return closed;
   return commit_flushed();
 }
 
 Status OutputFile::commit_flushed() {
   if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) return Status::failure(os_error_text(errno));
   done_ = true;
+  leftovers::drop_temp_path(temp_path_);
   return success();
 }
 
-Result<TempDir> TempDir::create(const std::string& prefix) {
-  std::string pattern = temp_root() + "/" + prefix + "XXXXXX";
-  if (!::mkdtemp(pattern.data())) return Result<TempDir>::failure(os_error_text(errno));
-  return TempDir(pattern);
+Result<TempDir> TempDir::create(const std::string& prefix) { return create_in(temp_root(), prefix); }
+
+Result<TempDir> TempDir::create_in(const std::string& folder, const std::string& prefix) {
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string path = folder + "/" + prefix + random_suffix();
+    leftovers::add_temp_path(path);  // before it exists: an ending program removes it
+    if (::mkdir(path.c_str(), 0700) == 0) return TempDir(path);
+    int error = errno;
+    leftovers::drop_temp_path(path);
+    if (error != EEXIST) return Result<TempDir>::failure(os_error_text(error));
+  }
+  return Result<TempDir>::failure(os_error_text(EEXIST));
 }
 
 TempDir::~TempDir() {
   if (path_.empty()) return;
   std::error_code ignored;
   std::filesystem::remove_all(path_, ignored);
+  leftovers::drop_temp_path(path_);
 }
 
 Status write_private_file(const std::string& path, std::string_view bytes) {
-  Fd f{::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600)};
-  if (f.fd < 0) return Status::failure(os_error_text(errno));
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(f.fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return Status::failure(os_error_text(errno));
-    }
-    written += static_cast<size_t>(n);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  if (auto written = write_all(fd, bytes); !written) {
+    ::close(fd);
+    return written;
   }
-  return success();
+  return close_checked(fd);
 }
 
 }  // namespace zarvo

@@ -1,7 +1,7 @@
 // zarvo-invoke: runs one command through the dispatcher from a shell, the
 // way the window would, and prints its reply as JSON text.
 //
-//   zarvo-invoke [--python=PATH] [--qpdf=PATH] [--credential-service=NAME] COMMAND [JSON-ARGS]
+//   zarvo-invoke [--python=PATH] [--qpdf=PATH] [--browser=PATH] [--credential-service=NAME] COMMAND [JSON-ARGS]
 //
 // Exit 0 with the reply value on success, 1 with the message (as a JSON
 // string) on failure, 2 on bad usage.
@@ -11,18 +11,22 @@
 #include <string_view>
 
 #include "lib/dispatcher.h"
+#include "lib/leftovers.h"
 
 namespace {
 
 int usage(const std::string& why) {
   std::cerr << "zarvo-invoke: " << why << "\n"
-            << "usage: zarvo-invoke [--python=PATH] [--qpdf=PATH] [--credential-service=NAME] COMMAND [JSON-ARGS]\n";
+            << "usage: zarvo-invoke [--python=PATH] [--qpdf=PATH] [--browser=PATH] [--credential-service=NAME] COMMAND "
+               "[JSON-ARGS]\n";
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Interrupted, a command ends its helpers and removes its temporary files.
+  zarvo::leftovers::clean_up_on_termination_signals();
   zarvo::Settings settings;
   int i = 1;
   for (; i < argc; ++i) {
@@ -31,6 +35,8 @@ int main(int argc, char** argv) {
       settings.python = std::string(arg.substr(9));
     else if (arg.rfind("--qpdf=", 0) == 0)
       settings.qpdf = std::string(arg.substr(7));
+    else if (arg.rfind("--browser=", 0) == 0)
+      settings.browsers = {std::string(arg.substr(10))};
     else if (arg.rfind("--credential-service=", 0) == 0)
       settings.credential_service = std::string(arg.substr(21));
     else if (arg.rfind("--", 0) == 0)

@@ -1,8 +1,20 @@
 #include "lib/pdf_io.h"
 
+#include <fcntl.h>
+#include <qpdf/InputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <set>
+#include <stdexcept>
+
+#include "lib/format.h"
 #include "lib/fs_util.h"
 
 namespace zarvo {
@@ -10,6 +22,107 @@ namespace zarvo {
 std::string error_text(const std::exception& e) {
   if (auto* sys = dynamic_cast<const QPDFSystemError*>(&e)) return os_error_text(sys->getErrno());
   return e.what();
+}
+
+Result<std::uint32_t> check_page_tree(QPDF& pdf) {
+  using R = Result<std::uint32_t>;
+  QPDFObjectHandle tree;
+  try {
+    tree = pdf.getRoot().getKey("/Pages");
+  } catch (const std::exception&) {
+    return std::uint32_t{0};  // no catalog: whoever needs one says so
+  }
+  auto is_node = [](QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); };
+  if (!is_node(tree)) return std::uint32_t{0};
+
+  // The path from the root down to the node being walked, and where each
+  // node's walk through its kids stands.
+  struct Step {
+    QPDFObjectHandle kids;
+    int next = 0;
+  };
+  std::vector<Step> path;
+  std::set<QPDFObjGen> nodes_seen;
+  std::uint32_t pages = 0;
+  auto enter = [&](QPDFObjectHandle node) -> Status {
+    if (node.isIndirect() && !nodes_seen.insert(node.getObjGen()).second)
+      return Status::failure("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
+    if (path.size() >= static_cast<size_t>(kMaxPageTreeDepth))
+      return Status::failure(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
+                                            {std::to_string(kMaxPageTreeDepth)}));
+    auto kids = node.getKey("/Kids");
+    path.push_back({kids.isArray() ? kids : QPDFObjectHandle::newArray(), 0});
+    return success();
+  };
+  try {
+    if (auto entered = enter(tree); !entered) return R::failure(entered.error());
+    while (!path.empty()) {
+      Step& step = path.back();
+      if (step.next >= step.kids.getArrayNItems()) {
+        path.pop_back();
+        continue;
+      }
+      auto kid = step.kids.getArrayItem(step.next++);
+      if (is_node(kid)) {
+        if (auto entered = enter(kid); !entered) return R::failure(entered.error());
+      } else {
+        ++pages;
+      }
+    }
+  } catch (const std::exception& e) {
+    return R::failure(error_text(e));
+  }
+  return pages;
+}
+
+Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages) {
+  // Mirrors what QPDF follows when it copies a page: everything the page
+  // refers to, except page tree nodes and other pages, each object once.
+  std::set<QPDFObjGen> seen;
+  struct Step {
+    std::vector<QPDFObjectHandle> children;
+    size_t next = 0;
+  };
+  auto children_of = [](QPDFObjectHandle object) {
+    std::vector<QPDFObjectHandle> children;
+    if (object.isStream()) object = object.getDict();
+    if (object.isArray()) {
+      children = object.getArrayAsVector();
+    } else if (object.isDictionary()) {
+      for (auto& [key, value] : object.getDictAsMap()) children.push_back(value);
+    }
+    return children;
+  };
+  try {
+    for (const auto& page : pages) {
+      std::vector<Step> path;
+      auto enter = [&](QPDFObjectHandle object, bool top) -> Status {
+        if (object.isPagesObject()) return success();
+        if (object.isIndirect()) {
+          if (!seen.insert(object.getObjGen()).second) return success();
+          if (!top && object.isPageObject()) return success();
+        }
+        if (path.size() >= static_cast<size_t>(kMaxCopyDepth))
+          return Status::failure(format_message("trang có chuỗi đối tượng lồng quá sâu (hơn {} cấp)",
+                                                {std::to_string(kMaxCopyDepth)}));
+        path.push_back({children_of(object), 0});
+        return success();
+      };
+      if (auto entered = enter(page, true); !entered) return entered;
+      while (!path.empty()) {
+        Step& step = path.back();
+        if (step.next >= step.children.size()) {
+          path.pop_back();
+          continue;
+        }
+        auto child = step.children[step.next++];
+        if (auto entered = enter(child, false); !entered) return entered;
+      }
+    }
+  } catch (const std::exception& e) {
+    return Status::failure(error_text(e));
+  }
+  return success();
 }
 
 Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password) {
@@ -21,6 +134,7 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
+    if (auto tree = check_page_tree(*pdf); !tree) return R::failure(tree.error());
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
     return R::failure(error_text(e));
@@ -34,17 +148,206 @@ std::unique_ptr<QPDF> new_empty_pdf() {
   return pdf;
 }
 
-Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure) {
-  auto output = OutputFile::beside(path);
-  if (!output) return Status::failure(output.error());
+namespace {
+
+// The writer's output into an open file, in large pieces, every write
+// checked: the writer's own file output ignores a failed flush, so a full
+// disk would pass for a written file. It never throws: the writer finishes
+// its pipelines from destructors, where an exception would end the program.
+// After the first failure it drops the rest; the caller asks error().
+class FileSink : public Pipeline {
+ public:
+  explicit FileSink(int fd) : Pipeline("output file", nullptr), fd_(fd) { buffer_.reserve(kPiece); }
+
+  void write(unsigned char const* data, size_t len) override {
+    if (error_ != 0) return;
+    buffer_.append(reinterpret_cast<const char*>(data), len);
+    if (buffer_.size() >= kPiece) flush_buffer();
+  }
+  void finish() override { flush_buffer(); }
+
+  // The system's error number of the first failed write, or 0.
+  int error() const { return error_; }
+
+ private:
+  static constexpr size_t kPiece = 1 << 20;
+
+  void flush_buffer() {
+    std::string_view rest = buffer_;
+    while (!rest.empty() && error_ == 0) {
+      ssize_t n = ::write(fd_, rest.data(), rest.size());
+      if (n >= 0)
+        rest.remove_prefix(static_cast<size_t>(n));
+      else if (errno != EINTR)
+        error_ = errno;
+    }
+    buffer_.clear();
+  }
+
+  int fd_;
+  int error_ = 0;
+  std::string buffer_;
+};
+
+}  // namespace
+
+Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
+                      bool flush) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  FileSink sink(fd);
   try {
-    QPDFWriter writer(pdf, output->path().c_str());
+    QPDFWriter writer(pdf);
+    writer.setOutputPipeline(&sink);
     if (configure) configure(writer);
     writer.write();
   } catch (const std::exception& e) {
-    return Status::failure(error_text(e));
+    ::close(fd);
+    return Status::failure(sink.error() != 0 ? os_error_text(sink.error()) : error_text(e));
   }
-  return output->commit();
+  if (sink.error() != 0) {
+    ::close(fd);
+    return Status::failure(os_error_text(sink.error()));
+  }
+  if (flush && ::fsync(fd) != 0) {
+    Status failed = Status::failure(os_error_text(errno));
+    ::close(fd);
+    return failed;
+  }
+  return close_checked(fd);
+}
+
+Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure) {
+  auto output = OutputFile::beside(path);
+  if (!output) return Status::failure(output.error());
+  if (auto written = write_pdf_file(pdf, output->path(), configure); !written) return written;
+  return output->commit_flushed();
+}
+
+namespace {
+
+// A file read in blocks with pread, for a look at a PDF's structure without
+// holding the file in memory. QPDF's own file source seeks the file for
+// every read: about ten times slower on a long document.
+class BlockFileSource : public InputSource {
+ public:
+  BlockFileSource(std::string name, int fd, qpdf_offset_t size) : name_(std::move(name)), fd_(fd), size_(size) {}
+  ~BlockFileSource() override { ::close(fd_); }
+
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return offset_; }
+  void rewind() override { offset_ = 0; }
+  void unreadCh(char) override {
+    if (offset_ > 0) --offset_;
+  }
+
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? offset_ : size_;
+    if (base + offset < 0) throw std::runtime_error(name_ + ": seek before the start of the file");
+    offset_ = base + offset;
+  }
+
+  size_t read(char* buffer, size_t length) override {
+    last_offset = offset_;
+    size_t done = 0;
+    while (done < length && offset_ < size_) {
+      if (!in_block(offset_)) load_block(offset_);
+      size_t from = static_cast<size_t>(offset_ - block_start_);
+      size_t n = std::min(length - done, block_.size() - from);
+      if (n == 0) break;
+      std::memcpy(buffer + done, block_.data() + from, n);
+      done += n;
+      offset_ += static_cast<qpdf_offset_t>(n);
+    }
+    return done;
+  }
+
+  // Moves past the next run of line-end characters and gives where it began
+  // (the end of the file when there is none).
+  qpdf_offset_t findAndSkipNextEOL() override {
+    char c = 0;
+    while (read(&c, 1) == 1)
+      if (c == '\r' || c == '\n') {
+        qpdf_offset_t eol = offset_ - 1;
+        while (read(&c, 1) == 1)
+          if (c != '\r' && c != '\n') {
+            --offset_;
+            break;
+          }
+        last_offset = eol;
+        return eol;
+      }
+    last_offset = size_;
+    return size_;
+  }
+
+ private:
+  static constexpr size_t kBlock = 64 * 1024;
+
+  bool in_block(qpdf_offset_t at) const {
+    return at >= block_start_ && at < block_start_ + static_cast<qpdf_offset_t>(block_.size());
+  }
+
+  void load_block(qpdf_offset_t at) {
+    block_start_ = at - at % static_cast<qpdf_offset_t>(kBlock);
+    block_.resize(kBlock);
+    ssize_t got;
+    while ((got = ::pread(fd_, block_.data(), kBlock, block_start_)) < 0)
+      if (errno != EINTR) throw QPDFSystemError(name_, errno);
+    block_.resize(static_cast<size_t>(got));
+  }
+
+  std::string name_;
+  int fd_;
+  qpdf_offset_t size_;
+  qpdf_offset_t offset_ = 0;
+  qpdf_offset_t block_start_ = 0;
+  std::string block_;
+};
+
+// Opens a PDF file for a look at its structure: objects are read from the
+// file only when asked for.
+Result<std::unique_ptr<QPDF>> open_for_checking(const std::string& path, const std::string& password,
+                                               bool allow_recovery) {
+  using R = Result<std::unique_ptr<QPDF>>;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return R::failure(os_error_text(errno));
+  struct stat st {};
+  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : !S_ISREG(st.st_mode) ? EINVAL : 0;
+  if (error != 0) {
+    ::close(fd);
+    return R::failure(os_error_text(error));
+  }
+  auto source = std::make_shared<BlockFileSource>(path, fd, st.st_size);
+  auto pdf = std::make_unique<QPDF>();
+  pdf->setSuppressWarnings(true);
+  pdf->setAttemptRecovery(allow_recovery);
+  try {
+    pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
+  } catch (const std::exception& e) {
+    return R::failure(error_text(e));
+  }
+  return pdf;
+}
+
+}  // namespace
+
+Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password) {
+  auto pdf = open_for_checking(path, password, true);
+  if (!pdf) return Result<std::uint32_t>::failure(pdf.error());
+  return check_page_tree(**pdf);
+}
+
+Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password) {
+  // A non-regular file or one that cannot be read fails in the open below.
+  auto pdf = open_for_checking(path, password, false);
+  if (!pdf) return Status::failure(pdf.error());
+  auto found = check_page_tree(**pdf);
+  if (!found) return Status::failure(found.error());
+  if (pages && *found != *pages)
+    return Status::failure(format_message("file có {} trang thay vì {} trang",
+                                          {std::to_string(*found), std::to_string(*pages)}));
+  return success();
 }
 
 }  // namespace zarvo

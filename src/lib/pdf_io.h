@@ -3,9 +3,12 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/result.h"
 
@@ -29,18 +32,55 @@ class LoadedPdf {
 };
 
 // Reads the whole file and parses it, with QPDF's warnings kept off the
-// program's stderr. The error is the system's text when the file cannot be
-// read, otherwise QPDF's own.
+// program's stderr, and checks its page tree (check_page_tree): a file whose
+// tree loops or nests too deeply is refused here, before anything walks it.
+// The error is the system's text when the file cannot be read, otherwise
+// QPDF's own or the page tree's.
 Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password = "");
+
+// QPDF walks a page tree recursively: a tree nested thousands of levels deep
+// overflows the stack and ends the program, and one whose /Kids lead back to
+// a node already walked makes it throw, which callers could take for "no
+// pages". This walks the tree without recursion, as QPDF would (a kid that
+// has /Kids is a node, any other kid a page), and refuses both with a
+// message for the user; otherwise it gives the number of pages (0 without a
+// page tree).
+inline constexpr int kMaxPageTreeDepth = 1000;
+Result<std::uint32_t> check_page_tree(QPDF& pdf);
+
+// Copying a page into another document follows everything the page refers
+// to, recursively: a chain of objects a hundred thousand links long would
+// overflow the stack. Refuses (with a message for the user) pages of `pdf`
+// whose copies would follow a chain deeper than this.
+inline constexpr int kMaxCopyDepth = 20000;
+Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages);
 
 // A new empty document (for building outputs page by page).
 std::unique_ptr<QPDF> new_empty_pdf();
+
+// Writes the document into the file at `path` (created or emptied), every
+// write checked; with `flush` the data is on the disk when it returns. The
+// error is the system's text, or QPDF's when the document cannot be written.
+Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure = {},
+                      bool flush = true);
 
 // Writes the document to a temporary file beside `path` and renames it over
 // `path` once the write succeeded, so a failure leaves any earlier file as it
 // was. `configure` may set writer options (compression, object streams).
 Status save_pdf(QPDF& pdf, const std::string& path,
                 const std::function<void(QPDFWriter&)>& configure = {});
+
+// The check a PDF written by a helper program must pass before it counts:
+// it opens as a whole file (its cross-reference data found where its end
+// says, no reconstruction: a file cut short fails), its page tree is sound
+// and, when given, it has exactly `pages` pages. An encrypted output is
+// opened with `password`. The error says what is wrong, for messages.
+Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages = std::nullopt,
+                        const std::string& password = "");
+
+// The number of pages of a PDF file, read without loading its content; the
+// error is QPDF's or the page tree's.
+Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password = "");
 
 // The text of an exception from QPDF or the standard library, for messages.
 std::string error_text(const std::exception& e);

@@ -1,6 +1,7 @@
 #include "lib/pdf_script.h"
 
 #include "lib/fs_util.h"
+#include "lib/pdf_io.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -25,7 +26,9 @@ PdfScriptReport run_pdf_script(const std::string& python, std::string_view scrip
   if (status.refusal()) return {Kind::refusal, status.value};
   std::string errors = script_errors(run->err);
   if (!status.success()) return {Kind::failure, errors};
-  if (!holds_pdf(output->path()))
+  // What the script wrote must open as a whole PDF: a file cut short by a
+  // full disk must never replace the user's file.
+  if (!check_pdf_output(output->path()))
     return {Kind::failure, errors.empty() ? "Script báo thành công nhưng không ghi ra file PDF." : errors};
   if (auto committed = output->commit(); !committed) return {Kind::failure, committed.error()};
   return {Kind::success, status.value};

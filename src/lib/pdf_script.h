@@ -23,7 +23,8 @@ struct PdfScriptReport {
 // Runs a script whose result is the PDF at `output_path`. The script writes
 // to a new file beside that path (`make_args` receives its path and builds
 // the script's arguments); that file replaces `output_path` only once the
-// script printed its "OK:" line and the file holds a PDF, so a failed run
+// script printed its "OK:" line and the file opens as a whole PDF with a
+// sound page tree (check_pdf_output), so a failed run
 // leaves the user's file as it was, and an output that is also an input is
 // read whole before it is replaced. Without a refusal prefix no refusal line
 // is read. `input`, when given, is the script's standard input.

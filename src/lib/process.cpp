@@ -2,15 +2,20 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "lib/fs_util.h"
+#include "lib/leftovers.h"
 
 extern char** environ;
 
@@ -59,6 +64,139 @@ std::vector<char*> pointers(std::vector<std::string>& strings) {
   return out;
 }
 
+// The program file for a name: a path as given, a bare name looked up in
+// the folders of PATH as a shell would. The error is the system's text.
+Result<std::string> program_file(const std::string& program) {
+  if (program.find('/') != std::string::npos) return program;
+  const char* path = std::getenv("PATH");
+  std::string folders = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  int error = ENOENT;
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    std::string folder = folders.substr(start, end - start);
+    std::string candidate = (folder.empty() ? "." : folder) + "/" + program;
+    struct stat st {};
+    if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+      error = EACCES;
+    }
+    start = end + 1;
+  }
+  return Result<std::string>::failure(os_error_text(error));
+}
+
+// A bytes-only file in memory, positioned at its start.
+Result<int> memory_file_with(const std::string& bytes) {
+  int fd = ::memfd_create("zarvo-helper-data", MFD_CLOEXEC);
+  if (fd < 0) return Result<int>::failure(os_error_text(errno));
+  auto written = write_all(fd, bytes);
+  if (!written || ::lseek(fd, 0, SEEK_SET) != 0) {
+    std::string error = written ? os_error_text(errno) : written.error();
+    ::close(fd);
+    return Result<int>::failure(error);
+  }
+  return fd;
+}
+
+// Everything the child needs, prepared before it starts: between its start
+// and the program it runs, the child may only make system calls.
+struct ChildPlan {
+  const char* file = nullptr;
+  char* const* argv = nullptr;
+  char* const* envp = nullptr;
+  int descriptors[4] = {-1, -1, -1, -1};  // for 0, 1, 2 and 3 (-1: none)
+  const char* null_device = "/dev/null";
+  bool own_group = false;
+  pid_t parent = 0;
+  int exec_error = 0;  // written by the child when the program did not start
+};
+
+// Runs in the child, which shares this program's memory until it starts the
+// program (the parent thread waits meanwhile).
+int start_child(void* plan_pointer) {
+  auto* plan = static_cast<ChildPlan*>(plan_pointer);
+  auto fail = [plan](int error) {
+    plan->exec_error = error;
+    _exit(127);
+  };
+  // Ends with this program, also when it is killed; a parent already gone
+  // before this took effect ends the child at once.
+  if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) fail(errno);
+  if (::getppid() != plan->parent) _exit(127);
+  // No handler of this program may run in the child; then the signals the
+  // parent blocked around the start are let through again.
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) {
+    struct sigaction current {};
+    if (::sigaction(number, nullptr, &current) != 0) continue;
+    bool handled = (current.sa_flags & SA_SIGINFO) || (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+    if (handled || number == SIGPIPE) ::sigaction(number, &default_action, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (plan->own_group && ::setpgid(0, 0) != 0) fail(errno);
+
+  // Move the sources out of the way first, so no dup2 below overwrites a
+  // source that happens to sit on a target number.
+  int moved[4];
+  for (int target = 0; target < 4; ++target) {
+    int source = plan->descriptors[target];
+    if (source < 0 && target == 0 && (source = ::open(plan->null_device, O_RDONLY | O_CLOEXEC)) < 0) fail(errno);
+    moved[target] = source < 0 ? -1 : ::fcntl(source, F_DUPFD_CLOEXEC, 10);
+    if (source >= 0 && moved[target] < 0) fail(errno);
+  }
+  for (int target = 0; target < 4; ++target)
+    if (moved[target] >= 0 && ::dup2(moved[target], target) < 0) fail(errno);
+  // Whatever other threads opened without close-on-exec stays out of the child.
+  ::closefrom(moved[3] >= 0 ? 4 : 3);
+  ::execve(plan->file, plan->argv, plan->envp);
+  fail(errno);
+  return 127;
+}
+
+// Starts the child as posix_spawn does (sharing memory until the program
+// runs, so a large program is not copied), with the death signal set.
+Result<pid_t> start_process(ChildPlan& plan) {
+  constexpr size_t kChildStack = 64 * 1024;
+  void* stack = ::mmap(nullptr, kChildStack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) return Result<pid_t>::failure(os_error_text(errno));
+  plan.parent = ::getpid();
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &previous);
+  pid_t pid = ::clone(start_child, static_cast<char*>(stack) + kChildStack, CLONE_VM | CLONE_VFORK | SIGCHLD, &plan);
+  int clone_error = errno;
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  ::munmap(stack, kChildStack);
+  if (pid < 0) return Result<pid_t>::failure(os_error_text(clone_error));
+  if (plan.exec_error != 0) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return Result<pid_t>::failure(os_error_text(plan.exec_error));
+  }
+  return pid;
+}
+
+// Waits for the child to end, then takes it off the helper list before
+// reaping it (a listed number always names this child).
+Result<int> wait_for_child(pid_t pid) {
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
+    if (errno != EINTR) break;
+  }
+  leftovers::drop_helper(pid);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Result<int>::failure(os_error_text(errno));
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the
 // whole program. Keep it blocked on this thread while feeding the child and
 // discard one that became pending.
@@ -100,42 +238,31 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   std::vector<char*> argv = pointers(argv_strings);
   std::vector<char*> envp = pointers(env_strings);
 
+  auto file = program_file(request.program);
+  if (!file) return R::failure(file.error());
+
   Pipe out, err, in;
   if (!out.open() || !err.open() || (request.input && !in.open())) return R::failure(os_error_text(errno));
-
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (request.input)
-    posix_spawn_file_actions_adddup2(&actions, in.read, 0);
-  else
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out.write, 1);
-  posix_spawn_file_actions_adddup2(&actions, err.write, 2);
-  // Whatever other threads opened without close-on-exec stays out of the child.
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-  sigset_t empty, defaults;
-  sigemptyset(&empty);
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigmask(&attr, &empty);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  if (request.time_limit) {
-    flags |= POSIX_SPAWN_SETPGROUP;
-    posix_spawnattr_setpgroup(&attr, 0);
+  int memory_fd = -1;
+  if (request.memory_file) {
+    auto made = memory_file_with(*request.memory_file);
+    if (!made) return R::failure(made.error());
+    memory_fd = *made;
   }
-  posix_spawnattr_setflags(&attr, flags);
 
-  pid_t pid = -1;
-  bool search = request.program.find('/') == std::string::npos;
-  int rc = search ? posix_spawnp(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data())
-                  : posix_spawn(&pid, request.program.c_str(), &actions, &attr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return R::failure(os_error_text(rc));
+  ChildPlan plan;
+  plan.file = file->c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.descriptors[0] = request.input ? in.read : -1;
+  plan.descriptors[1] = out.write;
+  plan.descriptors[2] = err.write;
+  plan.descriptors[3] = memory_fd;
+  plan.own_group = request.time_limit.has_value();
+  auto started = leftovers::start_helper([&] { return start_process(plan); }, plan.own_group);
+  if (memory_fd >= 0) ::close(memory_fd);
+  if (!started) return R::failure(started.error());
+  const pid_t pid = *started;
 
   Pipe::close_fd(out.write);
   Pipe::close_fd(err.write);
@@ -196,11 +323,9 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   err.close_both();
   in.close_both();
 
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return R::failure(os_error_text(errno));
-  }
-  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  auto exit_code = wait_for_child(pid);
+  if (!exit_code) return R::failure(exit_code.error());
+  result.exit_code = *exit_code;
   return result;
 }
 

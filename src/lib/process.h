@@ -20,6 +20,10 @@ struct ProcessSpec {
   // Bytes for the child's standard input; without them it reads the null
   // device. Secrets travel here rather than on the command line.
   std::optional<std::string> input;
+  // Bytes the child opens as the file "/dev/fd/3": a file in memory that no
+  // disk ever holds and that vanishes with the processes using it, for a
+  // program that takes secrets only from a file it can seek in.
+  std::optional<std::string> memory_file;
   // When set, the child runs in a process group of its own, and the whole
   // group is killed once this much time has passed.
   std::optional<std::chrono::milliseconds> time_limit;
@@ -34,8 +38,9 @@ struct ProcessResult {
 
 // Starts the child, feeds its input and drains both output pipes together
 // (so a child filling one pipe never blocks), then waits for it. Every
-// descriptor of this process stays closed in the child. The error is the
-// system's text of why the child could not be started.
+// descriptor of this process stays closed in the child, and the child is
+// killed when this program ends, however it ends. The error is the system's
+// text of why the child could not be started.
 Result<ProcessResult> run_process(const ProcessSpec& request);
 
 }  // namespace zarvo

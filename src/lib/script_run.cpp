@@ -2,14 +2,52 @@
 
 namespace zarvo {
 
+namespace {
+
+// Arguments larger than this in all (a long page list, a long search text)
+// do not fit a command line: the system refuses one argument of 128 KiB.
+constexpr size_t kLargestArguments = 64 * 1024;
+
+// Put in front of a script whose arguments arrive on the first line of its
+// standard input: each as "x" and its bytes in hexadecimal, separated by
+// spaces. They become sys.argv exactly as a command line would have given
+// them; the rest of the input stays for the script.
+constexpr std::string_view kArgumentsFromInput =
+    "import sys as _zarvo_sys, os as _zarvo_os\n"
+    "_zarvo_sys.argv[1:] = [_zarvo_os.fsdecode(bytes.fromhex(_a[1:].decode()))"
+    " for _a in _zarvo_sys.stdin.buffer.readline().split()]\n"
+    "del _zarvo_sys, _zarvo_os\n";
+
+std::string arguments_line(const std::vector<std::string>& args) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string line;
+  for (const auto& arg : args) {
+    line += line.empty() ? "x" : " x";
+    for (unsigned char c : arg) {
+      line += digits[c >> 4];
+      line += digits[c & 15];
+    }
+  }
+  return line + "\n";
+}
+
+}  // namespace
+
 Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
                                         const std::vector<std::string>& args, std::optional<std::string> input) {
   ProcessSpec request;
   request.program = interpreter;
-  request.args = {"-c", std::string(script)};
-  request.args.insert(request.args.end(), args.begin(), args.end());
   request.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
-  request.input = std::move(input);
+  size_t argument_bytes = 0;
+  for (const auto& arg : args) argument_bytes += arg.size();
+  if (argument_bytes <= kLargestArguments) {
+    request.args = {"-c", std::string(script)};
+    request.args.insert(request.args.end(), args.begin(), args.end());
+    request.input = std::move(input);
+  } else {
+    request.args = {"-c", std::string(kArgumentsFromInput) + std::string(script)};
+    request.input = arguments_line(args) + input.value_or("");
+  }
   return run_process(request);
 }
 
@@ -85,6 +123,28 @@ std::string first_chars_of_text(std::string_view text, size_t n) {
     while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
   }
   return std::string(text.substr(0, i));
+}
+
+std::vector<std::string> collect_path_records(std::string_view out) {
+  auto value = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::vector<std::string> paths;
+  for (const auto& line : text_lines(out)) {
+    if (line.rfind("PATH:", 0) != 0 || line.size() % 2 == 0) continue;
+    std::string path;
+    bool whole = true;
+    for (size_t i = 5; i + 1 < line.size() && whole; i += 2) {
+      int high = value(line[i]), low = value(line[i + 1]);
+      whole = high >= 0 && low >= 0;
+      path += static_cast<char>(high * 16 + low);
+    }
+    if (whole) paths.push_back(std::move(path));
+  }
+  return paths;
 }
 
 std::vector<std::string> collect_script_output_paths(std::string_view decoded_out) {

@@ -17,8 +17,10 @@ namespace zarvo {
 // (a stray json.py there must not be imported) and the child writes UTF-8
 // whatever the locale. `input`, when given, is the script's standard input
 // (for secrets and data too large for one argument); otherwise it reads the
-// null device. The error is the system's text when the interpreter could not
-// be started.
+// null device. Arguments too large for a command line (a long page list or
+// text) reach the script through its standard input, ahead of `input`, and
+// still appear in its sys.argv unchanged. The error is the system's text
+// when the interpreter could not be started.
 Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
                                         const std::vector<std::string>& args,
                                         std::optional<std::string> input = std::nullopt);
@@ -35,6 +37,11 @@ std::string first_chars_of_text(std::string_view text, size_t n);
 
 // Output paths a script printed one per line before its "DONE:" line.
 std::vector<std::string> collect_script_output_paths(std::string_view decoded_out);
+
+// Output paths a script printed as "PATH:" and the path's bytes in
+// hexadecimal, one per line, so that a path holding a line break (or bytes
+// that are not UTF-8) comes back whole. Other lines are not paths.
+std::vector<std::string> collect_path_records(std::string_view out);
 
 // The status line of a script's standard output: the first line beginning
 // with the success prefix wins; only without one, the first beginning with

@@ -2,9 +2,12 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 #include "lib/process.h"
 
@@ -47,6 +50,23 @@ std::string fake_program(const Scratch& scratch, const std::string& name, const 
 
 std::string python_without_pikepdf(const Scratch& scratch) {
   return fake_program(scratch, "python-without-pikepdf", std::string("exec ") + ZARVO_PYTHON + " -S \"$@\"");
+}
+
+std::set<std::string> folder_entries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+bool process_ends(pid_t pid) {
+  for (int i = 0; i < 250; ++i) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    size_t close = stat.rfind(')');
+    if (stat.empty() || (close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z'))
+      return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return false;
 }
 
 InvokeRun run_zarvo_invoke(const std::vector<std::string>& args) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +37,13 @@ std::string fake_program(const Scratch& scratch, const std::string& name, const 
 // scripts but cannot import pikepdf, fitz or reportlab, so tools take their
 // fallbacks.
 std::string python_without_pikepdf(const Scratch& scratch);
+
+// The names of the entries of a folder.
+std::set<std::string> folder_entries(const std::string& folder);
+
+// True once the process has ended (a zombie waiting for its parent counts),
+// looking for up to a few seconds.
+bool process_ends(pid_t pid);
 
 // Runs zarvo-invoke and returns its exit code and standard output.
 struct InvokeRun {

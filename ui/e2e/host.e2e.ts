@@ -80,12 +80,16 @@ describe("the program in automation mode", () => {
     const dir = scratchDir();
     const input = join(dir, "tệp vào.pdf");
     makePdf(input, ["Trang một", "Page two\nsecond line"]);
-    expect(readPdf(input)).toEqual({ pageCount: 2, pageTexts: ["Trang một", "Page two\nsecond line"] });
+    expect(readPdf(input)).toEqual({
+      pageCount: 2,
+      pageTexts: ["Trang một", "Page two\nsecond line"],
+      rotations: [0, 0],
+    });
     expect(await app.invoke("get_page_count", { filePath: input })).toBe(2);
 
     const output = join(dir, "out.pdf");
     await app.invoke("extract_pages", { filePath: input, pagesToExtract: [2], outputPath: output });
-    expect(readPdf(output)).toEqual({ pageCount: 1, pageTexts: ["Page two\nsecond line"] });
+    expect(readPdf(output)).toEqual({ pageCount: 1, pageTexts: ["Page two\nsecond line"], rotations: [0] });
 
     await app.invoke("show_in_finder", { path: output });
     expect(app.shownItems()).toEqual([`file://${output}`]);

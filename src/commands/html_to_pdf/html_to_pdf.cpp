@@ -3,9 +3,12 @@
 // this side picks the browser, keeps its run private and bounded, and makes
 // sure a PDF really came out before it replaces the user's file.
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "commands/units.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_io.h"
 #include "lib/process.h"
 #include "lib/records.h"
 
@@ -42,6 +46,15 @@ bool is_web_address(std::string_view source) {
   return true;
 }
 
+// The window prints into the home folder's Downloads, which a fresh account
+// does not have yet. Only that last folder is made: a missing folder further
+// up means a mistyped path, which must fail rather than grow a tree.
+Status make_missing_output_folder(const std::string& output_path) {
+  std::string folder = std::filesystem::path(output_path).parent_path().string();
+  if (folder.empty() || path_metadata(folder)) return success();
+  if (::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST) return Status::failure(os_error_text(errno));
+  return success();
+}
 
 std::vector<std::string> browser_arguments(const std::string& pdf_path, const std::string& profile_dir,
                                            const std::string& address) {
@@ -54,6 +67,11 @@ std::vector<std::string> browser_arguments(const std::string& pdf_path, const st
   // address on every page unless told so with this one.
   args.push_back("--no-pdf-header-footer");
   args.push_back("--user-data-dir=" + profile_dir);
+  // Loading a web page opens the browser's cookie store, which otherwise
+  // asks the desktop keyring for a key: a locked keyring then puts an unlock
+  // prompt on the user's screen and the print waits on it until the time
+  // limit. The throw-away profile needs no protected secrets.
+  args.push_back("--password-store=basic");
   // No first-run work and no background traffic: the run prints one page.
   for (const char* quiet : {"--no-first-run", "--disable-background-networking", "--disable-component-update",
                             "--disable-sync"})
@@ -73,6 +91,8 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
   bool printed_nothing = false;
   for (const auto& browser : settings.browsers) {
     if (!path_metadata(browser)) continue;
+    if (auto made = make_missing_output_folder(output_path); !made)
+      return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
     // A fresh file per run, so nothing an earlier run left counts as output.
     auto output = OutputFile::beside(output_path);
     if (!output) return Reply::failure(format_message("Không thể ghi file PDF: {}", {output.error()}));
@@ -87,7 +107,9 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
     request.time_limit = settings.browser_time_limit;
     auto run = run_process(request);
     if (!run) continue;
-    if (run->exit_code == 0 && holds_pdf(output->path())) {
+    // The browser's file must open as a whole PDF before it replaces the
+    // user's: a browser that ran out of disk space still ends normally.
+    if (run->exit_code == 0 && check_pdf_output(output->path())) {
       auto committed = output->commit();
       if (!committed) return Reply::failure(format_message("Không thể ghi file PDF: {}", {committed.error()}));
       return Reply::success(OutputResult{output_path, std::string(kUrlDone)}.to_json());

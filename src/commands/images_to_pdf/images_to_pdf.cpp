@@ -73,7 +73,7 @@ Result<ImagesToPdfResult> build_images_pdf(const std::vector<std::string>& paths
   if (paths.empty()) return R::failure("Chưa chọn ảnh nào.");
   // Every path must exist before the first image is opened.
   for (const auto& path : paths)
-    if (!path_metadata(path)) return R::failure(format_message("File không tồn tại: {}", {path}));
+    if (auto usable = check_input_file(path); !usable) return R::failure(usable.error());
 
   auto pdf = new_empty_pdf();
   try {

@@ -111,8 +111,8 @@ ReportReading read_compare_report(const std::vector<std::string>& lines) {
 Reply compare_pdf(const Args& args) {
   std::string file_a = args.text("fileA");
   std::string file_b = args.text("fileB");
-  if (!path_metadata(file_a)) return Reply::failure(format_message("File A không tồn tại: {}", {file_a}));
-  if (!path_metadata(file_b)) return Reply::failure(format_message("File B không tồn tại: {}", {file_b}));
+  if (auto usable = check_input_file(file_a, "File A"); !usable) return Reply::failure(usable.error());
+  if (auto usable = check_input_file(file_b, "File B"); !usable) return Reply::failure(usable.error());
 
   auto run = run_python_script(args.settings().python, embedded_script("pdf_compare/compare.py"), {file_a, file_b});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));

@@ -36,7 +36,7 @@ double saved_percent(std::uint64_t before, std::uint64_t after) {
 
 Result<std::uint64_t> input_file_size(const std::string& path) {
   using R = Result<std::uint64_t>;
-  if (!path_metadata(path)) return R::failure(format_message("File không tồn tại: {}", {path}));
+  if (auto usable = check_input_file(path); !usable) return R::failure(usable.error());
   auto metadata = path_metadata(path);
   if (!metadata) return R::failure(format_message("Không thể đọc metadata: {}", {metadata.error()}));
   return static_cast<std::uint64_t>(metadata->st_size);

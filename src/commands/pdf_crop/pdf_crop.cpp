@@ -8,8 +8,10 @@
 #include <set>
 
 #include "commands/units.h"
+#include "lib/decimal_text.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/number_limits.h"
 #include "lib/pdf_io.h"
 #include "lib/records.h"
 
@@ -165,7 +167,11 @@ Reply crop_pdf(const Args& args) {
   const CropRect rect = args.read("crop", read_crop_rect);
   const std::string apply_to = args.text("applyTo");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
+  for (double fraction : {rect.x, rect.y, rect.width, rect.height})
+    if (!within_limit(fraction, kFarthestPageFraction))
+      return Reply::failure(format_message("Vùng crop không hợp lệ: x, y, width và height phải từ -{} đến {}.",
+                                           {decimal_text(kFarthestPageFraction), decimal_text(kFarthestPageFraction)}));
   auto pdf = load_pdf(file_path);
   if (!pdf) return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
 

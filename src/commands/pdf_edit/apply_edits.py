@@ -8,6 +8,7 @@
 # Python's error report on standard error and no status line.
 
 import json
+import math
 import os
 import sys
 from io import BytesIO
@@ -35,6 +36,25 @@ DEJAVU_FONTS = {
 }
 
 INHERITABLE_LOOKUP_LIMIT = 64
+
+# The largest size or coordinate (in points) drawn into the file: the largest
+# real number every PDF reader must accept. A drawing point of NaN, infinity
+# or a number past this would be written as "nan", "inf" or a number no
+# reader takes.
+LARGEST_PDF_NUMBER = 32767.0
+
+
+def drawn(value):
+    """A number as it is written into the page, refused when it is not finite
+    or beyond what a PDF can hold."""
+    number = float(value)
+    if not math.isfinite(number) or abs(number) > LARGEST_PDF_NUMBER:
+        raise ValueError("number out of range: %r" % (value,))
+    return number
+
+
+def refuse_constant(name):
+    raise ValueError("not a number: %s" % name)
 
 
 def style_index(family, bold, italic):
@@ -128,18 +148,18 @@ def page_index(annotation):
 
 
 def draw_text(c, a, sx, sy, ph):
-    size = float(a.get("fontSize", 16)) * sx
+    size = drawn(float(a.get("fontSize", 16)) * sx)
     text = a.get("text", "")
     text = "" if text is None else str(text)
     font = font_for(a.get("fontFamily", "Helvetica"), a.get("bold", False), a.get("italic", False), text)
-    x = float(a.get("x", 0)) * sx
-    top = ph - float(a.get("y", 0)) * sy
+    x = drawn(float(a.get("x", 0)) * sx)
+    top = drawn(ph - float(a.get("y", 0)) * sy)
     c.setFillColor(colour(a.get("color", "#000000")))
     c.setFont(font, size)
     for i, line in enumerate(text.split("\n")):
         # As the editor shows it: the first baseline one font size below
         # the box's top, lines 1.2 sizes apart.
-        baseline = top - size - i * size * 1.2
+        baseline = drawn(top - size - i * size * 1.2)
         c.drawString(x, baseline, line)
         if a.get("underline", False):
             width = pdfmetrics.stringWidth(line, font, size)
@@ -150,16 +170,16 @@ def draw_text(c, a, sx, sy, ph):
 
 def draw_stroke(c, a, sx, sy, ph):
     c.setStrokeColor(colour(a.get("color", "#000000")))
-    c.setLineWidth(float(a.get("lineWidth", 2)) * sx)
+    c.setLineWidth(drawn(float(a.get("lineWidth", 2)) * sx))
     c.setLineCap(1)
     c.setLineJoin(1)
     points = a.get("paths", [])
     if len(points) < 2:
         return
     path = c.beginPath()
-    path.moveTo(points[0]["x"] * sx, ph - points[0]["y"] * sy)
+    path.moveTo(drawn(points[0]["x"] * sx), drawn(ph - points[0]["y"] * sy))
     for point in points[1:]:
-        path.lineTo(point["x"] * sx, ph - point["y"] * sy)
+        path.lineTo(drawn(point["x"] * sx), drawn(ph - point["y"] * sy))
     c.drawPath(path, stroke=1, fill=0)
 
 
@@ -200,7 +220,7 @@ def stamp(pdf, page, overlay):
 
 def main():
     input_path, output_path = sys.argv[1], sys.argv[2]
-    annotations = json.loads(sys.stdin.buffer.read())
+    annotations = json.loads(sys.stdin.buffer.read(), parse_constant=refuse_constant)
     if not isinstance(annotations, list) or not all(isinstance(a, dict) for a in annotations):
         raise ValueError("the annotations must be a JSON array of objects")
 

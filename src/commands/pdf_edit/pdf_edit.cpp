@@ -16,7 +16,7 @@ Reply apply_pdf_edits(const Args& args) {
   const std::string output_path = args.text("outputPath");
   std::string annotations_json = args.text("annotationsJson");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
 
   // The list goes on standard input: freehand strokes keep every pointer
   // position and easily outgrow what the system allows for one argument.

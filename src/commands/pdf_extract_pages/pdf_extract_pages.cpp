@@ -63,7 +63,7 @@ Reply extract_pages(const Args& args) {
   const auto input = args.text("filePath");
   const auto wanted = args.u32_list("pagesToExtract");
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (wanted.empty()) return Reply::failure("Chưa chọn trang nào để trích xuất.");
 
   const std::string page_list = pages::page_list_json(wanted);

@@ -54,7 +54,7 @@ Reply merge_pdfs(const Args& args) {
   const auto output = args.text("outputPath");
   if (paths.size() < 2) return Reply::failure("Cần ít nhất 2 file PDF để gộp.");
   for (const auto& path : paths)
-    if (!path_metadata(path)) return Reply::failure(format_message("File không tồn tại: {}", {path}));
+    if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());
 
   const std::string path_list = to_json_text(Json(paths));
   auto script = pages::run_pdf_script(

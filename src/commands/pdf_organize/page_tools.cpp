@@ -1,6 +1,6 @@
 #include "commands/pdf_organize/page_tools.h"
 
-#include <fstream>
+#include <stdexcept>
 
 #include "lib/embedded_scripts.h"
 #include "lib/fs_util.h"
@@ -44,6 +44,7 @@ std::vector<QPDFObjectHandle> document_pages(QPDF& pdf) {
 }
 
 void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages) {
+  if (auto shallow = check_copy_depth(pages); !shallow) throw std::runtime_error(shallow.error());
   // QPDF pushes inherited attributes down onto the source's pages before it
   // copies one, never follows a page's /Parent, and turns references to
   // pages it does not copy into null; a page added twice becomes a copy.

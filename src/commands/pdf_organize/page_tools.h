@@ -43,7 +43,9 @@ std::vector<QPDFObjectHandle> document_pages(QPDF& pdf);
 // Appends copies of pages of another document to `target`, in the order
 // given (a page may repeat). Each copy takes what it inherited from its page
 // tree (MediaBox, Resources, Rotate, CropBox) as its own, and carries only
-// what it uses: references to pages that are not copied become null.
+// what it uses: references to pages that are not copied become null. Throws
+// (with a message for the user) for pages whose copies would follow a chain
+// of objects too deep to copy (check_copy_depth).
 void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages);
 
 // A new document made of copies of the given pages (see append_pages).

@@ -1,9 +1,4 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <optional>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -50,88 +45,29 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
   return value;
 }
 
-// The count a page tree declares, when the file was read without repairs
-// and the count is one that tree can really have: a whole number below the
-// file's number of objects (every page is an object of its own, and so is
-// the root), zero exactly when the root has no kids, and at least one page
-// per kid.
-// Reading it costs two objects, where walking the tree must parse every page
-// object: seconds and hundreds of megabytes on a long document.
-std::optional<std::uint32_t> declared_page_count(QPDF& pdf) {
-  try {
-    auto root = pdf.getRoot().getKey("/Pages");
-    if (!root.isDictionary() || !root.getKey("/Type").isNameAndEquals("/Pages")) return std::nullopt;
-    auto kids = root.getKey("/Kids");
-    auto count = root.getKey("/Count");
-    // Warnings: the file needed repairs on the way here, so its counts are suspect.
-    if (pdf.anyWarnings() || !kids.isArray() || !count.isInteger()) return std::nullopt;
-    const long long declared = count.getIntValue();
-    const long long kid_count = kids.getArrayNItems();
-    // The trailer's /Size is one more than the highest object number.
-    auto size = pdf.getTrailer().getKey("/Size");
-    if (!size.isInteger()) return std::nullopt;
-    const long long objects = size.getIntValue() - 1;
-    if (declared < kid_count || declared >= objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
-    return static_cast<std::uint32_t>(declared);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-std::uint32_t page_count(QPDF& pdf) {
-  if (auto declared = declared_page_count(pdf)) return *declared;
-  return static_cast<std::uint32_t>(pages::document_pages(pdf).size());
-}
-
-// The page count of a regular file, read where the library needs it (the
-// cross-reference data, the top of the page tree) rather than whole first as
-// load_pdf does: reading all of a long document costs more than counting.
-// Nothing when the file is no regular file or the library cannot read it.
-std::optional<std::uint32_t> count_pages_of_regular_file(const std::string& path) {
-  // Opened without blocking and checked through the open descriptor, so a
-  // FIFO put in the file's place cannot hold the count up.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat meta {};
-  FILE* file = nullptr;
-  if (::fstat(fd, &meta) == 0 && S_ISREG(meta.st_mode) && ::fcntl(fd, F_SETFL, 0) == 0) file = ::fdopen(fd, "rb");
-  if (!file) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  try {
-    QPDF pdf;
-    pdf.setSuppressWarnings(true);
-    pdf.processFile(path.c_str(), file, /*close_file=*/true);
-    return page_count(pdf);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
 // Counts in-process first, which answers every file the library can read
-// (the script reads files with the same library, so it would find the same
-// count, only after starting an interpreter); the script runs only for a
-// file the library refused.
+// while reading only the cross-reference data and the page tree (the script
+// reads files with the same library, so it would find the same count, only
+// after starting an interpreter and reading more); the script and the whole
+// load run only for a file the library refused there.
 Reply get_page_count(const Args& args) {
   const auto input = args.text("filePath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
-  if (auto count = count_pages_of_regular_file(input)) return Reply::success(Json(*count));
-  // The loader's error, in the words every tool uses (a folder, a FIFO, a
-  // file that is no PDF); a file it can read after all is counted.
-  auto loaded = load_pdf(input);
-  if (loaded) return Reply::success(Json(page_count(loaded->get())));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
+  if (auto count = count_pdf_pages(input)) return Reply::success(Json(*count));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));
-  return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  auto loaded = load_pdf(input);
+  if (!loaded) return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  return Reply::success(Json(static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size())));
 }
 
 Reply reorder_pages(const Args& args) {
   const auto input = args.text("filePath");
   const auto new_order = args.u32_list("newOrder");
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
+  if (new_order.empty()) return Reply::failure("Chưa chọn trang nào để sắp xếp.");
 
   const std::string order = pages::page_list_json(new_order);
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
@@ -143,9 +79,18 @@ Reply reorder_pages(const Args& args) {
     case Kind::not_started:
       return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
     case Kind::success: {
-      auto total = read_status_number<std::uint32_t>(script.text);
-      auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
-      return Reply::success(OutputPagesResult{output, total, message}.to_json());
+      // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one, whose
+      // left-out pages the message names.
+      auto fields = pages::status_fields(script.text);
+      auto total = read_status_number<std::uint32_t>(fields[0]);
+      if (fields.size() < 2) {
+        auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
+        return Reply::success(OutputPagesResult{output, total, message}.to_json());
+      }
+      auto written = read_status_number<std::uint32_t>(fields[1]);
+      auto message = format_message("Đã sắp xếp lại {} trang thành công! Đã bỏ {} trang.",
+                                    {std::to_string(written), std::to_string(total - std::min(total, written))});
+      return Reply::success(OutputPagesResult{output, written, message}.to_json());
     }
     case Kind::refusal:
       return Reply::failure(script.text);
@@ -160,7 +105,7 @@ Reply rotate_pages(const Args& args) {
   const auto targets = args.u32_list("pages");
   const auto degrees = args.i32("degrees");
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
     return Reply::failure("Góc xoay phải là 0, 90, 180 hoặc 270 độ.");
 

@@ -19,7 +19,8 @@ Reply add_page_numbers(const Args& args) {
   const std::uint32_t start = args.u32("startNumber");
   request.output_path = args.text("outputPath");
 
-  if (!path_metadata(request.input_path)) return Reply::failure(format_message("File không tồn tại: {}", {request.input_path}));
+  if (auto usable = check_input_file(request.input_path); !usable) return Reply::failure(usable.error());
+  if (auto size = check_font_size(font_size); !size) return Reply::failure(size.error());
   request.font_size = font_size > 0 ? font_size : 10;
   request.start = start != 0 ? start : 1;
 

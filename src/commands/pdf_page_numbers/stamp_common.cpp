@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include "lib/decimal_text.h"
 #include "lib/embedded_scripts.h"
+#include "lib/format.h"
+#include "lib/number_limits.h"
 #include "lib/pdf_script.h"
 
 namespace zarvo {
@@ -49,6 +52,13 @@ bool is_blank_text(std::string_view text) {
     p = g_utf8_next_char(p);
   }
   return true;
+}
+
+Status check_font_size(float font_size) {
+  // Written as is, 1e30 is a 31-digit number and 1e39 (infinite as a float) "inf".
+  if (font_size > 0 && !within_limit(font_size, kLargestPdfNumber))
+    return Status::failure(format_message("Cỡ chữ quá lớn: tối đa {}.", {decimal_text(kLargestPdfNumber)}));
+  return success();
 }
 
 }  // namespace zarvo

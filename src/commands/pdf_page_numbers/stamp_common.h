@@ -35,4 +35,9 @@ std::string stamp_script(std::string_view name);
 // True when the text holds nothing but Unicode white space.
 bool is_blank_text(std::string_view text);
 
+// A font size the user gave: 0 or less stands for the tool's default; a
+// positive one must stay within the numbers a PDF can hold. The error is the
+// reply message.
+Status check_font_size(float font_size);
+
 }  // namespace zarvo

@@ -34,21 +34,16 @@ std::string build_protect_script(bool allow_printing, bool allow_copying) {
   return script;
 }
 
-// The qpdf job: paths and passwords live in a private file, where no other
-// user can list them and none of them can be taken for an option.
-std::string protect_job_json(const ProtectOptions& options, const std::string& output_path) {
+// qpdf's encryption options, passwords included: they reach qpdf only
+// through its job file in memory.
+Json qpdf_encryption(const ProtectOptions& options) {
   Json restrictions = Json::object();
   if (!options.allow_printing) restrictions["print"] = "none";
   if (!options.allow_copying) restrictions["extract"] = "n";
-  Json job = {
-      {"inputFile", options.file_path},
-      {"outputFile", output_path},
-      {"encrypt",
-       {{"userPassword", options.user_password},
-        {"ownerPassword", options.owner_password},
-        {"256bit", restrictions}}},
-  };
-  return to_json_text(job);
+  return {{"encrypt",
+           {{"userPassword", options.user_password},
+            {"ownerPassword", options.owner_password},
+            {"256bit", restrictions}}}};
 }
 
 Reply protect_pdf(const Args& args) {
@@ -60,31 +55,32 @@ Reply protect_pdf(const Args& args) {
   options.allow_copying = args.boolean("allowCopying");
   const std::string output_path = args.text("outputPath");
 
-  if (!path_metadata(options.file_path))
-    return Reply::failure(format_message("File không tồn tại: {}", {options.file_path}));
+  if (auto usable = check_input_file(options.file_path); !usable) return Reply::failure(usable.error());
   if (options.user_password.empty() && owner_password.empty())
     return Reply::failure("Vui lòng nhập ít nhất một mật khẩu.");
+  for (const auto* password : {&options.user_password, &owner_password})
+    if (auto whole = check_password(*password); !whole) return Reply::failure(whole.error());
   // Without an owner password the user password guards the permissions too.
   options.owner_password = owner_password.empty() ? options.user_password : owner_password;
 
   auto output = OutputFile::beside(output_path);
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã khóa file PDF bằng mật khẩu!"}.to_json());
+  // The encrypted copy must open with the owner password and keep every page.
+  HelperOutput written(*output, known_page_count(options.file_path), options.owner_password);
 
   Json secrets = {{"owner", options.owner_password}, {"user", options.user_password}};
   auto script = run_python_script(args.settings().python,
                                   build_protect_script(options.allow_printing, options.allow_copying),
                                   {options.file_path, output->path()}, to_json_text(secrets));
   if (!script) return Reply::failure(format_message("Không thể chạy Python: {}", {script.error()}));
-  if (script->exit_code == 0 && holds_pdf(output->path())) return commit_output(*output, done);
+  if (script->exit_code == 0 && written.usable()) return written.commit(done);
   const std::string script_error = string_from_utf8_lossy(script->err);
 
-  auto qpdf = run_qpdf_with_secret_file(args.settings().qpdf, protect_job_json(options, output->path()),
-                                        [](const std::string& job_path) {
-                                          return std::vector<std::string>{"--job-json-file=" + job_path};
-                                        });
-  if (!qpdf) return Reply::failure(format_message("Không thể tạo file tạm: {}", {qpdf.error()}));
-  if (qpdf->succeeded() && holds_pdf(output->path())) return commit_output(*output, done);
+  auto qpdf = run_qpdf_with_secrets(args.settings().qpdf, qpdf_encryption(options),
+                                    {qpdf_path_argument(options.file_path), qpdf_path_argument(output->path())});
+  if (qpdf.succeeded() && written.usable()) return written.commit(done);
+  if (auto unusable = written.unusable_reply()) return *unusable;
   return missing_tools_failure(script_error);
 }
 

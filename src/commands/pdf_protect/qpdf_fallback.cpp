@@ -1,9 +1,7 @@
 #include "commands/pdf_protect/qpdf_fallback.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "lib/format.h"
+#include "lib/pdf_io.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -13,10 +11,33 @@ Reply missing_tools_failure(std::string_view error_text) {
                                        {first_chars_of_text(error_text, 200)}));
 }
 
-Reply commit_output(OutputFile& output, Reply done) {
-  auto committed = output.commit();
+Status check_password(std::string_view password) {
+  if (password.find('\0') != std::string_view::npos)
+    return Status::failure("Mật khẩu không được chứa ký tự NUL (\\u0000).");
+  return success();
+}
+
+bool HelperOutput::usable() {
+  auto checked = check_pdf_output(output_.path(), pages_, password_);
+  if (!checked) problem_ = checked.error();
+  return checked.ok();
+}
+
+Reply HelperOutput::commit(Reply done) {
+  auto committed = output_.commit();
   if (!committed) return Reply::failure(format_message("Không thể lưu file: {}", {committed.error()}));
   return done;
+}
+
+std::optional<Reply> HelperOutput::unusable_reply() const {
+  if (problem_.empty()) return std::nullopt;
+  return Reply::failure(format_message("Không thể lưu file: file PDF ghi ra không đọc lại được ({})", {problem_}));
+}
+
+std::optional<std::uint32_t> known_page_count(const std::string& path, const std::string& password) {
+  auto count = count_pdf_pages(path, password);
+  if (!count) return std::nullopt;
+  return *count;
 }
 
 std::string qpdf_path_argument(const std::string& path) {
@@ -24,18 +45,13 @@ std::string qpdf_path_argument(const std::string& path) {
   return "./" + path;
 }
 
-Result<QpdfRun> run_qpdf_with_secret_file(
-    const std::string& qpdf, std::string_view secret,
-    const std::function<std::vector<std::string>(const std::string& secret_path)>& arguments) {
-  using R = Result<QpdfRun>;
-  auto folder = TempDir::create("zarvo-qpdf-");
-  if (!folder) return R::failure(folder.error());
-  const std::string secret_path = folder->file("secret");
-  if (auto written = write_private_file(secret_path, secret); !written) return R::failure(written.error());
-
+QpdfRun run_qpdf_with_secrets(const std::string& qpdf, const Json& secret_options,
+                              const std::vector<std::string>& arguments) {
   ProcessSpec request;
   request.program = qpdf;
-  request.args = arguments(secret_path);
+  request.args = {"--job-json-file=/dev/fd/3"};
+  request.args.insert(request.args.end(), arguments.begin(), arguments.end());
+  request.memory_file = to_json_text(secret_options);
   auto run = run_process(request);
   QpdfRun outcome;
   if (run) outcome.finished = std::move(run.value());

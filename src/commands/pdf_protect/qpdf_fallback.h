@@ -1,6 +1,6 @@
 #pragma once
 
-#include <functional>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,23 +12,47 @@
 #include "lib/result.h"
 
 // What password protection and unlocking share: the qpdf program as their
-// fallback, given its secrets through a private file, and the rule for when
-// a helper really produced the output.
+// fallback, given its job (paths and passwords) through a file in memory,
+// the checks of passwords, and the rule for when a helper really produced
+// the output.
 namespace zarvo {
 
 // The reply when neither the script nor qpdf did the work; quotes the first
 // 200 characters of the error text that explains it best.
 Reply missing_tools_failure(std::string_view error_text);
 
+// A password can reach pikepdf and qpdf only up to a NUL character (they
+// take C strings): a password holding one would silently be cut short and
+// protect or open the file with less than the user typed, so it is refused.
+Status check_password(std::string_view password);
 
-// Makes the temporary output the user's file and answers `done`, or the save
-// message when that fails.
-Reply commit_output(OutputFile& output, Reply done);
+// The output a helper wrote at `output` and reported as done, checked whole
+// before it may replace the user's file: it opens (with `password` when it
+// is encrypted) and has `pages` pages when given.
+class HelperOutput {
+ public:
+  HelperOutput(OutputFile& output, std::optional<std::uint32_t> pages, std::string password)
+      : output_(output), pages_(pages), password_(std::move(password)) {}
 
-// A path as a qpdf argument: qpdf reads an argument beginning with "-" as an
-// option and one beginning with "@" as a file of arguments, so a relative
-// path gets "./" in front.
-std::string qpdf_path_argument(const std::string& path);
+  // True when the file passes; otherwise remembers why not.
+  bool usable();
+  // Makes the checked file the user's and answers `done`, or the save
+  // message when that fails.
+  Reply commit(Reply done);
+  // The reply when a helper reported success but its file did not pass;
+  // none when no helper did.
+  std::optional<Reply> unusable_reply() const;
+
+ private:
+  OutputFile& output_;
+  std::optional<std::uint32_t> pages_;
+  std::string password_;
+  std::string problem_;
+};
+
+// The number of pages of an input when QPDF can tell (for checking a
+// helper's copy of it), opened with `password`.
+std::optional<std::uint32_t> known_page_count(const std::string& path, const std::string& password = "");
 
 struct QpdfRun {
   // Empty when qpdf could not be started.
@@ -38,12 +62,16 @@ struct QpdfRun {
   bool succeeded() const { return finished && (finished->exit_code == 0 || finished->exit_code == 3); }
 };
 
-// Runs qpdf with `secret` in a file only this user can read, inside a private
-// temporary folder removed afterwards; `arguments` builds the argument list
-// from that file's path. No secret ever appears on qpdf's command line. The
-// error is the system's text when the private file cannot be made.
-Result<QpdfRun> run_qpdf_with_secret_file(
-    const std::string& qpdf, std::string_view secret,
-    const std::function<std::vector<std::string>(const std::string& secret_path)>& arguments);
+// A path as a qpdf argument: qpdf reads an argument beginning with "-" as an
+// option and one beginning with "@" as a file of arguments, so a relative
+// path gets "./" in front.
+std::string qpdf_path_argument(const std::string& path);
+
+// Runs qpdf with `arguments`, its secret options (a QPDFJob JSON object
+// holding the passwords) read from a file in memory: no password ever
+// appears on its command line or rests on a disk, and a newline in one is
+// just a character.
+QpdfRun run_qpdf_with_secrets(const std::string& qpdf, const Json& secret_options,
+                              const std::vector<std::string>& arguments);
 
 }  // namespace zarvo

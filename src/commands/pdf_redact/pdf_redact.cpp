@@ -1,4 +1,7 @@
-// redact_pdf: true redaction of a text through the PyMuPDF script.
+// redact_pdf: true redaction of one text, or of several in one run, through
+// the PyMuPDF script.
+#include <algorithm>
+
 #include "commands/pdf_page_numbers/stamp_common.h"
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
@@ -24,13 +27,18 @@ std::pair<std::uint32_t, std::uint32_t> redaction_counts(std::string_view value)
 Reply redact_pdf(const Args& args) {
   const auto file_path = args.text("filePath");
   const auto output_path = args.text("outputPath");
-  const auto search_text = args.text("searchText");
+  // `searchTexts` redacts several terms in one run, each in list order on
+  // what the ones before it left: no file that still holds a later term is
+  // ever written beside the output, as a chain of one-term runs would.
+  auto listed = args.optional_text_list("searchTexts");
+  const auto search_texts = listed ? std::move(*listed) : std::vector<std::string>{args.text("searchText")};
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
-  if (is_blank_text(search_text)) return Reply::failure("Chưa nhập từ khóa cần bôi đen.");
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
+  if (search_texts.empty() || std::ranges::any_of(search_texts, is_blank_text))
+    return Reply::failure("Chưa nhập từ khóa cần bôi đen.");
 
   auto run = run_stamp_script(args.settings().python, std::string(embedded_script("pdf_redact/redact.py")), file_path,
-                            output_path, {search_text});
+                            output_path, search_texts);
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (!run->status.success())
     return Reply::failure(format_message("Lỗi redact: {}", {first_chars_of_text(run->error, 300)}));

@@ -1,6 +1,7 @@
-# Blacks out every occurrence of a text and removes the text under it for good.
-# Arguments: input path, output path, search text.
-# Prints "OK:<occurrences>:<page count>" once the output is saved.
+# Blacks out every occurrence of one or more texts and removes the text under
+# them for good. Arguments: input path, output path, then the search texts,
+# each redacted in turn in what the ones before it left.
+# Prints "OK:<occurrences of all texts>:<page count>" once the output is saved.
 import os
 import sys
 
@@ -53,7 +54,7 @@ def redact_with_inner_calls(page, rects):
 def main(argv):
     import fitz
 
-    source, target, needle = argv[1], argv[2], argv[3]
+    source, target, needles = argv[1], argv[2], argv[3:]
     redact = redact_with_inner_calls if version_of(fitz) < (1, 22) else redact_with_public_calls
 
     doc = fitz.open(source)
@@ -62,14 +63,15 @@ def main(argv):
     total_pages = doc.page_count
     occurrences = 0
     for page in doc:
-        rects = page.search_for(needle)
-        if not rects:
-            continue
-        redact(page, rects)
-        occurrences += len(rects)
-        # A redaction counts only when the text is really gone.
-        if page.search_for(needle):
-            raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
+        for needle in needles:
+            rects = page.search_for(needle)
+            if not rects:
+                continue
+            redact(page, rects)
+            occurrences += len(rects)
+            # A redaction counts only when the text is really gone.
+            if page.search_for(needle):
+                raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
     # Level 2 drops every object that nothing uses any more (the content the
     # redaction replaced among them) and renumbers the rest; levels 3 and 4
     # also merge duplicate objects, which takes minutes on a long document.

@@ -85,7 +85,7 @@ Reply remove_pages(const Args& args) {
   const auto input = args.text("filePath");
   const auto doomed = without_repeats(args.u32_list("pagesToRemove"));
   const auto output = args.text("outputPath");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (doomed.empty()) return Reply::failure("Chưa chọn trang nào để xóa.");
 
   const std::string page_list = pages::page_list_json(doomed);

@@ -6,6 +6,7 @@
 #include "lib/decimal_text.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/number_limits.h"
 #include "lib/records.h"
 
 namespace zarvo {
@@ -16,8 +17,12 @@ Reply sign_pdf(const Args& args) {
   const auto output_path = args.text("outputPath");
   const SignatureOptions options = args.read("options", read_signature_options);
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (is_blank_text(options.signer_name)) return Reply::failure("Chưa nhập tên chữ ký.");
+  if (auto size = check_font_size(options.font_size); !size) return Reply::failure(size.error());
+  if (!within_limit(options.x_percent, kFarthestPageFraction) || !within_limit(options.y_percent, kFarthestPageFraction))
+    return Reply::failure(format_message("Vị trí chữ ký không hợp lệ: x_percent và y_percent phải từ -{} đến {}.",
+                                         {decimal_text(kFarthestPageFraction), decimal_text(kFarthestPageFraction)}));
 
   const Rgb color = signature_color_rgb(options.color);
   auto run = run_stamp_script(args.settings().python, stamp_script("pdf_sign/sign.py"), file_path, output_path,

@@ -36,6 +36,83 @@ std::string split_message(size_t pages, size_t files) {
   return format_message("Đã tách {} trang thành {} file PDF!", {std::to_string(pages), std::to_string(files)});
 }
 
+// Pages first to last (counted from 1) that go into one file.
+struct PageRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+
+  size_t pages() const { return size_t{last} - first + 1; }
+};
+
+// "3" for a single page, "3-5" for a longer range.
+std::string range_text(const PageRange& range) {
+  if (range.first == range.last) return std::to_string(range.first);
+  return std::to_string(range.first) + "-" + std::to_string(range.last);
+}
+
+// A single page keeps the name of a per-page split; a longer range shows
+// its pages: STEM_page_3.pdf, STEM_pages_3-5.pdf.
+std::string range_file_name(const std::string& stem, const PageRange& range) {
+  return stem + (range.first == range.last ? "_page_" : "_pages_") + range_text(range) + ".pdf";
+}
+
+// The `ranges` argument: a list of [first, last] pairs.
+std::vector<PageRange> read_page_ranges(const Json& value) {
+  if (!value.is_array()) read_value::invalid_type(value, "a sequence");
+  std::vector<PageRange> ranges;
+  for (const Json& item : value) {
+    if (!item.is_array()) read_value::invalid_type(item, "a page range [first, last]");
+    if (item.size() != 2)
+      throw ValueError("invalid length " + std::to_string(item.size()) + ", expected a page range [first, last]");
+    ranges.push_back({read_value::u32(item[0]), read_value::u32(item[1])});
+  }
+  return ranges;
+}
+
+// What can be checked without the document: at least one range, each from a
+// page to a later or the same page, each after the one before it.
+Status check_range_order(const std::vector<PageRange>& ranges) {
+  if (ranges.empty()) return Status::failure("Chưa chọn khoảng trang nào để tách.");
+  for (size_t i = 0; i < ranges.size(); ++i) {
+    const auto& range = ranges[i];
+    if (range.first < 1 || range.first > range.last)
+      return Status::failure(format_message("Khoảng trang {} không hợp lệ.", {range_text(range)}));
+    if (i > 0 && range.first <= ranges[i - 1].last)
+      return Status::failure(format_message("Các khoảng trang phải tăng dần và không chồng lên nhau: {} và {}.",
+                                            {range_text(ranges[i - 1]), range_text(range)}));
+  }
+  return success();
+}
+
+// The ranges checked against the document's page count (the split script
+// refuses with the same text).
+Status check_range_bounds(const std::vector<PageRange>& ranges, size_t total) {
+  for (const auto& range : ranges)
+    if (range.last > total)
+      return Status::failure(format_message("Khoảng trang {} không hợp lệ. File có {} trang.",
+                                            {range_text(range), std::to_string(total)}));
+  return success();
+}
+
+// One range per page: the split without ranges.
+std::vector<PageRange> every_page(size_t total) {
+  std::vector<PageRange> ranges;
+  for (std::uint32_t n = 1; n <= total; ++n) ranges.push_back({n, n});
+  return ranges;
+}
+
+size_t pages_in(const std::vector<PageRange>& ranges) {
+  size_t pages = 0;
+  for (const auto& range : ranges) pages += range.pages();
+  return pages;
+}
+
+std::string ranges_json(const std::vector<PageRange>& ranges) {
+  Json list = Json::array();
+  for (const auto& range : ranges) list.push_back(Json::array({range.first, range.last}));
+  return to_json_text(list);
+}
+
 // The name part of the page files: the input's final component without its
 // extension, or "split" when the path has no final component ("/", "..").
 std::string file_stem(const std::string& path) {
@@ -66,20 +143,18 @@ Status make_folder(const std::string& folder) {
   return success();
 }
 
-bool is_nonempty_file(const std::string& path) {
-  auto meta = path_metadata(path);
-  return meta && S_ISREG(meta->st_mode) && meta->st_size > 0;
-}
-
 // The script succeeded when it printed its "DONE:" status line, the count on
-// it agrees with the page files it listed, and every one of them is there.
-std::optional<std::vector<std::string>> script_page_files(const std::string& out) {
-  auto done = read_status_line(out, "DONE:", "");
+// it agrees with the files it listed, and every one of them opens as a whole
+// PDF with the pages of its range (one without ranges).
+std::optional<std::vector<std::string>> script_page_files(const std::string& out,
+                                                          const std::optional<std::vector<PageRange>>& ranges) {
+  auto done = read_status_line(string_from_utf8_lossy(out), "DONE:", "");
   if (!done.success()) return std::nullopt;
-  auto paths = collect_script_output_paths(out);
+  auto paths = collect_path_records(out);
   if (read_status_number<std::uint64_t>(done.value) != paths.size()) return std::nullopt;
-  for (const auto& path : paths)
-    if (!is_nonempty_file(path)) return std::nullopt;
+  if (ranges && ranges->size() != paths.size()) return std::nullopt;
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (!check_pdf_output(paths[i], ranges ? (*ranges)[i].pages() : 1)) return std::nullopt;
   return paths;
 }
 
@@ -94,39 +169,49 @@ bool flush_file_system(const std::string& folder) {
   return flushed;
 }
 
-// The fallback: the input loaded once, each page copied into a document of
-// its own (with only what that page uses) and written to a temporary file;
-// once all are written they replace their page files one by one. A failure
-// at page k still puts the complete files of pages 1 to k - 1 in place.
-Result<SplitResult> split_pdf_in_process(const std::string& input, const std::string& folder,
-                                         const std::string& stem) {
+// The in-process split's answer; `refused` marks ranges that do not fit the
+// document, whose text goes to the user as it is.
+struct InProcessSplit {
+  Result<SplitResult> result;
+  bool refused = false;
+};
+
+// The fallback: the input loaded once, each range copied into a document of
+// its own (with only what its pages use) and written to a temporary file;
+// once all are written they replace their files one by one. A failure at
+// range k still puts the complete files of ranges 1 to k - 1 in place.
+InProcessSplit split_pdf_in_process(const std::string& input, const std::string& folder, const std::string& stem,
+                                    const std::optional<std::vector<PageRange>>& chosen) {
   using R = Result<SplitResult>;
   auto source = load_pdf(input);
-  if (!source) return R::failure(format_message("Không thể mở file: {}", {source.error()}));
+  if (!source) return {R::failure(format_message("Không thể mở file: {}", {source.error()}))};
   const auto source_pages = pages::document_pages(source->get());
+  if (chosen)
+    if (auto fits = check_range_bounds(*chosen, source_pages.size()); !fits) return {R::failure(fits.error()), true};
+  const auto ranges = chosen ? *chosen : every_page(source_pages.size());
   const std::string version = source->get().getPDFVersion();
   std::vector<OutputFile> written;
   std::optional<std::string> failure;
-  for (size_t n = 1; n <= source_pages.size(); ++n) {
-    const std::string number = std::to_string(n);
-    std::unique_ptr<QPDF> single;
+  for (const auto& range : ranges) {
+    const std::string name = range_text(range);
+    std::unique_ptr<QPDF> part;
     try {
-      single = pages::document_of_pages({source_pages[n - 1]});
+      part = pages::document_of_pages(
+          std::vector<QPDFObjectHandle>(source_pages.begin() + (range.first - 1), source_pages.begin() + range.last));
     } catch (const std::exception& e) {
       failure = format_message("Lỗi khi tải file: {}", {error_text(e)});
       break;
     }
-    auto file = OutputFile::beside(format_message("{}/{}_page_{}.pdf", {folder, stem, number}));
+    auto file = OutputFile::beside(folder + "/" + range_file_name(stem, range));
     if (!file) {
-      failure = format_message("Không thể lưu trang {}: {}", {number, file.error()});
+      failure = format_message("Không thể lưu trang {}: {}", {name, file.error()});
       break;
     }
-    try {
-      QPDFWriter writer(*single, file->path().c_str());
-      writer.setMinimumPDFVersion(version);
-      writer.write();
-    } catch (const std::exception& e) {
-      failure = format_message("Không thể lưu trang {}: {}", {number, error_text(e)});
+    // Flushed to the disk below, once for all files.
+    auto saved = write_pdf_file(
+        *part, file->path(), [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
+    if (!saved) {
+      failure = format_message("Không thể lưu trang {}: {}", {name, saved.error()});
       break;
     }
     written.push_back(std::move(file.value()));
@@ -136,32 +221,47 @@ Result<SplitResult> split_pdf_in_process(const std::string& input, const std::st
   SplitResult result;
   for (size_t i = 0; i < written.size(); ++i) {
     if (auto committed = flushed ? written[i].commit_flushed() : written[i].commit(); !committed)
-      return R::failure(format_message("Không thể lưu trang {}: {}", {std::to_string(i + 1), committed.error()}));
+      return {R::failure(format_message("Không thể lưu trang {}: {}", {range_text(ranges[i]), committed.error()}))};
     result.output_paths.push_back(written[i].final_path());
   }
-  if (failure) return R::failure(*failure);
-  result.message = split_message(source_pages.size(), result.output_paths.size());
-  return result;
+  if (failure) return {R::failure(*failure)};
+  result.message = split_message(chosen ? pages_in(ranges) : source_pages.size(), result.output_paths.size());
+  return {std::move(result)};
 }
 
 Reply split_pdf(const Args& args) {
   const auto input = args.text("filePath");
   const auto folder = args.text("outputDir");
-  if (!path_metadata(input)) return Reply::failure(format_message("File không tồn tại: {}", {input}));
+  // Absent: one file per page. Given: one file per range, in range order.
+  const auto ranges = args.read_optional("ranges", read_page_ranges);
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
+  if (ranges)
+    if (auto ordered = check_range_order(*ranges); !ordered) return Reply::failure(ordered.error());
   if (auto made = make_folder(folder); !made)
     return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
   const std::string stem = file_stem(input);
 
-  auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), {input, folder, stem});
+  auto run = [&] {
+    // The files in progress lie in a folder of their own, removed with
+    // whatever is left in it, also when the program is ended meanwhile.
+    auto staging = TempDir::create_in(folder, ".zarvo-split-");
+    std::vector<std::string> script_args{input, folder, stem, staging ? staging->path() : folder};
+    if (ranges) script_args.push_back(ranges_json(*ranges));
+    return run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), script_args);
+  }();
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  if (auto paths = script_page_files(string_from_utf8_lossy(run->out))) {
+  const std::string out = string_from_utf8_lossy(run->out);
+  if (auto refusal = read_status_line(out, "DONE:", "ERR:"); refusal.refusal()) return Reply::failure(refusal.value);
+  if (auto paths = script_page_files(run->out, ranges)) {
     const size_t count = paths->size();
-    return Reply::success(SplitResult{std::move(*paths), split_message(count, count)}.to_json());
+    const size_t pages = ranges ? pages_in(*ranges) : count;
+    return Reply::success(SplitResult{std::move(*paths), split_message(pages, count)}.to_json());
   }
-  auto fallback = split_pdf_in_process(input, folder, stem);
-  if (fallback) return Reply::success(fallback->to_json());
+  auto fallback = split_pdf_in_process(input, folder, stem, ranges);
+  if (fallback.result) return Reply::success(fallback.result->to_json());
+  if (fallback.refused) return Reply::failure(fallback.result.error());
   return Reply::failure(format_message("Lỗi tách PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script_errors(run->err), 200), fallback.error()}));
+                                       {first_chars_of_text(script_errors(run->err), 200), fallback.result.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"split_pdf", false, split_pdf}};

@@ -66,7 +66,7 @@ std::optional<Json> parse_thumbnail_line(std::string_view line) {
 Reply generate_page_thumbnails(const Args& args) {
   std::string file_path = args.text("filePath");
   std::uint32_t width = args.optional_u32("thumbnailWidth").value_or(kDefaultWidth);
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (width > kMaxWidth)
     return Reply::failure(
         format_message("Chiều rộng thumbnail quá lớn: tối đa {} pixel.", {std::to_string(kMaxWidth)}));

@@ -58,7 +58,7 @@ Reply pdf_to_images(const Args& args) {
   std::string format = args.text("format");
   std::uint32_t dpi = args.u32("dpi");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   // Full case mapping never turns a non-ASCII letter into one of these
   // words, so lower-casing ASCII decides the same.
   std::string format_word = format.empty() ? "png" : ascii_lower(format);
@@ -73,13 +73,19 @@ Reply pdf_to_images(const Args& args) {
   if (error) return Reply::failure(format_message("Không thể tạo thư mục: {}", {os_error_text(error.value())}));
 
   std::string script_format = format_word == "png" ? "png" : "jpeg";
-  auto run = run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
-                               {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi)});
+  auto run = [&] {
+    // The images in progress lie in a folder of their own, removed with
+    // whatever is left in it, also when the program is ended meanwhile.
+    auto staging = TempDir::create_in(output_dir, ".zarvo-images-");
+    return run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
+                             {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi),
+                              staging ? staging->path() : output_dir});
+  }();
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (run->exit_code != 0)
     return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
-  auto paths = collect_script_output_paths(string_from_utf8_lossy(run->out));
+  auto paths = collect_path_records(run->out);
   if (paths.empty()) return Reply::failure("Không thể render bất kỳ trang nào.");
   return Reply::success(images_result(paths, format_word));
 }

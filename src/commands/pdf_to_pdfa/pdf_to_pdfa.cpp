@@ -59,7 +59,7 @@ Reply convert_to_pdfa(const Args& args) {
   auto output_path = args.text("outputPath");
   auto level = args.read("level", read_pdfa_level);
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   auto loaded = load_pdf(file_path);
   if (!loaded) {
     if (is_password_refusal(loaded.error())) return Reply::failure(kEncrypted);

@@ -1,6 +1,7 @@
 // add_watermark: a grey, turned line of text over every page, drawn by the
 // watermark script.
 #include <algorithm>
+#include <cmath>
 
 #include "commands/pdf_page_numbers/stamp_common.h"
 #include "commands/units.h"
@@ -20,9 +21,12 @@ Reply add_watermark(const Args& args) {
   const float rotation = args.f32("rotation");
   const auto output_path = args.text("outputPath");
 
-  if (!path_metadata(file_path)) return Reply::failure(format_message("File không tồn tại: {}", {file_path}));
+  if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   // Only an empty text is refused: blanks are a watermark the user may want.
   if (text.empty()) return Reply::failure("Chưa nhập nội dung watermark.");
+  if (auto size = check_font_size(font_size); !size) return Reply::failure(size.error());
+  // Any finite angle turns the text; an infinite one would reach the file as "nan".
+  if (!std::isfinite(rotation)) return Reply::failure("Góc xoay không hợp lệ.");
 
   auto run = run_stamp_script(args.settings().python, stamp_script("pdf_watermark/watermark.py"), file_path,
                             output_path,

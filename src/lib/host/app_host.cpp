@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "lib/host/main_window.h"
+#include "lib/leftovers.h"
 
 namespace zarvo::host {
 
@@ -99,6 +100,8 @@ std::string host_failure_message(std::string_view detail) {
 }
 
 void run_app(HostSetup setup) {
+  // Interrupted, the program ends its helpers and removes temporary files.
+  leftovers::clean_up_on_termination_signals();
   const std::string invoke_key = fresh_invoke_key();
   const config::AppContext context = build_context_on_startup_thread(setup);
 
@@ -123,7 +126,9 @@ void run_app(HostSetup setup) {
   gtk_main();
 
   // The window is closed. Commands may still be running on worker threads;
-  // nothing waits for them and their answers are dropped.
+  // nothing waits for them and their answers are dropped, but their helper
+  // programs end and their temporary files go.
+  leftovers::clean_up_before_exit();
   std::fflush(nullptr);
   _exit(0);
 }

@@ -2,6 +2,9 @@
 //
 //   const app = await startApp(options?)   starts build/zarvo --automation
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
+//     options.ownDisplay   a virtual display of its own (app.display), for
+//                          pointer input that other tests' windows must
+//                          not catch (harness/pointer.ts)
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
 //     options.binary       another build of the program (a test program)
@@ -27,6 +30,18 @@
 //                                rejection throws InvokeError(its message)
 //   await app.clickText(text)    clicks the innermost visible element whose
 //                                whole text is `text` (waits for it)
+//   await app.clickButton(name)  clicks the visible button whose text or
+//                                accessible name (aria-label) is `name`
+//   await app.find(css)          the first visible element matching a CSS
+//                                selector (waits for it)
+//   await app.findImage(css)     the same for an image, once it has loaded
+//   await app.boxOf(element)     scrolls it to the top of its scrolling area,
+//                                then its box in the window: {left, top,
+//                                width, height} in CSS pixels
+//   await app.pointerPath(points) presses the left button at the first [x, y]
+//                                of the window, moves through the others with
+//                                the real pointer and releases at the last
+//   await app.clickAt(x, y)      a click of the real pointer at a point
 //   await app.waitForText(text)  waits until the page shows the text (a
 //                                string it contains, or a RegExp)
 //   await app.visibleText()      the page's visible text
@@ -43,9 +58,10 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, w
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder, type WebDriver, WebElement } from "selenium-webdriver";
+import { Builder, Button, By, Origin, type WebDriver, WebElement } from "selenium-webdriver";
 
 import { onCleanup } from "./cleanup";
+import { startDisplay } from "./display";
 import { childrenOf, isRunning, startDriver, type Driver } from "./session";
 
 export const APP_NAME = "Zarvo"; // the application name the host reports to WebDriver
@@ -64,6 +80,7 @@ export interface AppFolders {
 export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
+  ownDisplay?: boolean;
   folders?: AppFolders;
   /** Another build of the program (a test program), instead of appBinary(). */
   binary?: string;
@@ -86,6 +103,7 @@ export class InvokeError extends Error {}
 
 const DEFAULT_WAIT_MS = 10_000;
 const SESSION_START_MS = 60_000;
+const START_ATTEMPTS = 3;
 
 export function appBinary(): string {
   const binary =
@@ -119,6 +137,21 @@ function writeAtomically(file: string, text: string) {
   renameSync(temp, file);
 }
 
+// Runs in the page: the visible buttons whose text or aria-label is the name.
+const FIND_BUTTON = `
+  const wanted = arguments[0];
+  const name = (button) => [(button.innerText || "").replace(/\\s+/g, " ").trim(), button.getAttribute("aria-label")];
+  return [...document.querySelectorAll("button")].filter(
+    (button) => name(button).includes(wanted) && button.getClientRects().length > 0);
+`;
+
+export interface Box {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+
 const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function withTimeout<T>(promise: Promise<T>, ms: number, what: string): Promise<T> {
@@ -146,6 +179,8 @@ export class App {
 
   private constructor(
     readonly driver: WebDriver,
+    /** The X display the window is on. */
+    readonly display: string,
     readonly folders: AppFolders,
     private readonly session: Driver,
     private readonly options: StartOptions,
@@ -174,8 +209,27 @@ export class App {
     };
     delete env.WAYLAND_DISPLAY;
     delete env.GTK_USE_PORTAL;
+    if (options.ownDisplay) env.DISPLAY = (await startDisplay()).name;
     if (!env.DISPLAY) throw new Error("no DISPLAY: run the end-to-end tests under xvfb-run (scripts/test.sh does)");
 
+    // A start that fails (the driver or the program giving up while the
+    // machine is busy with other tests) is tried again, twice at most.
+    for (let attempt = 1; ; attempt++) {
+      try {
+        return await App.startOnce(binary, env, folders, options);
+      } catch (error) {
+        if (attempt === START_ATTEMPTS) throw error;
+        console.warn(`starting the program failed, trying again: ${error instanceof Error ? error.message : error}`);
+      }
+    }
+  }
+
+  private static async startOnce(
+    binary: string,
+    env: NodeJS.ProcessEnv,
+    folders: AppFolders,
+    options: StartOptions,
+  ): Promise<App> {
     const logFile = join(folders.root, `driver-${Date.now()}.log`);
     const session = await startDriver({
       env,
@@ -196,22 +250,35 @@ export class App {
         .build();
       // A program that dies at start leaves the driver without an answer.
       await withTimeout(driver.getSession(), SESSION_START_MS, "starting the WebDriver session");
-      const app = new App(driver, folders, session, options, sessionRequestedAt);
+      const app = new App(driver, env.DISPLAY!, folders, session, options, sessionRequestedAt);
+      try {
+        await app.waitForPage();
+      } catch (error) {
+        await driver.quit().catch(() => {});
+        throw error;
+      }
       onCleanup(() => app.quit());
-      await app.waitForPage();
       return app;
     } catch (error) {
       await session.stop();
       const output = existsSync(logFile) ? readFileSync(logFile, "utf8").slice(-4000) : "";
-      throw new Error(`${error instanceof Error ? error.message : String(error)}\n--- driver and program output:\n${output}`);
+      const what = error instanceof Error ? `${error.name}: ${error.message}` : String(error);
+      throw new Error(`${what}\n--- driver and program output:\n${output}`);
     }
   }
 
+  // A busy machine can take longer than the page-load time limit to show the
+  // first page: the driver then answers "timeout", which only means "not
+  // yet".
   private async waitForPage() {
-    await this.driver.wait(
-      async () => (await this.driver.executeScript("return document.readyState")) === "complete",
-      DEFAULT_WAIT_MS,
-    );
+    await this.driver.wait(async () => {
+      try {
+        return (await this.driver.executeScript("return document.readyState")) === "complete";
+      } catch (error) {
+        if (error instanceof Error && error.name === "TimeoutError") return false;
+        throw error;
+      }
+    }, SESSION_START_MS);
   }
 
   setDialogAnswers(answers: unknown[]) {
@@ -268,6 +335,66 @@ export class App {
         throw new Error(`no visible element with the text "${text}"; the page shows:\n${await this.visibleText()}`);
       });
     await element!.click();
+  }
+
+  async clickButton(name: string, timeoutMs = DEFAULT_WAIT_MS): Promise<void> {
+    let button: WebElement | undefined;
+    await this.driver
+      .wait(async () => {
+        button = ((await this.driver.executeScript(FIND_BUTTON, name)) as WebElement[])[0];
+        return button !== undefined;
+      }, timeoutMs)
+      .catch(async () => {
+        throw new Error(`no visible button "${name}"; the page shows:\n${await this.visibleText()}`);
+      });
+    await button!.click();
+  }
+
+  async find(css: string, timeoutMs = DEFAULT_WAIT_MS): Promise<WebElement> {
+    let element: WebElement | undefined;
+    await this.driver
+      .wait(async () => {
+        for (const candidate of await this.driver.findElements(By.css(css)))
+          if (await candidate.isDisplayed()) return (element = candidate);
+        return false;
+      }, timeoutMs)
+      .catch(async () => {
+        throw new Error(`no visible element matches ${css}; the page shows:\n${await this.visibleText()}`);
+      });
+    return element!;
+  }
+
+  async findImage(css: string, timeoutMs = DEFAULT_WAIT_MS): Promise<WebElement> {
+    const image = await this.find(css, timeoutMs);
+    await this.driver.wait(
+      async () =>
+        (await this.driver.executeScript(
+          "const i = arguments[0]; return i.complete && i.naturalWidth > 0 && i.getBoundingClientRect().height > 0;",
+          image,
+        )) as boolean,
+      timeoutMs,
+    );
+    return image;
+  }
+
+  async boxOf(element: WebElement): Promise<Box> {
+    return (await this.driver.executeScript(
+      "arguments[0].scrollIntoView({block: 'start', inline: 'nearest'}); const r = arguments[0].getBoundingClientRect(); return {left: r.left, top: r.top, width: r.width, height: r.height};",
+      element,
+    )) as Box;
+  }
+
+  // Whole pixels: WebDriver places the pointer at integer coordinates.
+  async pointerPath(points: [number, number][]): Promise<void> {
+    if (points.length === 0) return;
+    const at = ([x, y]: [number, number]) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
+    let actions = this.driver.actions({ async: true }).move(at(points[0])).press(Button.LEFT);
+    for (const point of points.slice(1)) actions = actions.move({ ...at(point), duration: 20 });
+    await actions.release(Button.LEFT).perform();
+  }
+
+  async clickAt(x: number, y: number): Promise<void> {
+    await this.pointerPath([[x, y]]);
   }
 
   async waitForText(text: string | RegExp, timeoutMs = DEFAULT_WAIT_MS): Promise<void> {

@@ -2,10 +2,27 @@
 //
 //   scratchDir()                a fresh temp folder, removed after the test
 //                               file
-//   makePdf(path, texts)        writes a PDF with one A4 page per text (lines
-//                               split at "\n"; Vietnamese letters work)
-//   readPdf(path)               {pageCount, pageTexts}: each page's text as
-//                               read back from the file (trimmed)
+//   makePdf(path, pages, size?) writes a PDF with one page per entry: a text
+//                               (lines split at "\n", on A4 or on pages of
+//                               size {width, height} in points) or a
+//                               PlacedPage (its size, texts at given places);
+//                               Vietnamese letters work
+//   runHelperScript(script, args, input?)  runs a Python script of the
+//                               harness, returns what it printed
+//   readPdf(path)               {pageCount, pageTexts, rotations}: each
+//                               page's text as read back from the file
+//                               (trimmed) and its rotation in degrees
+//   pdfBoxes(path)              each page's own MediaBox and CropBox (null
+//                               when it has none)
+//   pdfSpans(path)              each page's text spans with font, size,
+//                               colour, bbox and baseline origin (points from
+//                               the top-left of the visible page)
+//   pdfContents(path)           each page's content streams, decoded
+//   renderPage(path, page, width, clip?)
+//                               page (from 1) as a viewer shows it, `width`
+//                               pixels wide, or only the part `clip`
+//                               ([x, y, w, h], fractions from the top-left):
+//                               {width, height, rgb(x, y)}
 //
 // Both PDF helpers run Debian's /usr/bin/python3 with reportlab and PyMuPDF;
 // a missing module fails the test.
@@ -13,7 +30,7 @@
 import { spawnSync } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join } from "node:path";
+import { basename, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { onCleanup } from "./cleanup";
@@ -27,23 +44,83 @@ export function scratchDir(): string {
   return dir;
 }
 
-function runPdfTool(args: string[], input?: string): string {
-  const run = spawnSync(PYTHON, [PDF_TOOL, ...args], {
+/** Runs one of the harness's Python scripts and returns what it printed. */
+export function runHelperScript(script: string, args: string[], input?: string): string {
+  const run = spawnSync(PYTHON, [script, ...args], {
     input,
     encoding: "utf8",
+    maxBuffer: 256 * 1024 * 1024, // rendered pages come back as pixels
     // No module of the working folder shadows the real ones; UTF-8 output.
     env: { ...process.env, PYTHONSAFEPATH: "1", PYTHONIOENCODING: "utf-8" },
   });
   if (run.error) throw new Error(`cannot run ${PYTHON}: ${run.error.message}`);
-  if (run.status !== 0) throw new Error(`pdf_tool.py ${args.join(" ")} failed:\n${run.stderr}`);
+  if (run.status !== 0) throw new Error(`${basename(script)} ${args.join(" ")} failed:\n${run.stderr}`);
   return run.stdout;
 }
 
-export function makePdf(path: string, pageTexts: string[]): void {
-  if (pageTexts.length === 0) throw new Error("a PDF needs at least one page");
-  runPdfTool(["make", path], JSON.stringify(pageTexts));
+function runPdfTool(args: string[], input?: string): string {
+  return runHelperScript(PDF_TOOL, args, input);
 }
 
-export function readPdf(path: string): { pageCount: number; pageTexts: string[] } {
+/** A page of a given size (points) with texts whose baselines start at [x, y] points from its top-left. */
+export interface PlacedPage {
+  size: [number, number];
+  texts: [string, number, number][];
+}
+
+export function makePdf(path: string, pages: (string | PlacedPage)[], size?: { width: number; height: number }): void {
+  if (pages.length === 0) throw new Error("a PDF needs at least one page");
+  const sizeArgs = size ? [String(size.width), String(size.height)] : [];
+  runPdfTool(["make", path, ...sizeArgs], JSON.stringify(pages));
+}
+
+export function readPdf(path: string): { pageCount: number; pageTexts: string[]; rotations: number[] } {
   return JSON.parse(runPdfTool(["read", path]));
+}
+
+export interface PageBoxes {
+  mediaBox: number[] | null;
+  cropBox: number[] | null;
+}
+
+export function pdfBoxes(path: string): PageBoxes[] {
+  return JSON.parse(runPdfTool(["boxes", path]));
+}
+
+export interface TextSpan {
+  text: string;
+  font: string;
+  size: number;
+  /** "#rrggbb" */
+  color: string;
+  bbox: [number, number, number, number];
+  origin: [number, number];
+}
+
+export function pdfSpans(path: string): TextSpan[][] {
+  return JSON.parse(runPdfTool(["spans", path]));
+}
+
+export function pdfContents(path: string): string[] {
+  return JSON.parse(runPdfTool(["contents", path]));
+}
+
+export interface RenderedPage {
+  width: number;
+  height: number;
+  rgb(x: number, y: number): [number, number, number];
+}
+
+export function renderPage(path: string, page: number, width: number, clip?: number[]): RenderedPage {
+  const args = ["render", path, String(page), String(width), ...(clip ? [JSON.stringify(clip)] : [])];
+  const rendered = JSON.parse(runPdfTool(args)) as { width: number; height: number; rgb: string };
+  const bytes = Buffer.from(rendered.rgb, "base64");
+  return {
+    width: rendered.width,
+    height: rendered.height,
+    rgb: (x, y) => {
+      const at = (Math.round(y) * rendered.width + Math.round(x)) * 3;
+      return [bytes[at], bytes[at + 1], bytes[at + 2]];
+    },
+  };
 }

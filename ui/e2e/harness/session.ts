@@ -12,7 +12,7 @@
 // parallel. Everything is stopped by its own process id, never by name.
 
 import { spawn, type ChildProcess } from "node:child_process";
-import { existsSync, readFileSync, readdirSync } from "node:fs";
+import { existsSync, readFileSync, readdirSync, readlinkSync } from "node:fs";
 import { createServer } from "node:net";
 import { fileURLToPath } from "node:url";
 
@@ -111,6 +111,38 @@ function logTail(file: string): string {
   }
 }
 
+// Whether the process holds the socket listening on the port. Another
+// test's driver may answer on a port this one failed to take, until this
+// one has ended; only a socket of its own makes the driver ready.
+function listensOn(pid: number, port: number): boolean {
+  const hexPort = port.toString(16).toUpperCase().padStart(4, "0");
+  const inodes = new Set<string>();
+  for (const table of ["/proc/net/tcp", "/proc/net/tcp6"]) {
+    let text = "";
+    try {
+      text = readFileSync(table, "utf8");
+    } catch {
+      continue;
+    }
+    for (const line of text.split("\n").slice(1)) {
+      const fields = line.trim().split(/\s+/);
+      // local address "ADDR:PORT", state 0A = listening, inode
+      if (fields.length > 9 && fields[1].endsWith(`:${hexPort}`) && fields[3] === "0A") inodes.add(fields[9]);
+    }
+  }
+  try {
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return inodes.has(/^socket:\[(\d+)\]$/.exec(readlinkSync(`/proc/${pid}/fd/${fd}`))?.[1] ?? "");
+      } catch {
+        return false;
+      }
+    });
+  } catch {
+    return false;
+  }
+}
+
 async function driverAnswers(port: number): Promise<boolean> {
   try {
     const response = await fetch(`http://127.0.0.1:${port}/status`);
@@ -170,13 +202,12 @@ async function startOnce(options: DriverOptions, port: number): Promise<Driver |
     running.delete(entry);
   };
 
-  // Ready once it answers and is still alive: a driver whose port was taken
-  // meanwhile ends at once, and the caller tries another port.
+  // Ready once the port answers and is the driver's own: a driver whose port
+  // was taken meanwhile ends at once, and the caller tries another port.
   for (const deadline = Date.now() + 30_000; Date.now() < deadline; ) {
     if (!isRunning(driverPid)) break;
     if (await driverAnswers(port)) {
-      await sleep(100);
-      if (isRunning(driverPid)) return { port, pid: driverPid, stop };
+      if (listensOn(driverPid, port)) return { port, pid: driverPid, stop };
       break;
     }
     await sleep(50);

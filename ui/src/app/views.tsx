@@ -1,38 +1,46 @@
 import type { ComponentType } from "react";
-import { useLocale } from "../i18n/LocaleProvider";
-import { TOOL_CARDS } from "../screens/dashboard/toolGroups";
-import { NotBuiltYet } from "./NotBuiltYet";
+import { CompareScreen } from "../screens/compare/CompareScreen";
+import { CompressScreen } from "../screens/compress/CompressScreen";
+import { CropScreen } from "../screens/crop/CropScreen";
+import { EditScreen } from "../screens/edit/EditScreen";
+import { HtmlToPdfScreen } from "../screens/html-to-pdf/HtmlToPdfScreen";
+import { ImagesToPdfScreen } from "../screens/images-to-pdf/ImagesToPdfScreen";
+import { MergeScreen } from "../screens/merge/MergeScreen";
+import { OrganizeScreen } from "../screens/organize/OrganizeScreen";
+import { PageNumbersScreen } from "../screens/page-numbers/PageNumbersScreen";
+import { ExtractPagesScreen, RemovePagesScreen } from "../screens/pageSelection/PageSelectionScreen";
+import { PdfToImagesScreen } from "../screens/pdf-to-images/PdfToImagesScreen";
+import { PdfaScreen } from "../screens/pdfa/PdfaScreen";
+import { ProtectScreen } from "../screens/protect/ProtectScreen";
+import { RedactScreen } from "../screens/redact/RedactScreen";
+import { RepairScreen } from "../screens/repair/RepairScreen";
+import { SignScreen } from "../screens/sign/SignScreen";
+import { SplitScreen } from "../screens/split/SplitScreen";
+import { UnlockScreen } from "../screens/unlock/UnlockScreen";
+import { WatermarkScreen } from "../screens/watermark/WatermarkScreen";
 
 // The tool screens by view id. Each gets a fresh onBack that leads home.
 export type ToolScreenComponent = ComponentType<{ onBack: () => void }>;
 
-function notBuiltYet(viewId: string): ToolScreenComponent {
-  const card = TOOL_CARDS.find((tool) => tool.id === viewId)!;
-  return function Placeholder({ onBack }) {
-    const { t } = useLocale();
-    return <NotBuiltYet title={t(card.titleKey)} subtitle={t(card.descKey)} onBack={onBack} />;
-  };
-}
-
 export const TOOL_SCREENS: Readonly<Record<string, ToolScreenComponent>> = {
-  merge: notBuiltYet("merge"),
-  split: notBuiltYet("split"),
-  compress: notBuiltYet("compress"),
-  "remove-pages": notBuiltYet("remove-pages"),
-  "extract-pages": notBuiltYet("extract-pages"),
-  organize: notBuiltYet("organize"),
-  "pdf-to-images": notBuiltYet("pdf-to-images"),
-  "images-to-pdf": notBuiltYet("images-to-pdf"),
-  "html-to-pdf": notBuiltYet("html-to-pdf"),
-  "page-numbers": notBuiltYet("page-numbers"),
-  watermark: notBuiltYet("watermark"),
-  protect: notBuiltYet("protect"),
-  unlock: notBuiltYet("unlock"),
-  repair: notBuiltYet("repair"),
-  crop: notBuiltYet("crop"),
-  pdfa: notBuiltYet("pdfa"),
-  sign: notBuiltYet("sign"),
-  redact: notBuiltYet("redact"),
-  compare: notBuiltYet("compare"),
-  edit: notBuiltYet("edit"),
+  merge: MergeScreen,
+  split: SplitScreen,
+  compress: CompressScreen,
+  "remove-pages": RemovePagesScreen,
+  "extract-pages": ExtractPagesScreen,
+  organize: OrganizeScreen,
+  "pdf-to-images": PdfToImagesScreen,
+  "images-to-pdf": ImagesToPdfScreen,
+  "html-to-pdf": HtmlToPdfScreen,
+  "page-numbers": PageNumbersScreen,
+  watermark: WatermarkScreen,
+  protect: ProtectScreen,
+  unlock: UnlockScreen,
+  repair: RepairScreen,
+  crop: CropScreen,
+  pdfa: PdfaScreen,
+  sign: SignScreen,
+  redact: RedactScreen,
+  compare: CompareScreen,
+  edit: EditScreen,
 };

@@ -1,5 +1,7 @@
 import { ArrowLeft, FolderOpen, RotateCcw, type LucideIcon } from "lucide-react";
+import type { ReactNode } from "react";
 import { revealInFileManager } from "../services/fileService";
+import { SuccessBox } from "./ToolScreen";
 
 export interface ResultActionsProps {
   outputPath: string;
@@ -39,5 +41,15 @@ export function ResultActions({ outputPath, onReset, onBack }: ResultActionsProp
       <ActionButton icon={RotateCcw} label="Start New" onClick={onReset} grow />
       <ActionButton icon={ArrowLeft} label="Home" onClick={onBack} grow={false} />
     </div>
+  );
+}
+
+/** A finished run: the native message, the screen's details, and the actions on what was written. */
+export function FinishedBox({ message, children, ...actions }: ResultActionsProps & { message: string; children?: ReactNode }) {
+  return (
+    <SuccessBox message={message}>
+      {children}
+      <ResultActions {...actions} />
+    </SuccessBox>
   );
 }

@@ -14,34 +14,55 @@ export interface ToolScreenProps {
   steps?: string[];
   currentStep?: number;
   onBack: () => void;
+  /** A column of 896 px instead of 672 px, for the screens that show page cards or a page to work on. */
+  wide?: boolean;
   children: ReactNode;
 }
 
-export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, children }: ToolScreenProps) {
+export interface ScreenHeaderProps {
+  title: string;
+  /** The line under the title; none shows no line. */
+  line?: string | null;
+  /** The line in the accent colour (what was chosen) rather than muted. */
+  accent?: boolean;
+  onBack: () => void;
+  /** What stands at the right end, such as the editor's save button. */
+  children?: ReactNode;
+}
+
+/** The header of a screen: back button, title and one line under it. */
+export function ScreenHeader({ title, line, accent, onBack, children }: ScreenHeaderProps) {
+  return (
+    <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
+      <button
+        type="button"
+        onClick={onBack}
+        title="Back"
+        aria-label="Back"
+        className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
+      >
+        <ArrowLeft size={18} />
+      </button>
+      <div className="min-w-0 flex-1">
+        <h1 className="text-base font-semibold text-text-primary">{title}</h1>
+        {line && <p className={`truncate text-xs ${accent ? "text-accent" : "text-text-muted"}`}>{line}</p>}
+      </div>
+      {children}
+    </header>
+  );
+}
+
+export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, onBack, wide, children }: ToolScreenProps) {
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
-        <button
-          type="button"
-          onClick={onBack}
-          title="Back"
-          aria-label="Back"
-          className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
-        >
-          <ArrowLeft size={18} />
-        </button>
-        <div className="min-w-0">
-          <h1 className="text-base font-semibold text-text-primary">{title}</h1>
-          <p className={`truncate text-xs ${chosen ? "text-accent" : "text-text-muted"}`}>{chosen || subtitle}</p>
-        </div>
-      </header>
+      <ScreenHeader title={title} line={chosen || subtitle} accent={Boolean(chosen)} onBack={onBack} />
       {steps && (
         <div className="border-b border-border bg-bg-secondary/30 px-6 py-3">
           <StepIndicator steps={steps} currentStep={currentStep} />
         </div>
       )}
       <div className="flex-1 overflow-y-auto p-6">
-        <div className="mx-auto flex max-w-2xl animate-fadeInUp flex-col gap-4">{children}</div>
+        <div className={`mx-auto flex ${wide ? "max-w-4xl" : "max-w-2xl"} animate-fadeInUp flex-col gap-4`}>{children}</div>
       </div>
     </div>
   );
@@ -58,10 +79,14 @@ export interface FileZoneProps {
   hint?: string;
   onClick: () => void;
   disabled?: boolean;
+  /** Shows a chosen file: the icon in the accent colour. */
+  chosen?: boolean;
+  /** Turns the icon (a loader) while something loads. */
+  spinning?: boolean;
 }
 
 /** The dashed area that opens the file dialog. */
-export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZoneProps) {
+export function FileZone({ icon: Icon, label, hint, onClick, disabled, chosen, spinning }: FileZoneProps) {
   return (
     <button
       type="button"
@@ -69,8 +94,12 @@ export function FileZone({ icon: Icon, label, hint, onClick, disabled }: FileZon
       disabled={disabled}
       className="group flex w-full flex-col items-center justify-center gap-2 rounded-xl border-2 border-dashed border-border px-6 py-10 text-center transition-colors hover:border-accent/50 hover:bg-bg-elevated disabled:cursor-not-allowed disabled:opacity-60"
     >
-      <Icon size={32} strokeWidth={1.5} className="text-text-muted transition-colors group-hover:text-accent" />
-      <span className="text-sm font-medium text-text-primary">{label}</span>
+      <Icon
+        size={32}
+        strokeWidth={1.5}
+        className={`${chosen ? "text-accent" : "text-text-muted"} transition-colors group-hover:text-accent ${spinning ? "animate-spin" : ""}`}
+      />
+      <span className="max-w-full truncate text-sm font-medium text-text-primary">{label}</span>
       {hint && <span className="text-xs text-text-muted">{hint}</span>}
     </button>
   );
@@ -83,16 +112,23 @@ export interface RunButtonProps {
   busy: boolean;
   disabled?: boolean;
   onClick: () => void;
+  /** The danger colour for a button that deletes. */
+  tone?: "accent" | "danger";
 }
 
+const RUN_TONES = {
+  accent: "bg-accent hover:bg-accent-hover disabled:bg-accent/50 disabled:hover:bg-accent/50",
+  danger: "bg-danger hover:bg-danger/90 disabled:bg-danger/50 disabled:hover:bg-danger/50",
+};
+
 /** The full-width action button; while busy it spins and shows the busy text. */
-export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick }: RunButtonProps) {
+export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick, tone = "accent" }: RunButtonProps) {
   return (
     <button
       type="button"
       onClick={onClick}
       disabled={busy || disabled}
-      className="flex w-full items-center justify-center gap-2 rounded-xl bg-accent py-3 text-sm font-semibold text-white transition-all hover:bg-accent-hover active:scale-[0.99] disabled:cursor-not-allowed disabled:bg-accent/50 disabled:hover:bg-accent/50"
+      className={`flex w-full items-center justify-center gap-2 rounded-xl py-3 text-sm font-semibold text-white transition-all active:scale-[0.99] disabled:cursor-not-allowed ${RUN_TONES[tone]}`}
     >
       {busy ? (
         <>

@@ -7,3 +7,8 @@ export function errorText(rejection: unknown, fallback: string = DEFAULT_ERROR):
   const message = (rejection as { message?: unknown } | null | undefined)?.message;
   return typeof message === "string" && message !== "" ? message : fallback;
 }
+
+/** A rejection written as text: a text as it is, anything else in its text form (the editor's rule). */
+export function rejectionText(rejection: unknown): string {
+  return typeof rejection === "string" ? rejection : String(rejection);
+}

@@ -10,6 +10,16 @@ export function lastPart(path: string): string {
   return path.slice(Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\")) + 1);
 }
 
+/**
+ * A name in the folder of a path: "/home/an/report.pdf" + "pdf_images" ->
+ * "/home/an/pdf_images". The folder is the path up to its last "/" or "\";
+ * the name is joined with "/", which Windows accepts as well.
+ */
+export function siblingPath(path: string, name: string): string {
+  const end = Math.max(path.lastIndexOf("/"), path.lastIndexOf("\\"));
+  return end < 0 ? name : `${path.slice(0, end)}/${name}`;
+}
+
 /** "Report.PDF" + "_removed" -> "Report_removed.pdf": a final ".pdf" in any case is replaced. */
 export function suggestedName(fileName: string, suffix: string): string {
   return fileName.replace(/\.pdf$/i, "") + suffix + ".pdf";

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { DEFAULT_ERROR, errorText, SHORT_ERROR } from "./errorText";
-import { compressedName, editedPath, fileNameOf, lastPart, OUTPUT_SUFFIX, suggestedName } from "./fileNames";
+import { compressedName, editedPath, fileNameOf, lastPart, OUTPUT_SUFFIX, siblingPath, suggestedName } from "./fileNames";
 import { stepOf } from "./ToolScreen";
 
 describe("file names", () => {
@@ -36,6 +36,15 @@ describe("file names", () => {
     ["notes", "notes"],
   ])("compress suggests %s -> %s", (name, expected) => {
     expect(compressedName(name)).toBe(expected);
+  });
+
+  it.each([
+    ["/home/an/a.png", "/home/an/images_combined.pdf"],
+    ["C:\\Docs\\a.png", "C:\\Docs/images_combined.pdf"],
+    ["/a.png", "/images_combined.pdf"],
+    ["a.png", "images_combined.pdf"],
+  ])("a file beside %s is %s", (path, expected) => {
+    expect(siblingPath(path, "images_combined.pdf")).toBe(expected);
   });
 
   it("the editor keeps the whole path", () => {

@@ -11,6 +11,8 @@ export interface ToolRun<Result> {
   history?: (result: Result, outputPath: string) => Omit<NewHistoryRecord, "status">;
   /** The text shown for a rejection without a message. */
   fallbackError?: string;
+  /** How a rejection is shown, for a screen with a rule of its own (instead of the message or fallback). */
+  describeError?: (rejection: unknown) => string;
 }
 
 /**
@@ -42,7 +44,7 @@ export function useToolRun<Result>() {
       if (run.history) addHistoryRecord({ ...run.history(answer, outputPath), status: "success" });
       return answer;
     } catch (rejection) {
-      setError(errorText(rejection, run.fallbackError ?? DEFAULT_ERROR));
+      setError(run.describeError ? run.describeError(rejection) : errorText(rejection, run.fallbackError ?? DEFAULT_ERROR));
       return null;
     } finally {
       running.current = false;
@@ -56,4 +58,9 @@ export function useToolRun<Result>() {
   }, []);
 
   return { busy, error, result, start, reset, setError, setResult };
+}
+
+/** The history record of a tool whose result names the file it wrote. */
+export function outputRecord(tool: string, toolLabel: string, inputFiles: string[]) {
+  return (result: { output_path: string }) => ({ tool, toolLabel, inputFiles, outputPath: result.output_path });
 }

@@ -94,8 +94,9 @@ export class PdfService {
   mergePdfs(filePaths: string[], outputPath: string) {
     return invokeCommand<OutputPagesResult>("merge_pdfs", { filePaths, outputPath });
   }
-  splitPdf(filePath: string, outputDir: string) {
-    return invokeCommand<SplitResult>("split_pdf", { filePath, outputDir });
+  /** Without ranges one file per page; with ranges ([first, last] pairs, ascending) one file per range. */
+  splitPdf(filePath: string, outputDir: string, ranges?: [number, number][] | null) {
+    return invokeCommand<SplitResult>("split_pdf", ranges ? { filePath, outputDir, ranges } : { filePath, outputDir });
   }
   compressPdf(filePath: string, outputPath: string) {
     return invokeCommand<CompressResult>("compress_pdf", { filePath, outputPath });
@@ -178,6 +179,10 @@ export class PdfService {
   }
   redactPdf(filePath: string, outputPath: string, searchText: string) {
     return invokeCommand<RedactResult>("redact_pdf", { filePath, outputPath, searchText });
+  }
+  /** Every term in one run, one after another: no file holding a term not yet redacted is ever written. */
+  redactPdfTerms(filePath: string, outputPath: string, searchTexts: string[]) {
+    return invokeCommand<RedactResult>("redact_pdf", { filePath, outputPath, searchTexts });
   }
   comparePdf(fileA: string, fileB: string) {
     return invokeCommand<CompareResult>("compare_pdf", { fileA, fileB });

@@ -1,5 +1,6 @@
-import { ArrowLeft, Check, LogOut } from "lucide-react";
+import { Check, LogOut } from "lucide-react";
 import { useEffect } from "react";
+import { ScreenHeader } from "../../components/ToolScreen";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { useAuth } from "./AuthProvider";
 
@@ -17,20 +18,7 @@ export function AccountPage({ onBack }: { onBack: () => void }) {
 
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
-        <button
-          type="button"
-          onClick={onBack}
-          title="Back"
-          aria-label="Back"
-          className="rounded-lg p-2 text-text-muted transition-colors hover:bg-bg-tertiary hover:text-text-primary"
-        >
-          <ArrowLeft size={18} />
-        </button>
-        <div className="min-w-0 flex-1">
-          <h1 className="text-base font-semibold text-text-primary">{t("account_title")}</h1>
-          <p className="truncate text-xs text-text-muted">{user.email}</p>
-        </div>
+      <ScreenHeader title={t("account_title")} line={user.email} onBack={onBack}>
         <button
           type="button"
           onClick={() => logout().catch(() => {})}
@@ -38,7 +26,7 @@ export function AccountPage({ onBack }: { onBack: () => void }) {
         >
           <LogOut size={13} /> {t("auth_logout")}
         </button>
-      </header>
+      </ScreenHeader>
       <div className="flex-1 animate-fadeInUp overflow-y-auto p-6">
         <div className="mx-auto max-w-2xl">
           <div className="flex items-center gap-4 rounded-xl border border-border bg-bg-card p-5">

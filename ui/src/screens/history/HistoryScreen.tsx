@@ -1,6 +1,7 @@
-import { ArrowLeft, Check, Clock, FolderOpen, Trash2 } from "lucide-react";
+import { Check, Clock, FolderOpen, Trash2 } from "lucide-react";
 import { useState } from "react";
 import { lastPart } from "../../components/fileNames";
+import { ScreenHeader } from "../../components/ToolScreen";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { revealInFileManager } from "../../services/fileService";
 import { clearHistory, formatRelativeTime, readHistory, toolEmoji, type HistoryRecord } from "../../services/historyStore";
@@ -39,22 +40,11 @@ export function HistoryScreen({ onBack }: { onBack: () => void }) {
 
   return (
     <div className="flex h-full flex-col">
-      <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
-        <button
-          type="button"
-          onClick={onBack}
-          title="Back"
-          aria-label="Back"
-          className="rounded-lg p-2 text-text-muted transition-colors hover:text-text-primary"
-        >
-          <ArrowLeft size={18} />
-        </button>
-        <div className="min-w-0 flex-1">
-          <h1 className="text-base font-semibold text-text-primary">{t("history_title")}</h1>
-          <p className="truncate text-xs text-text-muted">
-            {records.length} {t("history_subtitle").toLowerCase()}
-          </p>
-        </div>
+      <ScreenHeader
+        title={t("history_title")}
+        line={`${records.length} ${t("history_subtitle").toLowerCase()}`}
+        onBack={onBack}
+      >
         {records.length > 0 && (
           <button
             type="button"
@@ -67,7 +57,7 @@ export function HistoryScreen({ onBack }: { onBack: () => void }) {
             <Trash2 size={12} /> {t("history_clear")}
           </button>
         )}
-      </header>
+      </ScreenHeader>
       <div className="flex-1 animate-fadeInUp overflow-y-auto p-6">
         {records.length === 0 ? (
           <div className="flex h-full flex-col items-center justify-center text-center">

@@ -1,0 +1,43 @@
+#pragma once
+
+// What a run cut short would leave behind: the temporary files and folders
+// in use and the helper programs running. Tools clean up after themselves
+// when they finish; but they run on detached threads that simply vanish
+// when the program ends (window closed, SIGTERM, SIGINT, SIGHUP), so the
+// program ends their helpers and removes their temporary files itself.
+
+#include <sys/types.h>
+
+#include <functional>
+#include <string>
+
+#include "lib/result.h"
+
+namespace zarvo::leftovers {
+
+// A temporary file or folder, listed before it is created (so none can
+// appear once the program is ending) until its owner removed or kept it.
+void add_temp_path(const std::string& path);
+void drop_temp_path(const std::string& path);
+
+// Starts a helper program with `start` and lists it (with a process group
+// of its own, or not) until it has ended; no helper starts once the program
+// is ending. Drop it before reaping it, so that its number can never name
+// another process here.
+Result<pid_t> start_helper(const std::function<Result<pid_t>()>& start, bool own_group);
+void drop_helper(pid_t pid);
+
+// Kills every running helper (its whole group when it has one), waits until
+// each has ended, then removes every temporary path still in use.
+void clean_up();
+
+// clean_up() for the program's last moments: from here on no tool can list
+// a new temporary file or start a helper (it waits until the program has
+// ended), so nothing new appears after the removal.
+void clean_up_before_exit();
+
+// From now on SIGTERM, SIGINT and SIGHUP clean up first and then end the
+// program as the signal would have. Call once, early in main.
+void clean_up_on_termination_signals();
+
+}  // namespace zarvo::leftovers

@@ -1,0 +1,113 @@
+// Hand-built hostile PDFs through every path that walks a document in this
+// process: none may crash the program (a crash here ends the test program),
+// and none may pass for a document without pages.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "support/crafted_pdfs.h"
+#include "support/page_tool_fixtures.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+// Every command that loads the input in this process, with the arguments
+// that make it do its whole work on `input`; outputs go to `out`.
+std::vector<std::pair<std::string, Json>> in_process_calls(const std::string& input, const Scratch& scratch) {
+  const std::string out = scratch.path("out.pdf");
+  return {
+      {"get_page_count", {{"filePath", input}}},
+      {"compress_pdf", {{"filePath", input}, {"outputPath", out}}},
+      {"repair_pdf", {{"filePath", input}, {"outputPath", out}}},
+      {"crop_pdf", {{"filePath", input}, {"outputPath", out}, {"crop", {0, 0, 0.5, 0.5}}, {"applyTo", "all"}}},
+      {"convert_to_pdfa", {{"filePath", input}, {"outputPath", out}, {"level", {{"part", 2}, {"conformance", "B"}}}}},
+      {"merge_pdfs", {{"filePaths", {input, input}}, {"outputPath", out}}},
+      {"extract_pages", {{"filePath", input}, {"pagesToExtract", {1}}, {"outputPath", out}}},
+      {"remove_pages", {{"filePath", input}, {"pagesToRemove", {2}}, {"outputPath", out}}},
+      {"add_page_numbers",
+       {{"filePath", input}, {"position", "bottom-center"}, {"formatStr", "{n}"}, {"fontSize", 10},
+        {"startNumber", 1}, {"outputPath", out}}},
+      {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("pages")}}},
+  };
+}
+
+bool mentions(const Reply& reply, const std::string& text) { return reply.body.find(text) != std::string::npos; }
+
+TEST(CraftedPdf, PageTreeNestedTooDeeplyIsRefusedByEveryPath) {
+  Scratch scratch;
+  const std::string input = scratch.path("deep-tree.pdf");
+  make_deep_page_tree_pdf(input, 30000);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args, in_process);
+    ASSERT_FALSE(reply.ok) << reply.body;
+    // Repair reads what it can and finds no page it could keep.
+    if (command != "repair_pdf") {
+      EXPECT_TRUE(mentions(reply, "lồng quá sâu")) << reply.body;
+    }
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
+
+  // The script's interpreter may crash on it: the fallback still answers.
+  auto reply = invoke("get_page_count", {{"filePath", input}});
+  ASSERT_FALSE(reply.ok) << reply.body;
+  EXPECT_TRUE(mentions(reply, "lồng quá sâu")) << reply.body;
+}
+
+TEST(CraftedPdf, ObjectChainTooDeepToCopyIsRefusedWhereAPageIsCopied) {
+  Scratch scratch;
+  const std::string input = scratch.path("deep-chain.pdf");
+  make_deep_object_chain_pdf(input, 100000);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args, in_process);
+    if (command == "merge_pdfs" || command == "extract_pages" || command == "split_pdf") {
+      ASSERT_FALSE(reply.ok) << reply.body;
+      EXPECT_TRUE(mentions(reply, "lồng quá sâu")) << reply.body;
+    } else if (command == "remove_pages") {
+      EXPECT_FALSE(reply.ok) << "page 2 of a one-page file";
+    } else {
+      // Rewriting the document walks no chain recursively.
+      EXPECT_TRUE(reply.ok) << reply.body;
+    }
+  }
+}
+
+TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
+  Scratch scratch;
+  const std::string input = scratch.path("loop.pdf");
+  make_looping_page_tree_pdf(input);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args, in_process);
+    if (command == "repair_pdf") {
+      // Repair rebuilds the tree from the pages it can reach.
+      ASSERT_TRUE(reply.ok) << reply.body;
+      EXPECT_EQ(Json::parse(reply.body)["pages_recovered"], 1);
+      EXPECT_EQ(pdf_page_count(scratch.path("out.pdf")), 1);
+      std::filesystem::remove(scratch.path("out.pdf"));
+      continue;
+    }
+    ASSERT_FALSE(reply.ok) << reply.body;
+    EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
+  }
+  EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
+  EXPECT_TRUE(!std::filesystem::exists(scratch.path("pages")) || std::filesystem::is_empty(scratch.path("pages")));
+
+  // The scripts' pikepdf refuses it too, so the tools with a fallback end the same way.
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    if (command != "add_page_numbers" && command != "split_pdf" && command != "get_page_count") continue;
+    SCOPED_TRACE(command + " with pikepdf");
+    auto reply = invoke(command, args);
+    ASSERT_FALSE(reply.ok) << reply.body;
+    EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
+  }
+}
+
+}  // namespace
+}  // namespace zarvo::test

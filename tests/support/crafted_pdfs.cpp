@@ -1,0 +1,104 @@
+#include "support/crafted_pdfs.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <cstdio>
+#include <map>
+#include <random>
+#include <stdexcept>
+
+#include "support/pdf_fixtures.h"
+#include "support/test_support.h"
+
+namespace zarvo::test {
+namespace {
+
+// Writes numbered objects (1 is the catalog) with a classic cross-reference
+// table, as a careful writer of such files would.
+void write_objects(const std::string& path, const std::map<int, std::string>& objects) {
+  std::string out = "%PDF-1.7\n";
+  std::string table;
+  char line[32];
+  const int count = objects.rbegin()->first;
+  for (int number = 1; number <= count; ++number) {
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
+    table += line;
+    out += std::to_string(number) + " 0 obj\n" + objects.at(number) + "\nendobj\n";
+  }
+  const size_t xref = out.size();
+  out += "xref\n0 " + std::to_string(count + 1) + "\n0000000000 65535 f \n" + table;
+  out += "trailer\n<< /Size " + std::to_string(count + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+         "\n%%EOF\n";
+  write_file(path, out);
+}
+
+std::string reference(int number) { return std::to_string(number) + " 0 R"; }
+
+const std::string kPage = "/Type /Page /MediaBox [0 0 612 792]";
+
+}  // namespace
+
+void make_deep_page_tree_pdf(const std::string& path, int levels) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  for (int level = 0; level < levels; ++level) {
+    const int number = 2 + level;
+    std::string parent = level ? " /Parent " + reference(number - 1) : "";
+    objects[number] = "<< /Type /Pages /Kids [" + reference(number + 1) + "] /Count 1" + parent + " >>";
+  }
+  objects[2 + levels] = "<< " + kPage + " /Parent " + reference(1 + levels) + " >>";
+  write_objects(path, objects);
+}
+
+void make_deep_object_chain_pdf(const std::string& path, int links) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                     {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                     {3, "<< " + kPage + " /Parent 2 0 R /Chain 4 0 R >>"}};
+  for (int link = 0; link < links; ++link) {
+    const int number = 4 + link;
+    objects[number] = link + 1 < links ? "[" + reference(number + 1) + "]" : "[0]";
+  }
+  write_objects(path, objects);
+}
+
+void make_looping_page_tree_pdf(const std::string& path) {
+  write_objects(path, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+                       {3, "<< " + kPage + " /Parent 2 0 R >>"},
+                       {4, "<< /Type /Pages /Parent 2 0 R /Kids [2 0 R] /Count 1 >>"}});
+}
+
+void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::string& user_password) {
+  make_numbered_pdf(path, pages);
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::mt19937 random(7);
+  std::string noise(bulk, '\0');
+  for (char& c : noise) c = static_cast<char>(random());
+  // Filtered as JPEG data, which no writer decodes or compresses again.
+  auto image = pdf.newStream(noise);
+  image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(8));
+  image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(8));
+  image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+  image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  image.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/DCTDecode"));
+  auto page = pdf.getAllPages().at(0);
+  auto resources = page.getKey("/Resources").shallowCopy();
+  auto xobjects = QPDFObjectHandle::newDictionary();
+  xobjects.replaceKey("/Bulk", image);
+  resources.replaceKey("/XObject", xobjects);
+  page.replaceKey("/Resources", resources);
+  const std::string temp = path + ".bulky";
+  QPDFWriter writer(pdf, temp.c_str());
+  writer.setCompressStreams(false);
+  if (!user_password.empty())
+    writer.setR6EncryptionParameters(user_password.c_str(), (user_password + "-owner").c_str(), true, true, true, true,
+                                     true, true, qpdf_r3p_full, true);
+  writer.write();
+  if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+}  // namespace zarvo::test

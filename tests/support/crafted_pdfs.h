@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// PDF files built by hand the way a hostile user would, to show that no tool
+// crashes, hangs or reports success on them.
+namespace zarvo::test {
+
+// One page under a chain of `levels` nested /Pages nodes.
+void make_deep_page_tree_pdf(const std::string& path, int levels);
+
+// One page whose dictionary leads into a chain of `links` arrays, each
+// holding a reference to the next.
+void make_deep_object_chain_pdf(const std::string& path, int links);
+
+// Two /Kids entries of the root: a page, and a node whose /Kids point back
+// at the root.
+void make_looping_page_tree_pdf(const std::string& path);
+
+// `pages` pages "Page 1" ... and, on page 1, an image of `bulk` random bytes
+// that no writer can compress: a file whose copy needs that much room.
+// Encrypted (AES-256) when a user password is given.
+void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::string& user_password = "");
+
+}  // namespace zarvo::test

@@ -1,0 +1,88 @@
+// The pointer as a person moves it: input through the X server (xdotool's
+// XTest events), which reaches the window the way a real mouse does, unlike
+// the driver's own input actions.
+//
+//   await realMouseDrag(app, from, to)  presses on the centre of `from`, moves
+//                                       there in steps, releases on `to`
+//   await realMouseHover(app, element)  puts the pointer on its centre
+//
+// Screen positions are calibrated on each call: the pointer goes to the
+// window's centre and the page reports where it arrived. Start the app with
+// { ownDisplay: true }, so that no other test's window catches the pointer.
+// Needs the xdotool program (scripts/setup.sh installs it); missing, the
+// test fails.
+
+import { execFileSync } from "node:child_process";
+import type { WebElement } from "selenium-webdriver";
+import type { App } from "./app";
+
+const XDOTOOL = "/usr/bin/xdotool";
+const sleep = (ms: number) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function xdotool(app: App, ...args: (string | number)[]) {
+  execFileSync(XDOTOOL, args.map(String), { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: app.display } });
+}
+
+/** Screen position minus page position, measured by moving the pointer onto the window. */
+async function pageOffset(app: App): Promise<{ dx: number; dy: number }> {
+  await app.driver.executeScript(`
+    window.__zarvoPointer = null;
+    if (!window.__zarvoPointerWatch) {
+      window.__zarvoPointerWatch = true;
+      document.addEventListener("pointermove", (e) => { window.__zarvoPointer = [e.clientX, e.clientY]; }, true);
+    }`);
+  const rect = await app.driver.manage().window().getRect();
+  const x = Math.round(rect.x + rect.width / 2);
+  const y = Math.round(rect.y + rect.height / 2);
+  for (let attempt = 0; attempt < 20; attempt++) {
+    xdotool(app, "mousemove", x + (attempt % 2), y);
+    await sleep(50);
+    const seen = (await app.driver.executeScript("return window.__zarvoPointer")) as [number, number] | null;
+    if (seen) return { dx: x + (attempt % 2) - seen[0], dy: y - seen[1] };
+  }
+  throw new Error("the page saw no pointer movement: is the window on this display?");
+}
+
+async function centre(app: App, element: WebElement, offset: { dx: number; dy: number }) {
+  const [x, y] = (await app.driver.executeScript(
+    "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];",
+    element,
+  )) as [number, number];
+  return { x: Math.round(x + offset.dx), y: Math.round(y + offset.dy) };
+}
+
+async function scrollIntoView(app: App, element: WebElement) {
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'center' })", element);
+}
+
+export async function realMouseHover(app: App, element: WebElement): Promise<void> {
+  await scrollIntoView(app, element);
+  const at = await centre(app, element, await pageOffset(app));
+  xdotool(app, "mousemove", at.x, at.y);
+  await sleep(100);
+}
+
+export async function realMouseDrag(app: App, from: WebElement, to: WebElement, steps = 12): Promise<void> {
+  await scrollIntoView(app, from);
+  const offset = await pageOffset(app);
+  const start = await centre(app, from, offset);
+  const end = await centre(app, to, offset);
+  xdotool(app, "mousemove", start.x, start.y);
+  await sleep(50);
+  xdotool(app, "mousedown", 1);
+  try {
+    for (let step = 1; step <= steps; step++) {
+      xdotool(
+        app,
+        "mousemove",
+        Math.round(start.x + ((end.x - start.x) * step) / steps),
+        Math.round(start.y + ((end.y - start.y) * step) / steps),
+      );
+      await sleep(25);
+    }
+    await sleep(100);
+  } finally {
+    xdotool(app, "mouseup", 1);
+  }
+  await sleep(100);
+}

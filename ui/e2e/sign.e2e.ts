@@ -1,0 +1,74 @@
+// The signature screen in the real window: a click on the page image places
+// the name; style, colour and page reach sign_pdf, and the text stands on
+// that page where it was placed.
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { startApp, type App } from "./harness/app";
+import { makePdf, pdfSpans, scratchDir } from "./harness/files";
+
+const A4 = { width: 595.2756, height: 841.8898 };
+
+describe("signature screen", () => {
+  let app: App;
+  let dir: string;
+  let input: string;
+
+  beforeAll(async () => {
+    app = await startApp({ fileManager: true });
+    dir = scratchDir();
+    input = join(dir, "Hợp đồng.PDF");
+    makePdf(input, ["Hợp đồng trang một", "Trang hai: ký tên ở đây"]);
+    await app.clickText("Sign PDF");
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  // Name as typed, style, colour, page, click point; the face and ink the file must show.
+  it.each([
+    ["  Nguyễn Thị Hồng Nhung  ", "Style 1", "Red", 2, [0.1, 0.5], "DejaVuSansMono-Oblique", "#cc1a1a"],
+    ["Anna Schmidt", "Style 2", "Green", 1, [0.1, 0.3], "Helvetica-Oblique", "#1a801a"],
+    ["Trần Văn Bình", "Style 3", "Blue", 2, [0.4, 0.2], "DejaVuSerif-Italic", "#1a1acc"],
+    ["John Doe", "Style 4", "Black", 1, [0.5, 0.4], "Courier-BoldOblique", "#000000"],
+  ] as const)("signs %j in %s, %s, on page %d", async (typed, style, color, pageNumber, [fx, fy], face, ink) => {
+    app.answerDialogs(input);
+    await app.clickText("Click to select a PDF file");
+    await app.findImage('img[alt="Page 1"]');
+    if (pageNumber === 2) await app.clickButton("Next page");
+    const page = await app.boxOf(await app.findImage(`img[alt="Page ${pageNumber}"]`));
+    await app.clickAt(page.left + fx * page.width, page.top + fy * page.height);
+    await (await app.find('input[placeholder="Your name"]')).sendKeys(typed);
+    await app.clickText(style);
+    await app.clickButton(color);
+
+    const output = join(dir, `signed-${style.at(-1)}.pdf`);
+    app.answerDialogs(output);
+    await app.clickButton("Sign PDF");
+    await app.waitForText("Đã ký thành công! (2 trang)");
+
+    const name = typed.trim();
+    const spans = pdfSpans(output);
+    const signed = spans[pageNumber - 1].filter((span) => span.text === name);
+    expect(signed, JSON.stringify(spans)).toHaveLength(1);
+    expect(spans[2 - pageNumber].some((span) => span.text.includes(name))).toBe(false);
+    expect(signed[0].font).toBe(face);
+    // The ink of the colour's swatch, give or take the rounding of its components.
+    for (const channel of [1, 3, 5]) {
+      const [found, wanted] = [signed[0].color, ink].map((hex) => parseInt(hex.slice(channel, channel + 2), 16));
+      expect(Math.abs(found - wanted), `${signed[0].color} for ${ink}`).toBeLessThanOrEqual(2);
+    }
+    expect(signed[0].size).toBeCloseTo(36, 1);
+    // The baseline starts where the click was (whole pixels of a 600-pixel page image: within 2 points).
+    expect(Math.abs(signed[0].origin[0] - fx * A4.width)).toBeLessThan(2);
+    expect(Math.abs(signed[0].origin[1] - fy * A4.height)).toBeLessThan(2);
+
+    expect(app.dialogLog().filter((call) => call.kind === "save").at(-1)).toMatchObject({ defaultPath: "Hợp đồng_signed.pdf" });
+    const [record] = JSON.parse((await app.localStorage()).zarvo_history);
+    expect(record).toMatchObject({ tool: "sign", toolLabel: "Sign PDF", inputFiles: [input], outputPath: output, status: "success" });
+    await app.clickText("Show in Finder");
+    await expect.poll(() => app.shownItems().at(-1)).toBe(pathToFileURL(output).href);
+    await app.clickText("Start New");
+  });
+});

@@ -1,0 +1,45 @@
+// The page grid's drag rules, apart from the pointer handling: a card is
+// picked up, moved over other cards and dropped on one; the dragged card
+// then takes the index of the card it was dropped on.
+
+export interface DragState {
+  /** Index of the card being dragged; null at rest. */
+  dragged: number | null;
+  /** Index of the card under the pointer; null at rest. */
+  over: number | null;
+}
+
+export const AT_REST: DragState = { dragged: null, over: null };
+
+/**
+ * The page numbers after the card at index `from` was dropped on the card at
+ * index `to`; null when nothing moves (no drag under way, or dropped on
+ * itself). 1, 2, 3, 4 with the first dropped on the third: 2, 3, 1, 4.
+ */
+export function droppedOrder(pages: readonly number[], from: number | null, to: number): number[] | null {
+  if (from === null || from === to) return null;
+  if (from < 0 || from >= pages.length || to < 0 || to >= pages.length) return null;
+  const order = [...pages];
+  const [moved] = order.splice(from, 1);
+  order.splice(to, 0, moved);
+  return order;
+}
+
+/** Pointer travel (in CSS pixels) before a press on a card counts as a drag rather than a click. */
+export const DRAG_THRESHOLD = 5;
+
+export function movedFarEnough(dx: number, dy: number): boolean {
+  return Math.hypot(dx, dy) >= DRAG_THRESHOLD;
+}
+
+/** The set with the page added when absent, removed when present (a new set; the old one stays). */
+export function toggledPage(pages: ReadonlySet<number>, page: number): Set<number> {
+  const next = new Set(pages);
+  if (!next.delete(page)) next.add(page);
+  return next;
+}
+
+/** The pages of a set in ascending order, as the commands take them. */
+export function ascending(pages: ReadonlySet<number>): number[] {
+  return [...pages].sort((a, b) => a - b);
+}

@@ -1,0 +1,155 @@
+import {
+  badgeCorner,
+  lineBaselines,
+  textBoxSize,
+  textFont,
+  textLines,
+  underlineOffset,
+  underlineWidth,
+  type Measure,
+} from "./canvasRules";
+import type { EditAnnotation, Point, TextAnnotation } from "./editAnnotations";
+
+// Paints one page of the editor: the page image, its annotations, the stroke
+// in progress and the crosshair of an open text pop-up.
+
+/** The part of a 2D canvas context the editor paints with. */
+export type Painter = Pick<
+  CanvasRenderingContext2D,
+  | "clearRect"
+  | "drawImage"
+  | "fillRect"
+  | "fillText"
+  | "measureText"
+  | "beginPath"
+  | "moveTo"
+  | "lineTo"
+  | "stroke"
+  | "strokeRect"
+  | "roundRect"
+  | "fill"
+  | "setLineDash"
+  | "save"
+  | "restore"
+> & {
+  fillStyle: CanvasRenderingContext2D["fillStyle"];
+  strokeStyle: CanvasRenderingContext2D["strokeStyle"];
+  lineWidth: number;
+  lineCap: CanvasLineCap;
+  lineJoin: CanvasLineJoin;
+  font: string;
+  textBaseline: CanvasTextBaseline;
+};
+
+export interface PageScene {
+  width: number;
+  height: number;
+  /** The decoded page image; null paints the page white until it has decoded. */
+  image: CanvasImageSource | null;
+  annotations: readonly EditAnnotation[];
+  page: number;
+  stroke: Point[] | null;
+  color: string;
+  lineWidth: number;
+  /** Where the text pop-up was opened; null while it is closed. */
+  popupAnchor: Point | null;
+  /** Texts shown with the dashed frame and edit badge (hovered or dragged). */
+  marked: readonly string[];
+}
+
+const MARK_COLOR = "#3b82f6";
+
+function measureWith(painter: Painter): Measure {
+  return (text, font) => {
+    painter.font = font;
+    return painter.measureText(text).width;
+  };
+}
+
+function polyline(painter: Painter, points: readonly Point[], color: string, width: number) {
+  painter.strokeStyle = color;
+  painter.lineWidth = width;
+  painter.lineCap = "round";
+  painter.lineJoin = "round";
+  painter.setLineDash([]);
+  painter.beginPath();
+  painter.moveTo(points[0].x, points[0].y);
+  for (const point of points.slice(1)) painter.lineTo(point.x, point.y);
+  painter.stroke();
+}
+
+function paintText(painter: Painter, text: TextAnnotation, marked: boolean) {
+  const font = textFont(text, true);
+  const measure = measureWith(painter);
+  const baselines = lineBaselines(text);
+  painter.textBaseline = "alphabetic";
+  textLines(text).forEach((line, index) => {
+    painter.font = font;
+    painter.fillStyle = text.color;
+    painter.fillText(line, text.x, baselines[index]);
+    if (text.underline) {
+      const y = baselines[index] + underlineOffset;
+      painter.setLineDash([]);
+      painter.strokeStyle = text.color;
+      painter.lineWidth = underlineWidth(text.fontSize);
+      painter.beginPath();
+      painter.moveTo(text.x, y);
+      painter.lineTo(text.x + measure(line, font), y);
+      painter.stroke();
+    }
+  });
+  if (!marked) return;
+  const { w, h } = textBoxSize(text, font, measure);
+  painter.save();
+  painter.setLineDash([4, 3]);
+  painter.strokeStyle = MARK_COLOR;
+  painter.lineWidth = 1.5;
+  painter.strokeRect(text.x - 4, text.y - 2, w + 8, h + 6);
+  painter.setLineDash([]);
+  const badge = badgeCorner(text, w);
+  painter.fillStyle = MARK_COLOR;
+  painter.beginPath();
+  painter.roundRect(badge.x - 2, badge.y - 2, 22, 22, 4);
+  painter.fill();
+  painter.fillStyle = "#ffffff";
+  painter.font = "bold 13px sans-serif";
+  painter.fillText("✎", badge.x + 2, badge.y + 14);
+  painter.restore();
+}
+
+export function drawPage(painter: Painter, scene: PageScene): void {
+  painter.clearRect(0, 0, scene.width, scene.height);
+  if (scene.image) {
+    painter.drawImage(scene.image, 0, 0, scene.width, scene.height);
+  } else {
+    painter.fillStyle = "#ffffff";
+    painter.fillRect(0, 0, scene.width, scene.height);
+  }
+  for (const annotation of scene.annotations) {
+    if (annotation.page !== scene.page) continue;
+    if (annotation.type === "text") paintText(painter, annotation, scene.marked.includes(annotation.id));
+    else if (annotation.paths.length >= 2) polyline(painter, annotation.paths, annotation.color, annotation.lineWidth);
+  }
+  if (scene.stroke && scene.stroke.length >= 2) polyline(painter, scene.stroke, scene.color, scene.lineWidth);
+  if (scene.popupAnchor) {
+    const { x, y } = scene.popupAnchor;
+    painter.save();
+    painter.setLineDash([4, 4]);
+    painter.strokeStyle = scene.color;
+    painter.lineWidth = 1;
+    painter.beginPath();
+    painter.moveTo(x - 15, y);
+    painter.lineTo(x + 15, y);
+    painter.moveTo(x, y - 15);
+    painter.lineTo(x, y + 15);
+    painter.stroke();
+    painter.restore();
+  }
+}
+
+/** Measures texts as the canvas draws them, for the hit tests. */
+export function canvasMeasure(): Measure {
+  const context = document.createElement("canvas").getContext("2d");
+  if (!context) return (text, font) => text.length * (parseFloat(font.replace(/^\D*/, "")) || 16) * 0.5;
+  return measureWith(context);
+}

@@ -1,0 +1,23 @@
+// What the HTML to PDF screen prints, and where the PDF goes.
+
+export type SourceMode = "url" | "html";
+
+export interface SourceTexts {
+  url: string;
+  html: string;
+}
+
+/** The text of the active mode, as typed: it is sent untrimmed. */
+export function sourceOf(mode: SourceMode, texts: SourceTexts): string {
+  return mode === "url" ? texts.url : texts.html;
+}
+
+/** A source of blanks only is no source. */
+export function isGiven(source: string): boolean {
+  return source.trim() !== "";
+}
+
+/** Always the same file in the home folder's Downloads, replaced by each run. */
+export function htmlOutputPath(homeDir: string): string {
+  return `${homeDir}/Downloads/html_output.pdf`;
+}

@@ -1,0 +1,29 @@
+import type { RedactResult } from "../../services/pdfService";
+
+// The list of terms to black out, and the result the screen shows.
+
+/** The list with the typed term added: trimmed; a blank term or one already listed (same letter case) adds nothing. */
+export function withTerm(terms: readonly string[], typed: string): string[] | null {
+  const term = typed.trim();
+  if (term === "" || terms.includes(term)) return null;
+  return [...terms, term];
+}
+
+export function redactedMessage(occurrences: number, pages: number): string {
+  return `Đã bôi đen ${occurrences} vị trí trên ${pages} trang!`;
+}
+
+/** The line under "Redacted" in the result. */
+export function countLine(occurrences: number, pages: number): string {
+  return `${occurrences} occurrences on ${pages} pages`;
+}
+
+/** The result shown: the chosen path, the occurrences of every term and the page count. */
+export function redactionResult(outputPath: string, occurrences: number, pages: number): RedactResult {
+  return {
+    output_path: outputPath,
+    total_redacted: occurrences,
+    total_pages: pages,
+    message: redactedMessage(occurrences, pages),
+  };
+}

@@ -18,7 +18,6 @@ namespace {
 std::vector<std::pair<std::string, Json>> in_process_calls(const std::string& input, const Scratch& scratch) {
   const std::string out = scratch.path("out.pdf");
   return {
-      {"get_page_count", {{"filePath", input}}},
       {"compress_pdf", {{"filePath", input}, {"outputPath", out}}},
       {"repair_pdf", {{"filePath", input}, {"outputPath", out}}},
       {"crop_pdf", {{"filePath", input}, {"outputPath", out}, {"crop", {0, 0, 0.5, 0.5}}, {"applyTo", "all"}}},
@@ -51,8 +50,19 @@ TEST(CraftedPdf, PageTreeNestedTooDeeplyIsRefusedByEveryPath) {
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
 
-  // The script's interpreter may crash on it: the fallback still answers.
+  // The page count reads only the top of the tree: the count it declares.
   auto reply = invoke("get_page_count", {{"filePath", input}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, "1");
+
+  // A count the top cannot have (none, with a kid) sends it to the script,
+  // whose interpreter may crash on the tree, and to the whole load, which
+  // refuses it. The root is the first node written; the edit keeps every
+  // offset in place.
+  std::string bytes = read_whole_file(input);
+  bytes.replace(bytes.find("/Count 1"), 8, "/Count 0");
+  write_file(input, bytes);
+  reply = invoke("get_page_count", {{"filePath", input}});
   ASSERT_FALSE(reply.ok) << reply.body;
   EXPECT_TRUE(mentions(reply, "lồng quá sâu")) << reply.body;
 }
@@ -98,10 +108,14 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
   EXPECT_TRUE(!std::filesystem::exists(scratch.path("pages")) || std::filesystem::is_empty(scratch.path("pages")));
+  // The page count reads only the top of the tree, which declares two pages.
+  auto count = invoke("get_page_count", {{"filePath", input}});
+  ASSERT_TRUE(count.ok) << count.body;
+  EXPECT_EQ(count.body, "2");
 
   // The scripts' pikepdf refuses it too, so the tools with a fallback end the same way.
   for (const auto& [command, args] : in_process_calls(input, scratch)) {
-    if (command != "add_page_numbers" && command != "split_pdf" && command != "get_page_count") continue;
+    if (command != "add_page_numbers" && command != "split_pdf") continue;
     SCOPED_TRACE(command + " with pikepdf");
     auto reply = invoke(command, args);
     ASSERT_FALSE(reply.ok) << reply.body;

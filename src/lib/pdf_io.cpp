@@ -338,11 +338,52 @@ Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string
   return check_page_tree(**pdf);
 }
 
+namespace {
+
+// The count at the top of the page tree when it is one the tree can have: at
+// least one page per kid, none exactly when there are no kids, and fewer
+// pages than the file has objects (every page is an object of its own, and
+// so is the root; the trailer's /Size is one more than the highest object
+// number). Nothing after any warning: the library had to mend something.
+std::optional<std::uint32_t> plausible_declared_count(QPDF& pdf) {
+  try {
+    auto root = pdf.getRoot().getKey("/Pages");
+    if (!root.isDictionary() || !root.getKey("/Type").isNameAndEquals("/Pages")) return std::nullopt;
+    auto kids = root.getKey("/Kids");
+    auto count = root.getKey("/Count");
+    auto size = pdf.getTrailer().getKey("/Size");
+    if (pdf.anyWarnings() || !kids.isArray() || !count.isInteger() || !size.isInteger()) return std::nullopt;
+    const long long declared = count.getIntValue();
+    const long long kid_count = kids.getArrayNItems();
+    const long long objects = size.getIntValue() - 1;
+    if (declared < kid_count || declared >= objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
+    return static_cast<std::uint32_t>(declared);
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path) {
+  auto pdf = open_for_checking(path, "", false);
+  if (!pdf) return std::nullopt;
+  return plausible_declared_count(**pdf);
+}
+
 Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password) {
   // A non-regular file or one that cannot be read fails in the open below.
   auto pdf = open_for_checking(path, password, false);
   if (!pdf) return Status::failure(pdf.error());
-  auto found = check_page_tree(**pdf);
+  // The writers that make outputs (QPDF, pikepdf, MuPDF, the browser) write a
+  // flat, sound tree and its count: the count at its top is checked, and the
+  // tree is walked only when that count is not plausible. Walking it reads
+  // every page object, seconds on a long document.
+  Result<std::uint32_t> found = std::uint32_t{0};
+  if (auto declared = plausible_declared_count(**pdf))
+    found = *declared;
+  else
+    found = check_page_tree(**pdf);
   if (!found) return Status::failure(found.error());
   if (pages && *found != *pages)
     return Status::failure(format_message("file có {} trang thay vì {} trang",

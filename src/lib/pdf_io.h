@@ -82,6 +82,14 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
 // error is QPDF's or the page tree's.
 Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password = "");
 
+// The page count a PDF file declares at the top of its page tree, read from
+// the cross-reference data and two objects only: nothing when the file needs
+// repairs or the count is not one its tree can have. No page is read, so a
+// page tree that is broken further down is found only when the document is
+// loaded (load_pdf); a count of a long document costs milliseconds here where
+// walking its tree costs seconds and hundreds of megabytes.
+std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path);
+
 // The text of an exception from QPDF or the standard library, for messages.
 std::string error_text(const std::exception& e);
 

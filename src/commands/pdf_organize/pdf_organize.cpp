@@ -45,15 +45,14 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
   return value;
 }
 
-// Counts in-process first, which answers every file the library can read
-// while reading only the cross-reference data and the page tree (the script
-// reads files with the same library, so it would find the same count, only
-// after starting an interpreter and reading more); the script and the whole
-// load run only for a file the library refused there.
+// The count the file declares answers when it is one its page tree can have
+// (qpdf --show-npages reads it the same way); otherwise the script counts the
+// pages, then the whole load. A page tree broken below its top (a loop, too
+// deep) is refused by every tool that reads the pages, not here.
 Reply get_page_count(const Args& args) {
   const auto input = args.text("filePath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
-  if (auto count = count_pdf_pages(input)) return Reply::success(Json(*count));
+  if (auto count = declared_pdf_page_count(input)) return Reply::success(Json(*count));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));

@@ -48,15 +48,29 @@ it("splits every page, then at the chosen cut points", async () => {
   const cuts = await app.driver.findElements({ css: "button[aria-label='Split after this page']" });
   expect(cuts).toHaveLength(4); // none after the last page
   // Each cut point is found by its page and waited for until its button
-  // shows it set, so a slow render under load is told apart from a lost cut.
+  // shows it set. In the full parallel run a driver click on these small
+  // buttons has now and then been lost (the button never saw it; the first
+  // cut set, the second not, 20 s later): such a click is tried once more,
+  // with what lay under the button's centre logged, and a second loss fails.
   const cutAfter = async (page: number) => {
     const button = await app.driver.findElement({ css: `.thumb-wrapper[data-page='${page}'] button.thumb-split-line` });
-    await button.click();
-    await app.driver.wait(
-      async () => (await button.getAttribute("aria-pressed")) === "true",
-      20_000,
-      `the cut point after page ${page} was not set`,
-    );
+    const isSet = async () => (await button.getAttribute("aria-pressed")) === "true";
+    for (let attempt = 1; ; attempt++) {
+      await button.click();
+      try {
+        await app.driver.wait(isSet, 10_000, `the cut point after page ${page} was not set`);
+        return;
+      } catch (error) {
+        if (attempt === 2) throw error;
+        const under = await app.driver.executeScript(
+          `const box = arguments[0].getBoundingClientRect();
+           const hit = document.elementFromPoint(box.x + box.width / 2, box.y + box.height / 2);
+           return JSON.stringify({ box, hit: hit && hit.outerHTML.slice(0, 200), inner: [innerWidth, innerHeight] });`,
+          button,
+        );
+        console.warn(`a click on the cut point after page ${page} was lost; trying again. ${under}`);
+      }
+    }
   };
   await cutAfter(2);
   await cutAfter(4);

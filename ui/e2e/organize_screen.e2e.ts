@@ -29,7 +29,7 @@ it("saves the dragged order without the deleted pages, then rotates", async () =
   const input = join(folder, "deck.pdf");
   makePdf(input, ["One", "Two", "Three", "Four", "Five"]);
   // A display of its own: the real pointer meets no other test's window.
-  app = await startApp({ fileManager: true, ownDisplay: true });
+  app = await startApp({ fileManager: true });
   await openTool(app, "Organize PDF");
   await chooseFiles(app, input);
   expect(await cardPages(app, 5)).toEqual([1, 2, 3, 4, 5]);

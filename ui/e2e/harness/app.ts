@@ -2,9 +2,6 @@
 //
 //   const app = await startApp(options?)   starts build/zarvo --automation
 //     options.keyring      an unlocked gnome-keyring in the app's D-Bus session
-//     options.ownDisplay   a virtual display of its own (app.display), for
-//                          pointer input that other tests' windows must
-//                          not catch (harness/pointer.ts)
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
 //     options.binary       another build of the program (a test program)
@@ -80,7 +77,6 @@ export interface AppFolders {
 export interface StartOptions {
   keyring?: boolean;
   fileManager?: boolean;
-  ownDisplay?: boolean;
   folders?: AppFolders;
   /** Another build of the program (a test program), instead of appBinary(). */
   binary?: string;
@@ -209,8 +205,11 @@ export class App {
     };
     delete env.WAYLAND_DISPLAY;
     delete env.GTK_USE_PORTAL;
-    if (options.ownDisplay) env.DISPLAY = (await startDisplay()).name;
-    if (!env.DISPLAY) throw new Error("no DISPLAY: run the end-to-end tests under xvfb-run (scripts/test.sh does)");
+    // Every window gets a virtual display of its own. On a shared one the
+    // windows of tests running beside it open over it, and the pointer
+    // crossings that causes cancel a click half done: a press whose release
+    // never reaches the button.
+    env.DISPLAY = (await startDisplay()).name;
 
     // A start that fails (the driver or the program giving up while the
     // machine is busy with other tests) is tried again, twice at most.

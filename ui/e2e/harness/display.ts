@@ -1,5 +1,5 @@
-// A virtual X display of its own (Xvfb), for a test whose input must not
-// meet the windows of tests running beside it.
+// A virtual X display of its own (Xvfb) for each window, so that its input
+// never meets the windows of tests running beside it.
 //
 //   const display = await startDisplay()   display.name is ":N"
 //   await display.stop()

@@ -7,8 +7,8 @@
 //   await realMouseHover(app, element)  puts the pointer on its centre
 //
 // Screen positions are calibrated on each call: the pointer goes to the
-// window's centre and the page reports where it arrived. Start the app with
-// { ownDisplay: true }, so that no other test's window catches the pointer.
+// window's centre and the page reports where it arrived. Each app has a
+// display of its own, so no other test's window catches the pointer.
 // Needs the xdotool program (scripts/setup.sh installs it); missing, the
 // test fails.
 

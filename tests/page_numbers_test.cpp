@@ -1,6 +1,7 @@
 // add_page_numbers: the script, and the in-process numbering it falls back to.
 #include <gtest/gtest.h>
 
+#include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/stamp_fixtures.h"
 #include "support/test_support.h"
@@ -108,6 +109,26 @@ void check_placement(const Settings& settings) {
 
 TEST(AddPageNumbers, ScriptPlacesNumbersInTheVisiblePageWhateverItsContent) { check_placement({}); }
 
+// A page turned by its /Rotate shows the number upright along its visible
+// bottom edge, centred, whichever way it is turned.
+TEST(AddPageNumbers, ScriptKeepsNumbersUprightOnTurnedPages) {
+  Scratch scratch;
+  auto input = scratch.path("turned.pdf");
+  make_pdf(input, {page("", {0, 0, 612, 792}, 90), page("", {0, 0, 612, 792}, 270)});
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("add_page_numbers", numbering_args(input, out, "NUMBER {n}", "bottom-center", 20));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  for (int number = 1; number <= 2; ++number) {
+    SCOPED_TRACE("page " + std::to_string(number));
+    auto image = render_page(out, number);
+    ASSERT_GT(image.width, image.height) << "shown turned";
+    auto box = dark_box(image, 128, 0, image.height - 60, image.width - 1, image.height - 1);
+    ASSERT_TRUE(box.has_value());
+    EXPECT_GT(box->right - box->left, 3 * (box->bottom - box->top)) << "a line of text, not a column";
+    EXPECT_NEAR((box->left + box->right) / 2.0, image.width / 2.0, 12);
+  }
+}
+
 TEST(AddPageNumbers, FallbackPlacesNumbersInTheVisiblePageWhateverItsContent) {
   Scratch scratch;
   Settings settings;
@@ -200,7 +221,7 @@ TEST(AddPageNumbers, Failures) {
                  without_modules);
   ASSERT_FALSE(reply.ok);
   EXPECT_EQ(reply.body.rfind("Cần cài pikepdf + reportlab (pip3 install pikepdf reportlab). Lỗi Python: "
-                             "ModuleNotFoundError: No module named 'pikepdf'. Lỗi velodex: Không thể mở file: ",
+                             "ModuleNotFoundError: No module named 'fitz'. Lỗi velodex: Không thể mở file: ",
                              0),
             0u)
       << reply.body;

@@ -161,7 +161,7 @@ TEST(SignPdf, Failures) {
 
   write_file(out, "earlier output");
   reply = invoke("sign_pdf", sign_args(scratch.path("junk.pdf"), out, options("A")));
-  EXPECT_EQ(reply.body.rfind("Lỗi ký PDF: PdfError: ", 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.rfind("Lỗi ký PDF: FileDataError: ", 0), 0u) << reply.body;
   EXPECT_EQ(read_whole_file(out), "earlier output");
 }
 

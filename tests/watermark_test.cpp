@@ -109,7 +109,7 @@ TEST(AddWatermark, Failures) {
 
   reply = invoke("add_watermark", watermark_args(scratch.path("junk.pdf"), out, "X"));
   ASSERT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind("Lỗi thêm watermark: PdfError: ", 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.rfind("Lỗi thêm watermark: FileDataError: ", 0), 0u) << reply.body;
 
   // A script that claims success without writing a PDF has not succeeded.
   Settings liar;

@@ -7,12 +7,26 @@ import sys
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 
+def open_document(path):
+    """The document to stamp, read with MuPDF, which reads objects as they are
+    needed: the whole of a long document held as objects would cost several
+    times its size in memory."""
+    import fitz
+
+    doc = fitz.open(path)
+    if doc.needs_pass:
+        raise ValueError("the document is encrypted")
+    if not doc.is_pdf:
+        raise ValueError("not a PDF document")
+    return doc
+
+
 def page_box(page):
-    """The page's media box as (x0, y0, x1, y1) with its corners in order;
-    Letter size when the page gives none."""
-    box = page.obj.get("/MediaBox")
-    x0, y0, x1, y1 = (0.0, 0.0, 612.0, 792.0) if box is None else [float(v) for v in box][:4]
-    return min(x0, x1), min(y0, y1), max(x0, x1), max(y0, y1)
+    """The page's media box (inherited where the page has none; Letter size
+    when no page gives one) as (x0, y0, x1, y1) in PDF coordinates, its
+    corners in order."""
+    box = page.mediabox
+    return min(box.x0, box.x1), min(box.y0, box.y1), max(box.x0, box.x1), max(box.y0, box.y1)
 
 
 def drawing_font(text, standard, faces):
@@ -45,55 +59,70 @@ def new_overlay():
     return buffer, canvas.Canvas(buffer)
 
 
-def overlay_forms(pdf, buffer, drawing):
-    """The drawn overlay pages as Form XObjects of pdf, in page order, copied
-    into pdf in one go: a copy per page costs milliseconds each, seconds on a
-    long document. Also returns the overlay document, which must stay open
-    until pdf is saved (the forms' data is read from it then)."""
-    import pikepdf
+def finish_overlay(buffer, drawing):
+    """The drawn overlay pages as a document of their own."""
+    import fitz
 
     drawing.save()
-    buffer.seek(0)
-    overlay = pikepdf.open(buffer)
-    forms = overlay.make_indirect(pikepdf.Array([page.as_form_xobject() for page in overlay.pages]))
-    return overlay, list(pdf.copy_foreign(forms))
+    return fitz.open("pdf", buffer.getvalue())
 
 
-def own_resources(page):
-    """Gives the page a resources dictionary of its own, so what is added for
-    this page never lands in a dictionary that other pages share."""
-    import pikepdf
-
-    resources = page.obj.get("/Resources")
-    own = pikepdf.Dictionary()
-    if isinstance(resources, pikepdf.Dictionary):
-        for key in resources.keys():
-            own[key] = resources[key]
-        xobjects = resources.get("/XObject")
-        if isinstance(xobjects, pikepdf.Dictionary):
-            own_xobjects = pikepdf.Dictionary()
-            for key in xobjects.keys():
-                own_xobjects[key] = xobjects[key]
-            own["/XObject"] = own_xobjects
-    page.obj["/Resources"] = own
+# How many parents up a page's inherited resources are looked for; a real
+# page tree is a few levels deep.
+MAX_PARENTS = 1000
 
 
-def stamp(page, form, box):
-    """Paints an overlay form (see overlay_forms) over a page. The form has
-    resources of its own (its font names cannot replace the page's), the
+def xref_of(value):
+    return int(value.split()[0])
+
+
+def own_resources(doc, page):
+    """Gives the page a resources dictionary of its own, with an /XObject
+    dictionary of its own, so what is added for this page never lands in a
+    dictionary that other pages share (an inherited or shared one is copied
+    into the page)."""
+    node = page.xref
+    kind, value = doc.xref_get_key(node, "Resources")
+    for _ in range(MAX_PARENTS):
+        if kind != "null":
+            break
+        parent_kind, parent = doc.xref_get_key(node, "Parent")
+        if parent_kind != "xref":
+            break
+        node = xref_of(parent)
+        kind, value = doc.xref_get_key(node, "Resources")
+    if kind == "xref":
+        value = doc.xref_object(xref_of(value), compressed=True)
+    elif kind != "dict":
+        value = "<<>>"
+    doc.xref_set_key(page.xref, "Resources", value)
+    kind, value = doc.xref_get_key(page.xref, "Resources/XObject")
+    if kind == "xref":
+        doc.xref_set_key(page.xref, "Resources/XObject", doc.xref_object(xref_of(value), compressed=True))
+
+
+def stamp(doc, page, overlay, overlay_page, box):
+    """Paints a page of the overlay over a page as a Form XObject with
+    resources of its own (its font names cannot replace the page's); the
     page's content is wrapped in q/Q (a transform it leaves behind cannot move
-    the marks), and the form's origin is the corner of the page's box. The
+    the marks) and the overlay's origin is the corner of the page's box. The
     marks go into streams of their own: the page's content is neither decoded
     nor written anew."""
-    import pikepdf
+    import fitz
 
-    own_resources(page)
-    name = page.add_resource(form, pikepdf.Name.XObject)
-    placement = page.calc_form_xobject_placement(
-        form, name, pikepdf.Rectangle(*box), allow_shrink=True, allow_expand=True
-    )
-    page.contents_add(b"q\n", prepend=True)
-    page.contents_add(b"Q\n" + placement)
+    own_resources(doc, page)
+    page.wrap_contents()
+    # show_pdf_page takes the target in MuPDF's page space and maps it back to
+    # PDF coordinates: given the box through the page's own matrix, the
+    # overlay lands on the box exactly, whatever the page's rotation.
+    target = fitz.Rect(*box) * page.transformation_matrix
+    page.show_pdf_page(target, overlay, overlay_page, keep_proportion=True, rotate=page.rotation)
+
+
+def save_document(doc, target):
+    """Saves without the objects nothing uses any more; deflate compresses
+    only the streams that were stored uncompressed."""
+    doc.save(target, garbage=1, deflate=True)
 
 
 def run(main):

@@ -20,14 +20,15 @@ def number_position(position, pw, ph, width):
 
 
 def main(argv):
-    import pikepdf
-
     source, target, position, pattern = argv[1], argv[2], argv[3], argv[4]
     font_size, start = float(argv[5]), int(argv[6])
 
-    pdf = pikepdf.open(source)
-    total = len(pdf.pages)
-    boxes = [page_box(page) for page in pdf.pages]
+    doc = open_document(source)
+    total = doc.page_count
+    # Each page loaded once, for its box and its stamp: loading one costs
+    # about a millisecond on a long document.
+    pages = list(doc)
+    boxes = [page_box(page) for page in pages]
 
     buffer, drawing = new_overlay()
     for index, (x0, y0, x1, y1) in enumerate(boxes):
@@ -39,11 +40,11 @@ def main(argv):
         drawing.setFillColorRGB(0, 0, 0)
         drawing.drawString(x, y, text)
         drawing.showPage()
-    overlay, forms = overlay_forms(pdf, buffer, drawing)
+    overlay = finish_overlay(buffer, drawing)
 
-    for page, form, box in zip(pdf.pages, forms, boxes):
-        stamp(page, form, box)
-    pdf.save(target)
+    for index, (page, box) in enumerate(zip(pages, boxes)):
+        stamp(doc, page, overlay, index, box)
+    save_document(doc, target)
     print(f"OK:{total}")
 
 

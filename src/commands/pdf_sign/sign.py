@@ -15,20 +15,18 @@ UNICODE_FACES = {
 
 
 def main(argv):
-    import pikepdf
-
     source, target, name, font_name = argv[1], argv[2], argv[3], argv[4]
     font_size, red, green, blue = (float(v) for v in argv[5:9])
     page_number = int(argv[9])
     x_fraction, y_fraction = float(argv[10]), float(argv[11])
 
-    pdf = pikepdf.open(source)
-    total = len(pdf.pages)
+    doc = open_document(source)
+    total = doc.page_count
     if page_number < 1 or page_number > total:
         print(f"ERR:Page {page_number} out of range (1-{total})")
         sys.exit(1)
 
-    page = pdf.pages[page_number - 1]
+    page = doc[page_number - 1]
     box = page_box(page)
     width, height = box[2] - box[0], box[3] - box[1]
 
@@ -41,10 +39,10 @@ def main(argv):
     drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
     drawing.restoreState()
     drawing.showPage()
-    overlay, forms = overlay_forms(pdf, buffer, drawing)
+    overlay = finish_overlay(buffer, drawing)
 
-    stamp(page, forms[0], box)
-    pdf.save(target)
+    stamp(doc, page, overlay, 0, box)
+    save_document(doc, target)
     print(f"OK:{total}")
 
 

@@ -5,14 +5,15 @@
 
 
 def main(argv):
-    import pikepdf
-
     source, target, text = argv[1], argv[2], argv[3]
     font_size, opacity, rotation = float(argv[4]), float(argv[5]), float(argv[6])
 
-    pdf = pikepdf.open(source)
-    total = len(pdf.pages)
-    boxes = [page_box(page) for page in pdf.pages]
+    doc = open_document(source)
+    total = doc.page_count
+    # Each page loaded once, for its box and its stamp: loading one costs
+    # about a millisecond on a long document.
+    pages = list(doc)
+    boxes = [page_box(page) for page in pages]
     font = drawing_font(text, "Helvetica-Bold", ["DejaVuSans-Bold"])
 
     buffer, drawing = new_overlay()
@@ -27,11 +28,11 @@ def main(argv):
         drawing.drawCentredString(0, 0, text)
         drawing.restoreState()
         drawing.showPage()
-    overlay, forms = overlay_forms(pdf, buffer, drawing)
+    overlay = finish_overlay(buffer, drawing)
 
-    for page, form, box in zip(pdf.pages, forms, boxes):
-        stamp(page, form, box)
-    pdf.save(target)
+    for index, (page, box) in enumerate(zip(pages, boxes)):
+        stamp(doc, page, overlay, index, box)
+    save_document(doc, target)
     print(f"OK:{total}")
 
 

@@ -6,9 +6,7 @@ import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
-import { makePdf, pdfSpans, renderPage, scratchDir } from "./harness/files";
-
-const A4 = { width: 595.2756, height: 841.8898 };
+import { A4, makePdf, pdfSpans, renderPage, scratchDir } from "./harness/files";
 
 describe("page editor", () => {
   let app: App;

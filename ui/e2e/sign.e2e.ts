@@ -6,9 +6,7 @@ import { pathToFileURL } from "node:url";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
-import { makePdf, pdfSpans, scratchDir } from "./harness/files";
-
-const A4 = { width: 595.2756, height: 841.8898 };
+import { A4, makePdf, pdfSpans, scratchDir } from "./harness/files";
 
 describe("signature screen", () => {
   let app: App;

@@ -6,13 +6,12 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
-import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { A4, makePdf, readPdf, scratchDir } from "./harness/files";
 import { clickButton, eventually, history, isButtonEnabled, openToolWithPdf, slideTo, typeInto } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
-// A4 in points, as reportlab writes it.
-const PAGE_WIDTH = 595.3;
+const PAGE_WIDTH = A4.width;
 
 let app: App;
 beforeAll(async () => {

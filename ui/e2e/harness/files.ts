@@ -7,6 +7,7 @@
 //                               size {width, height} in points) or a
 //                               PlacedPage (its size, texts at given places);
 //                               Vietnamese letters work
+//   A4                          the default page size of makePdf, in points
 //   runHelperScript(script, args, input?)  runs a Python script of the
 //                               harness, returns what it printed
 //   readPdf(path)               {pageCount, pageTexts, rotations}: each
@@ -61,6 +62,9 @@ export function runHelperScript(script: string, args: string[], input?: string):
 function runPdfTool(args: string[], input?: string): string {
   return runHelperScript(PDF_TOOL, args, input);
 }
+
+/** The page size makePdf uses when it is given none: A4 in points, as reportlab writes it. */
+export const A4 = { width: 595.2756, height: 841.8898 };
 
 /** A page of a given size (points) with texts whose baselines start at [x, y] points from its top-left. */
 export interface PlacedPage {

@@ -3,7 +3,7 @@
 
 #include <functional>
 
-#include "commands/pdf_compress/pdf_rewrite.h"
+#include "commands/shared/pdf_rewrite.h"
 #include "support/page_probes.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"

@@ -1,5 +1,5 @@
 // compress_pdf: rewrites a PDF smaller, in-process.
-#include "commands/pdf_compress/pdf_rewrite.h"
+#include "commands/shared/pdf_rewrite.h"
 #include "commands/units.h"
 #include "lib/format.h"
 #include "lib/pdf_io.h"

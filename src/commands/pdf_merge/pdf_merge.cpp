@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/pdf_organize/page_tools.h"
+#include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"

@@ -1,7 +1,7 @@
 // add_page_numbers: the page-number script, or the program's own numbering
 // when the script cannot do it.
 #include "commands/pdf_page_numbers/number_in_process.h"
-#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/shared/stamp_common.h"
 #include "commands/units.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"

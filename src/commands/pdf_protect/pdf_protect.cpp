@@ -1,6 +1,6 @@
 #include <string>
 
-#include "commands/pdf_protect/qpdf_fallback.h"
+#include "commands/shared/qpdf_fallback.h"
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"

@@ -2,7 +2,7 @@
 // the PyMuPDF script.
 #include <algorithm>
 
-#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/shared/stamp_common.h"
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"

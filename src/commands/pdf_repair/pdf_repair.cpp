@@ -1,5 +1,5 @@
 // repair_pdf: reads what can be read of a damaged PDF and writes it anew.
-#include "commands/pdf_compress/pdf_rewrite.h"
+#include "commands/shared/pdf_rewrite.h"
 #include "commands/pdf_repair/damaged_pdf.h"
 #include "commands/units.h"
 #include "lib/format.h"

@@ -1,6 +1,6 @@
 // sign_pdf: the signer's name typed onto one page by the signature script.
 // Drawn text only: nothing is signed cryptographically.
-#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/shared/stamp_common.h"
 #include "commands/pdf_sign/signature_options.h"
 #include "commands/units.h"
 #include "lib/decimal_text.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/shared/stamp_common.h"
 #include "commands/units.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"

@@ -1,4 +1,4 @@
-#include "commands/pdf_compress/pdf_rewrite.h"
+#include "commands/shared/pdf_rewrite.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>

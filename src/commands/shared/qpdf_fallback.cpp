@@ -1,4 +1,4 @@
-#include "commands/pdf_protect/qpdf_fallback.h"
+#include "commands/shared/qpdf_fallback.h"
 
 #include "lib/format.h"
 #include "lib/pdf_io.h"

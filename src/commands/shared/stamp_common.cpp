@@ -1,4 +1,4 @@
-#include "commands/pdf_page_numbers/stamp_common.h"
+#include "commands/shared/stamp_common.h"
 
 #include <glib.h>
 
@@ -32,7 +32,7 @@ Result<PdfScriptRun> run_stamp_script(const std::string& python, const std::stri
 }
 
 std::string stamp_script(std::string_view name) {
-  std::string text(embedded_script("pdf_page_numbers/overlay.py"));
+  std::string text(embedded_script("shared/overlay.py"));
   text += "\n";
   text += embedded_script(name);
   return text;

@@ -1,4 +1,4 @@
-#include "commands/pdf_organize/page_tools.h"
+#include "commands/shared/page_tools.h"
 
 #include <stdexcept>
 
@@ -11,7 +11,7 @@
 namespace zarvo::pages {
 
 std::string script_text(std::string_view name) {
-  std::string text(embedded_script("pdf_organize/script_prelude.py"));
+  std::string text(embedded_script("shared/script_prelude.py"));
   text += '\n';
   text += embedded_script(name);
   return text;

@@ -121,15 +121,13 @@ def stamp(doc, page, overlay, overlay_page, box):
 
 def save_document(doc, target):
     """Saves without the objects nothing uses any more; deflate compresses
-    only the streams that were stored uncompressed."""
-    doc.save(target, garbage=1, deflate=True)
+    only the streams that were stored uncompressed.
 
+    Level 2 also renumbers the objects, which writes every one with
+    generation 0. Below it, MuPDF writes a page that was read from an object
+    stream and then changed with xref_set_key under its index in that stream
+    as its generation, while every reference to it still says 0: strict
+    readers then find no page at all. Levels 3 and 4 would merge duplicate
+    objects too, which takes minutes on a long document."""
+    doc.save(target, garbage=2, deflate=True)
 
-def run(main):
-    """Runs a script's main; any failure ends it with a one-line report on
-    standard error and exit status 1."""
-    try:
-        main(sys.argv)
-    except Exception as error:
-        sys.stderr.write(f"{type(error).__name__}: {error}")
-        sys.exit(1)

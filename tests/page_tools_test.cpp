@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "lib/process.h"
+#include "support/crafted_pdfs.h"
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -56,6 +57,9 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   make_numbered_pdf(input, 3);
   make_numbered_pdf(out, 1);
   const std::string before = read_whole_file(out);
+  Scratch elsewhere;
+  const auto damaged = elsewhere.path("damaged.pdf");
+  make_pages_under_other_generations_pdf(damaged, 3);
   // Each fake scribbles over the file it was told to write ($4).
   struct Case {
     std::string command, fake, message;
@@ -64,6 +68,10 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
       {"reorder_pages", "echo junk > \"$4\"; echo OK:3",
        "Lỗi sắp xếp PDF: Script báo thành công nhưng không ghi ra file PDF."},
       {"rotate_pages", ": > \"$4\"; echo OK:3:3", "Lỗi xoay PDF: Script báo thành công nhưng không ghi ra file PDF."},
+      // Opens without repair and declares its three pages, but no reference
+      // leads to a page.
+      {"rotate_pages", "cp '" + damaged + "' \"$4\"; echo OK:3:3",
+       "Lỗi xoay PDF: Script báo thành công nhưng không ghi ra file PDF."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fake);

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -24,7 +25,11 @@ std::string error_text(const std::exception& e) {
   return e.what();
 }
 
-Result<std::uint32_t> check_page_tree(QPDF& pdf) {
+namespace {
+
+// Walks the page tree as check_page_tree describes, handing every page (a
+// kid without /Kids) to `check_page`, which may refuse it.
+Result<std::uint32_t> walk_page_tree(QPDF& pdf, const std::function<Status(QPDFObjectHandle&)>& check_page) {
   using R = Result<std::uint32_t>;
   QPDFObjectHandle tree;
   try {
@@ -67,6 +72,8 @@ Result<std::uint32_t> check_page_tree(QPDF& pdf) {
         if (auto entered = enter(kid); !entered) return R::failure(entered.error());
       } else {
         ++pages;
+        if (check_page)
+          if (auto checked = check_page(kid); !checked) return R::failure(checked.error());
       }
     }
   } catch (const std::exception& e) {
@@ -74,6 +81,10 @@ Result<std::uint32_t> check_page_tree(QPDF& pdf) {
   }
   return pages;
 }
+
+}  // namespace
+
+Result<std::uint32_t> check_page_tree(QPDF& pdf) { return walk_page_tree(pdf, {}); }
 
 Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages) {
   // Mirrors what QPDF follows when it copies a page: everything the page
@@ -375,15 +386,17 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
   // A non-regular file or one that cannot be read fails in the open below.
   auto pdf = open_for_checking(path, password, false);
   if (!pdf) return Status::failure(pdf.error());
-  // The writers that make outputs (QPDF, pikepdf, MuPDF, the browser) write a
-  // flat, sound tree and its count: the count at its top is checked, and the
-  // tree is walked only when that count is not plausible. Walking it reads
-  // every page object, seconds on a long document.
-  Result<std::uint32_t> found = std::uint32_t{0};
-  if (auto declared = plausible_declared_count(**pdf))
-    found = *declared;
-  else
-    found = check_page_tree(**pdf);
+  // Every page is read, as a strict reader does: a page whose reference
+  // leads nowhere (an object written under another number or generation
+  // than its references say) is null to such a reader, which then shows
+  // nothing or a blank page, however plausible the declared count looks.
+  std::uint32_t page_number = 0;
+  auto found = walk_page_tree(**pdf, [&](QPDFObjectHandle& page) -> Status {
+    ++page_number;
+    if (page.isDictionary()) return success();
+    return Status::failure(format_message("trang {} trỏ tới một đối tượng không phải trang (kiểu {})",
+                                          {std::to_string(page_number), page.getTypeName()}));
+  });
   if (!found) return Status::failure(found.error());
   if (pages && *found != *pages)
     return Status::failure(format_message("file có {} trang thay vì {} trang",

@@ -72,8 +72,9 @@ Status save_pdf(QPDF& pdf, const std::string& path,
 
 // The check a PDF written by a helper program must pass before it counts:
 // it opens as a whole file (its cross-reference data found where its end
-// says, no reconstruction: a file cut short fails), its page tree is sound
-// and, when given, it has exactly `pages` pages. An encrypted output is
+// says, no reconstruction: a file cut short fails), its page tree is sound,
+// every page of it is a dictionary (a reference that leads nowhere is a null
+// page to a strict reader) and, when given, it has exactly `pages` pages. An encrypted output is
 // opened with `password`. The error says what is wrong, for messages.
 Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages = std::nullopt,
                         const std::string& password = "");

@@ -15,16 +15,19 @@ namespace zarvo::test {
 namespace {
 
 // Writes numbered objects (1 is the catalog) with a classic cross-reference
-// table, as a careful writer of such files would.
-void write_objects(const std::string& path, const std::map<int, std::string>& objects) {
+// table, as a careful writer of such files would; each object has
+// generation 0 unless `generations` gives it another.
+void write_objects(const std::string& path, const std::map<int, std::string>& objects,
+                   const std::map<int, int>& generations = {}) {
   std::string out = "%PDF-1.7\n";
   std::string table;
   char line[32];
   const int count = objects.rbegin()->first;
   for (int number = 1; number <= count; ++number) {
-    std::snprintf(line, sizeof line, "%010zu 00000 n \n", out.size());
+    auto generation = generations.count(number) ? generations.at(number) : 0;
+    std::snprintf(line, sizeof line, "%010zu %05d n \n", out.size(), generation);
     table += line;
-    out += std::to_string(number) + " 0 obj\n" + objects.at(number) + "\nendobj\n";
+    out += std::to_string(number) + " " + std::to_string(generation) + " obj\n" + objects.at(number) + "\nendobj\n";
   }
   const size_t xref = out.size();
   out += "xref\n0 " + std::to_string(count + 1) + "\n0000000000 65535 f \n" + table;
@@ -59,6 +62,20 @@ void make_deep_object_chain_pdf(const std::string& path, int links) {
     objects[number] = link + 1 < links ? "[" + reference(number + 1) + "]" : "[0]";
   }
   write_objects(path, objects);
+}
+
+void make_pages_under_other_generations_pdf(const std::string& path, int pages) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  std::map<int, int> generations;
+  std::string kids;
+  for (int page = 0; page < pages; ++page) {
+    const int number = 3 + page;
+    kids += reference(number) + " ";
+    objects[number] = "<< " + kPage + " /Parent 2 0 R >>";
+    generations[number] = page + 1;
+  }
+  objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  write_objects(path, objects, generations);
 }
 
 void make_looping_page_tree_pdf(const std::string& path) {

@@ -14,6 +14,11 @@ void make_deep_page_tree_pdf(const std::string& path, int levels);
 // holding a reference to the next.
 void make_deep_object_chain_pdf(const std::string& path, int links);
 
+// `pages` pages, each written under a generation other than the 0 that every
+// reference to it gives: a strict reader finds no page behind the
+// references, a lenient one mends the file silently.
+void make_pages_under_other_generations_pdf(const std::string& path, int pages);
+
 // Two /Kids entries of the root: a page, and a node whose /Kids point back
 // at the root.
 void make_looping_page_tree_pdf(const std::string& path);

@@ -107,8 +107,8 @@ TEST(ComparePdf, ReportsMissingAndUnreadableInputs) {
   write_file(not_pdf, "just some text\n");
   Reply broken = invoke("compare_pdf", {{"fileA", a}, {"fileB", not_pdf}});
   std::string prefix = "Lỗi compare: ";
-  EXPECT_EQ(broken.body.rfind(prefix + "Traceback", 0), 0u) << broken.body;
-  EXPECT_EQ(broken.body.size(), prefix.size() + 300) << broken.body;
+  // What went wrong, not a traceback of the script.
+  EXPECT_EQ(broken.body, prefix + "FileDataError: cannot open broken document");
 
   Settings no_python;
   no_python.python = scratch.path("no-such-python");

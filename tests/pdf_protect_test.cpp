@@ -197,7 +197,7 @@ TEST(ProtectPdf, WhenBothHelpersFailTheScriptErrorIsQuoted) {
   make_numbered_pdf(input, 1, locked);
   Reply reply = invoke("protect_pdf", protect_args(input, "u", "o", true, true, output));
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind(kInstall + "Traceback", 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.rfind(kInstall + "PasswordError: ", 0), 0u) << reply.body;
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_TRUE(pdf_opens_with(input, "cũ"));
 }

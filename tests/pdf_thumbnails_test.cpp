@@ -139,14 +139,13 @@ TEST(PageThumbnails, ReportsBadInput) {
   EXPECT_EQ(invoke("generate_page_thumbnails", {{"filePath", input}, {"thumbnailWidth", 2001}}).body,
             "Chiều rộng thumbnail quá lớn: tối đa 2000 pixel.");
 
-  // The beginning of the error report, cut at 300 characters.
+  // The script's one-line report of what went wrong, not a traceback.
   std::string not_pdf = scratch.path("notes.pdf");
   write_file(not_pdf, "just some text\n");
   Reply broken = invoke("generate_page_thumbnails", {{"filePath", not_pdf}});
   ASSERT_FALSE(broken.ok);
   std::string prefix = "Lỗi render thumbnail: ";
-  EXPECT_EQ(broken.body.rfind(prefix + "Traceback", 0), 0u) << broken.body;
-  EXPECT_EQ(broken.body.size(), prefix.size() + 300) << broken.body;
+  EXPECT_EQ(broken.body, prefix + "FileDataError: cannot open broken document");
   EXPECT_TRUE(is_empty_folder(temp_root));
 
   Settings silent;

@@ -152,12 +152,11 @@ TEST(PdfToImages, ReportsFailuresOfFolderAndScript) {
                                               {"format", "png"}, {"dpi", 72}});
   EXPECT_EQ(under_file.body, "Không thể tạo thư mục: Not a directory (os error 20)");
 
-  // The whole error report comes back, and the new folder stays.
+  // The script's report of what went wrong comes back, and the new folder stays.
   std::string folder = scratch.path("made");
   Reply broken = invoke("pdf_to_images", {{"filePath", not_pdf}, {"outputDir", folder}, {"format", "png"}, {"dpi", 72}});
   ASSERT_FALSE(broken.ok);
-  EXPECT_EQ(broken.body.rfind("Lỗi khi render PDF: Traceback", 0), 0u) << broken.body;
-  EXPECT_NE(broken.body.find("cannot open broken document"), std::string::npos) << broken.body;
+  EXPECT_EQ(broken.body, "Lỗi khi render PDF: FileDataError: cannot open broken document");
   EXPECT_TRUE(fs::is_directory(folder));
 
   Settings no_python;

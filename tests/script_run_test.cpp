@@ -54,6 +54,34 @@ TEST(ScriptRun, ArgumentsTooLargeForACommandLineArriveUnchangedAheadOfTheInput) 
   EXPECT_EQ(text_lines(run->out), expected);
 }
 
+// A failure a script does not handle ends it with one line saying what went
+// wrong (which the tools quote), never a traceback; what the script printed
+// before stays, and its own exit stays as it chose.
+TEST(ScriptRun, AnUnhandledFailureEndsWithOneLineNamingIt) {
+  const std::string script =
+      "import sys\n"
+      "print('OK-so-far')\n"
+      "if sys.argv[1] == 'exit': sys.exit(3)\n"
+      "def inner(): raise ValueError('không đọc được: ' + sys.argv[1][:10])\n"
+      "inner()\n";
+  struct Case {
+    std::string arg;
+    int exit_code;
+    std::string err;
+  } cases[] = {
+      {"bad", 1, "ValueError: không đọc được: bad"},
+      {std::string(200 * 1024, 'x'), 1, "ValueError: không đọc được: xxxxxxxxxx"},  // arguments from the input
+      {"exit", 3, ""},
+  };
+  for (const auto& c : cases) {
+    auto run = run_python_script(kPython, script, {c.arg});
+    ASSERT_TRUE(run.ok()) << run.error();
+    EXPECT_EQ(run->exit_code, c.exit_code);
+    EXPECT_EQ(run->out, "OK-so-far\n");
+    EXPECT_EQ(run->err, c.err);
+  }
+}
+
 TEST(ScriptRun, NulInsideAnArgumentIsAStartError) {
   auto run = run_python_script(kPython, "print(1)", {std::string("a\0b", 3)});
   EXPECT_FALSE(run.ok());

@@ -18,6 +18,23 @@ constexpr std::string_view kArgumentsFromInput =
     " for _a in _zarvo_sys.stdin.buffer.readline().split()]\n"
     "del _zarvo_sys, _zarvo_os\n";
 
+// Put in front of every script: a failure it does not handle itself ends it
+// with exit status 1 and one line "Kind: message" on standard error, without
+// a line break, as some tools quote that output whole. They quote the
+// beginning of it to the user, and a traceback would fill that with file and
+// line numbers of a script the user never sees. The line
+// goes to sys.stderr as it stands then, so a script may point it elsewhere.
+constexpr std::string_view kFailureLine =
+    "def _zarvo_report_failure(kind, error, trace, sys=__import__('sys')):\n"
+    "    try:\n"
+    "        sys.stdout.flush()\n"
+    "    except Exception:\n"
+    "        pass\n"
+    "    sys.stderr.write('%s: %s' % (kind.__name__, error))\n"
+    "    sys.stderr.flush()\n"
+    "__import__('sys').excepthook = _zarvo_report_failure\n"
+    "del _zarvo_report_failure\n";
+
 std::string arguments_line(const std::vector<std::string>& args) {
   static constexpr char digits[] = "0123456789abcdef";
   std::string line;
@@ -41,11 +58,11 @@ Result<ProcessResult> run_python_script(const std::string& interpreter, std::str
   size_t argument_bytes = 0;
   for (const auto& arg : args) argument_bytes += arg.size();
   if (argument_bytes <= kLargestArguments) {
-    request.args = {"-c", std::string(script)};
+    request.args = {"-c", std::string(kFailureLine) + std::string(script)};
     request.args.insert(request.args.end(), args.begin(), args.end());
     request.input = std::move(input);
   } else {
-    request.args = {"-c", std::string(kArgumentsFromInput) + std::string(script)};
+    request.args = {"-c", std::string(kFailureLine) + std::string(kArgumentsFromInput) + std::string(script)};
     request.input = arguments_line(args) + input.value_or("");
   }
   return run_process(request);

@@ -21,4 +21,4 @@ def extract(args):
     print("OK:%d" % len(wanted))
 
 
-run(extract)
+extract(sys.argv[1:])

@@ -23,4 +23,4 @@ def merge(args):
     print("OK:%d" % total)
 
 
-run(merge)
+merge(sys.argv[1:])

@@ -8,4 +8,4 @@ def count(args):
         print(len(pdf.pages))
 
 
-run(count)
+count(sys.argv[1:])

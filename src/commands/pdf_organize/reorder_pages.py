@@ -34,4 +34,4 @@ def reorder(args):
     print("OK:%d:%d" % (total, len(new_order)) if shorter else "OK:%d" % total)
 
 
-run(reorder)
+reorder(sys.argv[1:])

@@ -37,4 +37,4 @@ def rotate(args):
     print("OK:%d:%d" % (total, len(targets)))
 
 
-run(rotate)
+rotate(sys.argv[1:])

@@ -40,4 +40,4 @@ def remove(args):
     print("OK:%d:%d" % (len(doomed), len(pdf.pages)))
 
 
-run(remove)
+remove(sys.argv[1:])

@@ -71,4 +71,4 @@ def split(args):
     print("DONE:%d" % len(pending))
 
 
-run(split)
+split(sys.argv[1:])

@@ -8,7 +8,9 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 
+#include "lib/process.h"
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/stamp_fixtures.h"
@@ -184,6 +186,113 @@ TEST(RedactPdf, ReadsBothCountsOfTheStatusLine) {
     EXPECT_EQ(result["total_pages"], c.pages);
     EXPECT_EQ(file_lines(scratch.path("args")).back(), " a b ") << "searched as given";
   }
+}
+
+// A file holding the term in every place a reader shows text besides the
+// page: document information, XMP, bookmarks (one title a string object of
+// its own, as pdfTeX writes them, one in UTF-16), a note's text, author and
+// subject, a free-text box, and a filled form field on the page that shows
+// the term too.
+constexpr const char* kTermEverywhere = R"(
+import io, sys
+import pikepdf
+from reportlab.pdfgen import canvas
+
+buffer = io.BytesIO()
+c = canvas.Canvas(buffer)
+c.setTitle("Title about LaTeX")
+c.drawString(72, 700, "Page one mentions LaTeX here")
+for key, title, level in [("a", "Chapter on LaTeX", 0), ("b", "Section latex", 1), ("c", "Chương LATEX", 0)]:
+    c.bookmarkPage(key)
+    c.addOutlineEntry(title, key, level=level)
+c.acroForm.textfield(name="field", value="Filled with LaTeX value", x=72, y=500, width=300, height=20)
+c.showPage()
+c.drawString(72, 700, "Second page")
+c.showPage()
+c.save()
+
+pdf = pikepdf.open(io.BytesIO(buffer.getvalue()))
+with pdf.open_metadata(set_pikepdf_as_editor=False, update_docinfo=False) as meta:
+    meta["dc:description"] = "About LaTeX"
+pdf.docinfo["/Author"] = "latex author"
+pdf.docinfo["/Keywords"] = "keys LaTeX words"
+first = pdf.Root.Outlines.First
+first.Title = pdf.make_indirect(pikepdf.String(str(first.Title)))
+field = pdf.Root.AcroForm.Fields[0]
+field.DV = field.V
+page = pdf.pages[0].obj
+page.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Text, Rect=[300, 300, 320, 320],
+    Contents=pikepdf.String("A note on LaTeX"), T=pikepdf.String("LaTeX fan"), Subj=pikepdf.String("latex"))))
+page.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText, Rect=[72, 200, 372, 240],
+    Contents=pikepdf.String("Free text LaTeX box"), DA=pikepdf.String("0 0 0 rg /Helv 12 Tf"))))
+pdf.save(sys.argv[1])
+)";
+
+// Every text a reader shows of the file, as PyMuPDF reads it, one per line.
+constexpr const char* kShownTexts = R"(
+import sys, fitz
+doc = fitz.open(sys.argv[1])
+texts = [str(v) for v in doc.metadata.values()] + [doc.get_xml_metadata()]
+texts += [title for _, title, _ in doc.get_toc()]
+for page in doc:
+    texts.append(page.get_text())
+    for annot in page.annots():
+        texts += [annot.info["content"], annot.info["title"], annot.info["subject"]]
+    for widget in page.widgets():
+        texts.append(str(widget.field_value))
+print("\n".join(texts))
+)";
+
+std::string run_python(const std::string& script, const std::string& path) {
+  ProcessSpec spec;
+  spec.program = "/usr/bin/python3";
+  spec.args = {"-c", script, path};
+  auto run = run_process(spec);
+  if (!run || run->exit_code != 0) throw std::runtime_error("python: " + (run ? run->err : run.error()));
+  return run->out;
+}
+
+// Every string and every decoded stream of the file, UTF-16 strings read as
+// text, in lower case.
+std::string decoded_objects(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::string all;
+  for (auto& object : pdf.getAllObjects()) {
+    if (object.isString()) all += object.getUTF8Value() + "\n";
+    if (object.isStream()) {
+      auto data = object.getStreamData(qpdf_dl_all);
+      all.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    }
+  }
+  return lower(all);
+}
+
+TEST(RedactPdf, RemovesTheTermFromEveryTextOfTheFile) {
+  Scratch scratch;
+  auto input = scratch.path("in.pdf");
+  run_python(kTermEverywhere, input);
+  ASSERT_NE(lower(run_python(kShownTexts, input)).find("latex"), std::string::npos);
+
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "latex"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1) << "the page's own text only";
+
+  std::string shown = run_python(kShownTexts, out);
+  EXPECT_EQ(lower(shown).find("latex"), std::string::npos) << shown;
+  for (const char* kept : {"Title about", "Chapter on", "Chương", "A note on", "Free text", "Filled with", "Page one"})
+    EXPECT_NE(shown.find(kept), std::string::npos) << "the rest of each text stays: " << kept;
+  EXPECT_EQ(decoded_objects(out).find("latex"), std::string::npos) << "in the file's objects";
+  ProcessSpec qpdf_check;
+  qpdf_check.program = "qpdf";
+  qpdf_check.args = {"--check", out};
+  auto check = run_process(qpdf_check);
+  ASSERT_TRUE(check);
+  EXPECT_EQ(check->exit_code, 0) << check->out;
 }
 
 TEST(RedactPdf, Failures) {

@@ -20,8 +20,9 @@ packages=(
   # the WebDriver server that drives the real window, pointer input through
   # the X server
   xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver xdotool
-  # Benchmarks compare against Ghostscript
-  ghostscript
+  # Tests print a PDF with Ghostscript and read real pdfTeX manuals;
+  # benchmarks compare against Ghostscript
+  ghostscript texlive-latex-base-doc
 )
 
 missing=()

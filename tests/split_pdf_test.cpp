@@ -93,21 +93,25 @@ TEST_P(SplitBothPaths, UnreadableInputNamesBothAttempts) {
   }
 }
 
-TEST_P(SplitBothPaths, PageThatCannotBeWrittenStopsAfterTheEarlierOnes) {
+TEST_P(SplitBothPaths, PageThatCannotBePutInPlaceLeavesEveryOldFileAsItWas) {
   const auto input = scratch.path("in.pdf"), folder = scratch.path("out");
   make_numbered_pdf(input, 3);
-  std::filesystem::create_directories(folder + "/in_page_2.pdf");  // a folder where page 2 belongs
+  std::filesystem::create_directories(folder + "/in_page_3.pdf");  // a folder where page 3 belongs
+  write_file(folder + "/in_page_1.pdf", "older page 1");
+  write_file(folder + "/in_page_2.pdf", "older page 2");
 
   auto reply = invoke("split_pdf", split_args(input, folder), settings);
 
   ASSERT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind("Lỗi tách PDF. Python: ", 0), 0u) << reply.body;
-  EXPECT_TRUE(reply.body.ends_with(". velodex: Không thể lưu trang 2: Is a directory (os error 21)")) << reply.body;
-  EXPECT_EQ(pdf_page_texts(folder + "/in_page_1.pdf"), std::vector<std::string>{"Page 1"});
+  EXPECT_TRUE(reply.body.ends_with("Không thể lưu trang 3: Is a directory (os error 21)")) << reply.body;
+  // All or nothing: no page file replaced, no temporary file left.
+  EXPECT_EQ(read_whole_file(folder + "/in_page_1.pdf"), "older page 1");
+  EXPECT_EQ(read_whole_file(folder + "/in_page_2.pdf"), "older page 2");
+  EXPECT_TRUE(std::filesystem::is_empty(folder + "/in_page_3.pdf"));
   std::vector<std::string> left;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(file_name(entry.path()));
   std::sort(left.begin(), left.end());
-  EXPECT_EQ(left, (std::vector<std::string>{"in_page_1.pdf", "in_page_2.pdf"}));  // no temporary files
+  EXPECT_EQ(left, (std::vector<std::string>{"in_page_1.pdf", "in_page_2.pdf", "in_page_3.pdf"}));
 }
 
 Json split_args(const std::string& input, const std::string& folder, const Json& ranges) {

@@ -60,6 +60,13 @@ std::string text(const Json& v) {
   return v.get<std::string>();
 }
 
+std::string path(const Json& v) {
+  std::string path = text(v);
+  if (path.find('\0') != std::string::npos)
+    throw ValueError("invalid value: " + describe(v) + ", expected a path without NUL characters (\\u0000)");
+  return path;
+}
+
 bool boolean(const Json& v) {
   if (!v.is_boolean()) invalid_type(v, "a boolean");
   return v.get<bool>();
@@ -141,6 +148,12 @@ std::optional<std::vector<std::string>> Args::optional_text_list(std::string_vie
   const Json* value = optional(key);
   if (!value || value->is_null()) return std::nullopt;
   return text_list(key);
+}
+
+std::string Args::path(std::string_view key) const { return read(key, read_value::path); }
+
+std::vector<std::string> Args::path_list(std::string_view key) const {
+  return read(key, [](const Json& v) { return list_of<std::string>(v, read_value::path); });
 }
 
 std::vector<std::uint32_t> Args::u32_list(std::string_view key) const {

@@ -74,6 +74,11 @@ class Args {
   // Absent or null: nothing.
   std::optional<std::vector<std::string>> optional_text_list(std::string_view key) const;
   std::vector<std::uint32_t> u32_list(std::string_view key) const;
+  // A file or folder path: text that holds no NUL character. The system
+  // would end the path at the first one, so the file a tool touched would not
+  // be the one named; every path argument is read this way.
+  std::string path(std::string_view key) const;
+  std::vector<std::string> path_list(std::string_view key) const;
 
   // A required argument read by a reader of the caller's own (record
   // arguments); the reader throws ValueError with its description.
@@ -117,6 +122,7 @@ std::string describe(const Json& v);  // "integer `-1`", "string \"x\"", "null",
 [[noreturn]] void invalid_type(const Json& v, std::string_view expected);
 [[noreturn]] void invalid_value(const Json& v, std::string_view expected);
 std::string text(const Json& v);
+std::string path(const Json& v);
 bool boolean(const Json& v);
 std::uint32_t u32(const Json& v);
 std::int32_t i32(const Json& v);

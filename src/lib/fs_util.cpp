@@ -1,6 +1,8 @@
 #include "lib/fs_util.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -111,71 +113,217 @@ Status close_checked(int fd) {
   return success();
 }
 
-Result<OutputFile> OutputFile::beside(const std::string& final_path) {
-  using R = Result<OutputFile>;
-  std::filesystem::path target(final_path);
-  std::string folder = target.parent_path().string();
-  if (folder.empty()) folder = ".";
-  mode_t mode = 0666;  // narrowed by the user's umask
-  struct stat existing {};
-  bool replaces = ::stat(final_path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string temp = folder + "/." + target.filename().string() + "." + random_suffix() + ".tmp";
-    leftovers::add_temp_path(temp);  // before it exists: an ending program removes it
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0) {
-      int error = errno;
-      leftovers::drop_temp_path(temp);
-      if (error == EEXIST) continue;
-      return R::failure(os_error_text(error));
-    }
-    if (replaces) (void)::fchmod(fd, existing.st_mode & 07777);
+struct PrivateDir::Held {
+  int parent = -1;  // the outer folder
+  int fd = -1;      // this folder
+  std::string name;
+  std::string proc_path;  // "/proc/PID/fd/FD"
+
+  ~Held() {
+    remove();
+    leftovers::drop_removal(this);
     ::close(fd);
-    return OutputFile(std::move(temp), final_path);
+    ::close(parent);
+  }
+
+  // Empties the folder through its descriptor (only what lies directly in
+  // it: no helper makes folders here, and a folder someone swapped in is
+  // not ours to empty), then removes its entry if that is still this folder.
+  void remove() const {
+    int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr) {
+      while (const dirent* entry = ::readdir(entries)) {
+        std::string_view entry_name = entry->d_name;
+        if (entry_name != "." && entry_name != "..") ::unlinkat(fd, entry->d_name, 0);
+      }
+      ::closedir(entries);
+    } else if (listing >= 0) {
+      ::close(listing);
+    }
+    struct stat here {}, there {};
+    if (::fstat(fd, &here) == 0 && ::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        here.st_dev == there.st_dev && here.st_ino == there.st_ino)
+      ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+  }
+};
+
+namespace {
+
+// A folder we made is ours only if it still is what we made: a folder of
+// this user, private and empty. Anything else was put in its place.
+bool is_fresh_private_folder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+    return false;
+  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!entries) {
+    if (listing >= 0) ::close(listing);
+    return false;
+  }
+  bool empty = true;
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") empty = false;
+  }
+  ::closedir(entries);
+  return empty;
+}
+
+}  // namespace
+
+Result<PrivateDir> PrivateDir::create_in(const std::string& folder) {
+  using R = Result<PrivateDir>;
+  // O_PATH: a folder the user may write to but not list serves as well.
+  Fd parent{::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (parent.fd < 0) return R::failure(os_error_text(errno));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    // Short, so that any name that fits the folder fits inside it too.
+    std::string name = ".zarvo-" + random_suffix().substr(0, 8);
+    if (::mkdirat(parent.fd, name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return R::failure(os_error_text(errno));
+    }
+    // Between making it and opening it, another user may have renamed it
+    // and put something else there: open it without following a link and
+    // check it is still the fresh folder we made.
+    int fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (!is_fresh_private_folder(fd)) {
+      ::close(fd);
+      continue;
+    }
+    auto held = std::make_unique<Held>();
+    held->parent = parent.fd;
+    parent.fd = -1;
+    held->fd = fd;
+    held->name = std::move(name);
+    held->proc_path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
+    const Held* removable = held.get();
+    leftovers::add_removal(removable, [removable] { removable->remove(); });
+    return PrivateDir(std::move(held));
   }
   return R::failure(os_error_text(EEXIST));
 }
 
-OutputFile::OutputFile(OutputFile&& other) noexcept
-    : temp_path_(std::move(other.temp_path_)), final_path_(std::move(other.final_path_)), done_(other.done_) {
-  other.done_ = true;
+PrivateDir::PrivateDir(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+PrivateDir::PrivateDir(PrivateDir&& other) noexcept = default;
+PrivateDir::~PrivateDir() = default;
+
+std::string PrivateDir::path(std::string_view name) const { return held_->proc_path + "/" + std::string(name); }
+
+Result<int> PrivateDir::create_file(const std::string& name, mode_t mode) const {
+  int fd = ::openat(held_->fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return Result<int>::failure(os_error_text(errno));
+  return fd;
 }
 
-OutputFile::~OutputFile() {
-  if (done_ || temp_path_.empty()) return;
-  ::unlink(temp_path_.c_str());
-  leftovers::drop_temp_path(temp_path_);
-}
-
-std::uint64_t OutputFile::size() const {
+std::uint64_t PrivateDir::file_size(const std::string& name) const {
   struct stat st {};
-  return ::stat(temp_path_.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
+  if (::fstatat(held_->fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
+  return static_cast<std::uint64_t>(st.st_size);
 }
 
-Status OutputFile::commit() {
-  // The data must be on the disk before the rename makes it the user's
-  // file: a write the disk refuses late shows up here.
-  int fd = ::open(temp_path_.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return Status::failure(os_error_text(errno));
-  if (::fsync(fd) != 0) {
-    Status failed = Status::failure(os_error_text(errno));
-    ::close(fd);
-    return failed;
+namespace {
+
+// Gets a file of this folder ready to replace `name` in the outer folder:
+// a regular file of this user, with the permissions of a file it replaces,
+// its data on the disk when asked. Fails for a folder standing at `name`.
+Status prepare_to_move(int fd, int parent, const std::string& name, bool flush) {
+  Fd file{::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (file.fd < 0) return Status::failure(os_error_text(errno));
+  struct stat mine {};
+  if (::fstat(file.fd, &mine) != 0) return Status::failure(os_error_text(errno));
+  if (!S_ISREG(mine.st_mode) || mine.st_uid != ::geteuid()) return Status::failure(os_error_text(EINVAL));
+  struct stat existing {};
+  if (::fstatat(parent, name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (S_ISDIR(existing.st_mode)) return Status::failure(os_error_text(EISDIR));
+    if (S_ISREG(existing.st_mode) && (existing.st_mode & 07777) != (mine.st_mode & 07777))
+      (void)::fchmod(file.fd, existing.st_mode & 07777);
   }
-  if (auto closed = close_checked(fd); !closed) return closed;
-  return commit_flushed();
-}
-
-Status OutputFile::commit_flushed() {
-  if (::rename(temp_path_.c_str(), final_path_.c_str()) != 0) return Status::failure(os_error_text(errno));
-  done_ = true;
-  leftovers::drop_temp_path(temp_path_);
+  if (flush && ::fsync(file.fd) != 0) return Status::failure(os_error_text(errno));
   return success();
 }
 
-Result<TempDir> TempDir::create(const std::string& prefix) { return create_in(temp_root(), prefix); }
+}  // namespace
 
-Result<TempDir> TempDir::create_in(const std::string& folder, const std::string& prefix) {
+Status PrivateDir::move_out(const std::vector<std::string>& names, bool flush, size_t* failed) {
+  const int fd = held_->fd, parent = held_->parent;
+  auto fail_at = [&](size_t index, int error) {
+    if (failed) *failed = index;
+    return Status::failure(os_error_text(error));
+  };
+  // Flushing the whole file system once is much cheaper than a flush per
+  // file for many files; without it each file is flushed on its own.
+  const bool flushed_at_once = flush && names.size() > 1 && ::syncfs(fd) == 0;
+  for (size_t i = 0; i < names.size(); ++i)
+    if (auto ready = prepare_to_move(fd, parent, names[i], flush && !flushed_at_once); !ready) {
+      if (failed) *failed = i;
+      return ready;
+    }
+
+  // An ending program waits until every name is settled.
+  auto uninterrupted = leftovers::hold_off_clean_up();
+  // A file already at a name is swapped with the new one (it lands here,
+  // removed with this folder), so undoing means swapping back.
+  enum class How { placed, swapped, replaced };
+  std::vector<How> done;
+  auto undo = [&] {
+    for (size_t j = done.size(); j-- > 0;) {
+      const char* name = names[j].c_str();
+      if (done[j] == How::swapped) ::renameat2(fd, name, parent, name, RENAME_EXCHANGE);
+      if (done[j] == How::placed) ::renameat(parent, name, fd, name);
+    }
+  };
+  for (size_t i = 0; i < names.size(); ++i) {
+    const char* name = names[i].c_str();
+    if (::renameat2(fd, name, parent, name, RENAME_NOREPLACE) == 0) {
+      done.push_back(How::placed);
+      continue;
+    }
+    int error = errno;
+    if (error == EEXIST) {
+      if (::renameat2(fd, name, parent, name, RENAME_EXCHANGE) == 0) {
+        // A folder that appeared meanwhile goes back: it is not ours to remove.
+        struct stat swapped_out {};
+        if (::fstatat(fd, name, &swapped_out, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(swapped_out.st_mode)) {
+          ::renameat2(fd, name, parent, name, RENAME_EXCHANGE);
+          undo();
+          return fail_at(i, EISDIR);
+        }
+        done.push_back(How::swapped);
+        continue;
+      }
+      error = errno;
+    }
+    // A file system without these renames gets a plain one, which cannot be
+    // undone.
+    if ((error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) && ::renameat(fd, name, parent, name) == 0) {
+      done.push_back(How::replaced);
+      continue;
+    }
+    if (error == EINVAL || error == ENOSYS || error == EOPNOTSUPP) error = errno;
+    undo();
+    return fail_at(i, error);
+  }
+  return success();
+}
+
+Result<OutputFile> OutputFile::beside(const std::string& final_path) {
+  using R = Result<OutputFile>;
+  std::filesystem::path target(final_path);
+  std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") return R::failure(os_error_text(EISDIR));
+  auto dir = PrivateDir::create_in(target.parent_path().string());
+  if (!dir) return R::failure(dir.error());
+  auto file = dir->create_file(name);  // 0666, narrowed by the user's umask
+  if (!file) return R::failure(file.error());
+  ::close(*file);
+  return OutputFile(std::move(dir.value()), std::move(name), final_path);
+}
+
+Result<TempDir> TempDir::create(const std::string& prefix) {
+  const std::string folder = temp_root();
   for (int attempt = 0; attempt < 16; ++attempt) {
     std::string path = folder + "/" + prefix + random_suffix();
     leftovers::add_temp_path(path);  // before it exists: an ending program removes it

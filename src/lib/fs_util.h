@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,35 +31,79 @@ Result<std::string> read_file(const std::string& path, std::optional<std::uint64
 // message calls the file.
 Status check_input_file(const std::string& path, std::string_view name = "File");
 
+// A private (mode 0700) folder of this program, with a short unpredictable
+// name, inside another folder, and held open. What is written into it goes
+// where intended even in a folder other users may change (mode 0777 without
+// the sticky bit, as shared folders often are): renaming its entry or
+// planting a link in its place redirects nothing. Its files move out into
+// the outer folder by rename, which never leaves the file system. Removed
+// with its files on destruction (and when the program is ended while it
+// exists); a link or folder someone put in its place is left alone.
+class PrivateDir {
+ public:
+  static Result<PrivateDir> create_in(const std::string& folder);
+  PrivateDir(PrivateDir&& other) noexcept;
+  PrivateDir& operator=(PrivateDir&&) = delete;
+  ~PrivateDir();
+
+  // A path naming `name` inside that always reaches this very folder (through
+  // this program's descriptor under /proc), whatever becomes of its entry:
+  // for helper programs and for messages.
+  std::string path(std::string_view name) const;
+  // Creates a new file inside, never through a link; the descriptor (open
+  // for writing) is the caller's to close.
+  Result<int> create_file(const std::string& name, mode_t mode = 0666) const;
+  // The size of a file inside (0 when unreadable).
+  std::uint64_t file_size(const std::string& name) const;
+
+  // Moves the files `names` inside to the same names in the outer folder,
+  // all or nothing: each must be a regular file of this user; a file it
+  // replaces passes on its permissions; a folder standing at one of the
+  // names fails the whole move before anything changed; a rename that fails
+  // late undoes the ones before it (each old file is swapped out, never
+  // removed before the new one is in place). With `flush` the data is on
+  // the disk before any name changes. On failure `failed` (when given) is
+  // the index of the name that failed.
+  Status move_out(const std::vector<std::string>& names, bool flush = true, size_t* failed = nullptr);
+
+ private:
+  struct Held;
+  explicit PrivateDir(std::unique_ptr<Held> held);
+  std::unique_ptr<Held> held_;
+};
+
 // A new file beside an output path that becomes that output only on commit
 // (rename), so a failed or half-written run never replaces the user's file.
-// Removed on destruction unless committed (and when the program is ended
-// while it exists). Created with the permissions a new file of the user
-// would get, or those of the file it replaces.
+// It lies in a PrivateDir beside the output under the output's own name, so
+// any legal output name fits and no other user can swap it. Removed on
+// destruction unless committed (and when the program is ended while it
+// exists). Created with the permissions a new file of the user would get,
+// or those of the file it replaces.
 class OutputFile {
  public:
   static Result<OutputFile> beside(const std::string& final_path);
-  OutputFile(OutputFile&& other) noexcept;
+  OutputFile(OutputFile&& other) noexcept = default;
   OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile();
+  ~OutputFile() = default;
 
-  const std::string& path() const { return temp_path_; }
+  // Where helpers and writers write: a path that cannot be redirected.
+  const std::string& path() const { return path_; }
   const std::string& final_path() const { return final_path_; }
   // Size of what has been written so far (0 when unreadable).
-  std::uint64_t size() const;
+  std::uint64_t size() const { return dir_.file_size(name_); }
   // Flushes the written data to the disk, then renames; any failure leaves
   // the file at the final path as it was.
-  Status commit();
-  // commit() for a file whose data the caller already made durable (its own
-  // fsync, or one flush of the file system for many files): renames only.
-  Status commit_flushed();
+  Status commit() { return dir_.move_out({name_}, true); }
+  // commit() for a file whose data the caller already made durable: renames only.
+  Status commit_flushed() { return dir_.move_out({name_}, false); }
 
  private:
-  OutputFile(std::string temp_path, std::string final_path)
-      : temp_path_(std::move(temp_path)), final_path_(std::move(final_path)) {}
-  std::string temp_path_;
+  OutputFile(PrivateDir dir, std::string name, std::string final_path)
+      : dir_(std::move(dir)), name_(std::move(name)), path_(dir_.path(name_)), final_path_(std::move(final_path)) {}
+  PrivateDir dir_;
+  std::string name_;
+  std::string path_;
   std::string final_path_;
-  bool done_ = false;
 };
 
 // A private (mode 0700) folder with an unpredictable name in the system's
@@ -66,9 +112,6 @@ class OutputFile {
 class TempDir {
  public:
   static Result<TempDir> create(const std::string& prefix = "zarvo-");
-  // The same inside `folder`: for files a helper writes that later move into
-  // that folder by rename (a rename never leaves its file system).
-  static Result<TempDir> create_in(const std::string& folder, const std::string& prefix);
   TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
   TempDir& operator=(TempDir&&) = delete;
   ~TempDir();

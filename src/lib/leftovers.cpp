@@ -19,6 +19,7 @@ namespace {
 struct Registry {
   std::mutex lock;
   std::set<std::string> temp_paths;
+  std::map<const void*, std::function<void()>> removals;
   std::map<pid_t, bool> helpers;  // pid -> has a process group of its own
 };
 
@@ -65,6 +66,18 @@ void drop_temp_path(const std::string& path) {
   registry().temp_paths.erase(path);
 }
 
+void add_removal(const void* owner, std::function<void()> removal) {
+  std::lock_guard guard(registry().lock);
+  registry().removals[owner] = std::move(removal);
+}
+
+void drop_removal(const void* owner) {
+  std::lock_guard guard(registry().lock);
+  registry().removals.erase(owner);
+}
+
+std::unique_lock<std::mutex> hold_off_clean_up() { return std::unique_lock(registry().lock); }
+
 Result<pid_t> start_helper(const std::function<Result<pid_t>()>& start, bool own_group) {
   std::lock_guard guard(registry().lock);
   auto started = start();
@@ -100,6 +113,8 @@ void clean_up_locked() {
     std::filesystem::remove_all(path, ignored);
   }
   registry().temp_paths.clear();
+  for (const auto& [owner, removal] : registry().removals) removal();
+  registry().removals.clear();
 }
 
 }  // namespace

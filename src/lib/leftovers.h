@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "lib/result.h"
@@ -19,6 +20,19 @@ namespace zarvo::leftovers {
 // appear once the program is ending) until its owner removed or kept it.
 void add_temp_path(const std::string& path);
 void drop_temp_path(const std::string& path);
+
+// A removal of one's own for what a path cannot name safely (a folder held
+// by descriptor), run when the program ends while it is listed. `owner`
+// identifies it for drop_removal. The removal runs with the list locked: it
+// must only make system calls.
+void add_removal(const void* owner, std::function<void()> removal);
+void drop_removal(const void* owner);
+
+// While the returned lock is held, an ending program waits before it cleans
+// up: for a few renames that must all happen or none (the clean-up would
+// otherwise remove what they are about to move). Call nothing above while
+// holding it.
+std::unique_lock<std::mutex> hold_off_clean_up();
 
 // Starts a helper program with `start` and lists it (with a process group
 // of its own, or not) until it has ended; no helper starts once the program

@@ -202,10 +202,7 @@ class FileSink : public Pipeline {
 
 }  // namespace
 
-Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
-                      bool flush) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::failure(os_error_text(errno));
+Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush) {
   FileSink sink(fd);
   try {
     QPDFWriter writer(pdf);
@@ -213,17 +210,20 @@ Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<vo
     if (configure) configure(writer);
     writer.write();
   } catch (const std::exception& e) {
-    ::close(fd);
     return Status::failure(sink.error() != 0 ? os_error_text(sink.error()) : error_text(e));
   }
-  if (sink.error() != 0) {
+  if (sink.error() != 0) return Status::failure(os_error_text(sink.error()));
+  if (flush && ::fsync(fd) != 0) return Status::failure(os_error_text(errno));
+  return success();
+}
+
+Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
+                      bool flush) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  if (auto written = write_pdf_to(pdf, fd, configure, flush); !written) {
     ::close(fd);
-    return Status::failure(os_error_text(sink.error()));
-  }
-  if (flush && ::fsync(fd) != 0) {
-    Status failed = Status::failure(os_error_text(errno));
-    ::close(fd);
-    return failed;
+    return written;
   }
   return close_checked(fd);
 }

@@ -64,6 +64,9 @@ std::unique_ptr<QPDF> new_empty_pdf();
 Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure = {},
                       bool flush = true);
 
+// write_pdf_file() into a file open for writing; the descriptor stays open.
+Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure = {}, bool flush = true);
+
 // Writes the document to a temporary file beside `path` and renames it over
 // `path` once the write succeeded, so a failure leaves any earlier file as it
 // was. `configure` may set writer options (compression, object streams).

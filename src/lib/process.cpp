@@ -184,7 +184,12 @@ Result<pid_t> start_process(ChildPlan& plan) {
 
 // Waits for the child to end, then takes it off the helper list before
 // reaping it (a listed number always names this child).
-Result<int> wait_for_child(pid_t pid) {
+struct ChildEnd {
+  int exit_code = 0;  // 128 + the signal's number for a signal
+  int signal = 0;
+};
+
+Result<ChildEnd> wait_for_child(pid_t pid) {
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0) {
     if (errno != EINTR) break;
@@ -192,9 +197,22 @@ Result<int> wait_for_child(pid_t pid) {
   leftovers::drop_helper(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Result<int>::failure(os_error_text(errno));
+    if (errno != EINTR) return Result<ChildEnd>::failure(os_error_text(errno));
   }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  if (WIFEXITED(status)) return ChildEnd{WEXITSTATUS(status), 0};
+  return ChildEnd{128 + WTERMSIG(status), WTERMSIG(status)};
+}
+
+// The line that tells the user a helper did not end by itself:
+// "Chương trình python3 đã dừng đột ngột: tín hiệu SIGSEGV (11, Segmentation fault)."
+std::string signal_note(const std::string& program, int signal_number) {
+  const char* abbreviation = ::sigabbrev_np(signal_number);
+  std::string name = abbreviation ? std::string("SIG") + abbreviation : "?";
+  const char* description = ::sigdescr_np(signal_number);
+  std::string details = std::to_string(signal_number);
+  if (description) details += std::string(", ") + description;
+  std::string base = program.substr(program.rfind('/') + 1);
+  return "Chương trình " + base + " đã dừng đột ngột: tín hiệu " + name + " (" + details + ").\n";
 }
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the
@@ -323,9 +341,11 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   err.close_both();
   in.close_both();
 
-  auto exit_code = wait_for_child(pid);
-  if (!exit_code) return R::failure(exit_code.error());
-  result.exit_code = *exit_code;
+  auto ended = wait_for_child(pid);
+  if (!ended) return R::failure(ended.error());
+  result.exit_code = ended->exit_code;
+  result.signal = ended->signal;
+  if (result.signal != 0) result.err.insert(0, signal_note(request.program, result.signal));
   return result;
 }
 

@@ -33,7 +33,11 @@ struct ProcessResult {
   int exit_code = 0;         // the child's status, or 128 + signal number
   bool timed_out = false;    // killed at its time limit
   std::string out;           // everything written to standard output
-  std::string err;           // everything written to standard error
+  // Everything written to standard error; for a child ended by a signal
+  // (a crash, a kill) it begins with a line that says so, since such a child
+  // often wrote nothing that would explain its end.
+  std::string err;
+  int signal = 0;            // the signal that ended the child, else 0
 };
 
 // Starts the child, feeds its input and drains both output pipes together

@@ -59,7 +59,7 @@ bool reveal_with_file_manager(const std::string& uri) {
 // FileManager1 interface, opens the containing folder with the default
 // handler. Never through a shell.
 Reply show_in_finder(const Args& args) {
-  std::string path = args.text("path");
+  std::string path = args.path("path");
   std::string absolute = absolute_path(path);
   std::string uri = file_uri(absolute);
   if (!uri.empty() && reveal_with_file_manager(uri)) return Reply::success(nullptr);
@@ -75,7 +75,7 @@ Reply show_in_finder(const Args& args) {
 constexpr std::uint64_t kDefaultLimitBytes = 10 * 1024 * 1024;
 
 Reply read_file_base64(const Args& args) {
-  std::string path = args.text("filePath");
+  std::string path = args.path("filePath");
   std::optional<std::uint64_t> max_mb = args.optional_u64("maxSizeMb");
   auto metadata = path_metadata(path);
   if (!metadata) return Reply::failure(format_message("Cannot read file: {}", {metadata.error()}));

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "commands/html_to_pdf/page_server.h"
 #include "commands/units.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
@@ -126,30 +127,20 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
   return Reply::failure(std::string(kNoBrowser));
 }
 
-std::string file_address(const std::string& path) {
-  gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
-  if (!uri) return "file://" + path;
-  std::string text = uri;
-  g_free(uri);
-  return text;
-}
-
-// HTML text is handed to the browser as a file in a private folder of this
-// run, removed afterwards whatever happened.
+// Pasted HTML reaches the browser from a local web server of this run, never
+// as a file: a page with a file: address may load any local file into what
+// it prints (PageServer).
 Reply html_content_to_pdf(const std::string& html, const std::string& output_path, const Settings& settings) {
-  auto folder = TempDir::create("zarvo-html-");
-  if (!folder) return Reply::failure(format_message("Không thể tạo file tạm: {}", {folder.error()}));
-  std::string page = folder->file("page.html");
-  if (auto written = write_private_file(page, html); !written)
-    return Reply::failure(format_message("Không thể tạo file tạm: {}", {written.error()}));
-  Reply reply = print_url_with_browser(file_address(page), output_path, settings);
+  auto server = PageServer::start(html);
+  if (!server) return Reply::failure(format_message("Không thể tạo file tạm: {}", {server.error()}));
+  Reply reply = print_url_with_browser((*server)->address(), output_path, settings);
   if (!reply.ok) return reply;
   return Reply::success(OutputResult{output_path, std::string(kHtmlDone)}.to_json());
 }
 
 Reply html_to_pdf(const Args& args) {
   std::string source = args.text("source");
-  std::string output_path = args.text("outputPath");
+  std::string output_path = args.path("outputPath");
   bool is_url = args.boolean("isUrl");
   if (source.empty()) return Reply::failure("Chưa nhập URL hoặc nội dung HTML.");
   if (!is_url) return html_content_to_pdf(source, output_path, args.settings());

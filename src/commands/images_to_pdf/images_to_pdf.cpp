@@ -104,8 +104,8 @@ Result<ImagesToPdfResult> build_images_pdf(const std::vector<std::string>& paths
 }
 
 Reply images_to_pdf(const Args& args) {
-  auto paths = args.text_list("imagePaths");
-  auto output_path = args.text("outputPath");
+  auto paths = args.path_list("imagePaths");
+  auto output_path = args.path("outputPath");
   auto result = build_images_pdf(paths, output_path);
   if (!result) return Reply::failure(result.error());
   return Reply::success(result->to_json());

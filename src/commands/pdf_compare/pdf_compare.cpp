@@ -109,8 +109,8 @@ ReportReading read_compare_report(const std::vector<std::string>& lines) {
 }
 
 Reply compare_pdf(const Args& args) {
-  std::string file_a = args.text("fileA");
-  std::string file_b = args.text("fileB");
+  std::string file_a = args.path("fileA");
+  std::string file_b = args.path("fileB");
   if (auto usable = check_input_file(file_a, "File A"); !usable) return Reply::failure(usable.error());
   if (auto usable = check_input_file(file_b, "File B"); !usable) return Reply::failure(usable.error());
 

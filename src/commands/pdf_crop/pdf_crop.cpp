@@ -162,8 +162,8 @@ QPDFObjectHandle pdf_real(double value) {
 }
 
 Reply crop_pdf(const Args& args) {
-  const std::string file_path = args.text("filePath");
-  const std::string output_path = args.text("outputPath");
+  const std::string file_path = args.path("filePath");
+  const std::string output_path = args.path("outputPath");
   const CropRect rect = args.read("crop", read_crop_rect);
   const std::string apply_to = args.text("applyTo");
 

@@ -12,8 +12,8 @@ namespace zarvo {
 namespace {
 
 Reply apply_pdf_edits(const Args& args) {
-  const std::string file_path = args.text("filePath");
-  const std::string output_path = args.text("outputPath");
+  const std::string file_path = args.path("filePath");
+  const std::string output_path = args.path("outputPath");
   std::string annotations_json = args.text("annotationsJson");
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());

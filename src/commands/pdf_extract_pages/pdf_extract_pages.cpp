@@ -60,9 +60,9 @@ Result<ExtractPagesResult> extract_pages_in_process(const std::string& input, co
 }
 
 Reply extract_pages(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   const auto wanted = args.u32_list("pagesToExtract");
-  const auto output = args.text("outputPath");
+  const auto output = args.path("outputPath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (wanted.empty()) return Reply::failure("Chưa chọn trang nào để trích xuất.");
 

@@ -50,8 +50,8 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
 }
 
 Reply merge_pdfs(const Args& args) {
-  const auto paths = args.text_list("filePaths");
-  const auto output = args.text("outputPath");
+  const auto paths = args.path_list("filePaths");
+  const auto output = args.path("outputPath");
   if (paths.size() < 2) return Reply::failure("Cần ít nhất 2 file PDF để gộp.");
   for (const auto& path : paths)
     if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());

@@ -50,7 +50,7 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
 // pages, then the whole load. A page tree broken below its top (a loop, too
 // deep) is refused by every tool that reads the pages, not here.
 Reply get_page_count(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (auto count = declared_pdf_page_count(input)) return Reply::success(Json(*count));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
@@ -62,9 +62,9 @@ Reply get_page_count(const Args& args) {
 }
 
 Reply reorder_pages(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   const auto new_order = args.u32_list("newOrder");
-  const auto output = args.text("outputPath");
+  const auto output = args.path("outputPath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (new_order.empty()) return Reply::failure("Chưa chọn trang nào để sắp xếp.");
 
@@ -100,10 +100,10 @@ Reply reorder_pages(const Args& args) {
 }
 
 Reply rotate_pages(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   const auto targets = args.u32_list("pages");
   const auto degrees = args.i32("degrees");
-  const auto output = args.text("outputPath");
+  const auto output = args.path("outputPath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (degrees != 0 && degrees != 90 && degrees != 180 && degrees != 270)
     return Reply::failure("Góc xoay phải là 0, 90, 180 hoặc 270 độ.");

@@ -12,12 +12,12 @@ namespace {
 
 Reply add_page_numbers(const Args& args) {
   PageNumbering request;
-  request.input_path = args.text("filePath");
+  request.input_path = args.path("filePath");
   request.position = args.text("position");
   request.format = args.text("formatStr");
   const float font_size = args.f32("fontSize");
   const std::uint32_t start = args.u32("startNumber");
-  request.output_path = args.text("outputPath");
+  request.output_path = args.path("outputPath");
 
   if (auto usable = check_input_file(request.input_path); !usable) return Reply::failure(usable.error());
   if (auto size = check_font_size(font_size); !size) return Reply::failure(size.error());

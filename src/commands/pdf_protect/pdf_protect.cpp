@@ -12,6 +12,12 @@ namespace {
 
 constexpr std::string_view kPermissionsSlot = "ALLOWED_PERMISSIONS";
 
+// AES-256 encryption, which both helpers use, takes passwords of at most 127
+// bytes (UTF-8) and drops the rest: a longer password would protect the
+// file with only its beginning, so the user's whole password would not be
+// the one that opens it.
+constexpr size_t kMaxPasswordBytes = 127;
+
 struct ProtectOptions {
   std::string file_path;
   std::string user_password;
@@ -48,18 +54,23 @@ Json qpdf_encryption(const ProtectOptions& options) {
 
 Reply protect_pdf(const Args& args) {
   ProtectOptions options;
-  options.file_path = args.text("filePath");
+  options.file_path = args.path("filePath");
   options.user_password = args.text("userPassword");
   std::string owner_password = args.text("ownerPassword");
   options.allow_printing = args.boolean("allowPrinting");
   options.allow_copying = args.boolean("allowCopying");
-  const std::string output_path = args.text("outputPath");
+  const std::string output_path = args.path("outputPath");
 
   if (auto usable = check_input_file(options.file_path); !usable) return Reply::failure(usable.error());
   if (options.user_password.empty() && owner_password.empty())
     return Reply::failure("Vui lòng nhập ít nhất một mật khẩu.");
   for (const auto* password : {&options.user_password, &owner_password})
     if (auto whole = check_password(*password); !whole) return Reply::failure(whole.error());
+  for (const auto* password : {&options.user_password, &owner_password})
+    if (password->size() > kMaxPasswordBytes)
+      return Reply::failure(format_message(
+          "Mật khẩu quá dài: tối đa {} byte (chữ có dấu chiếm 2–3 byte), giới hạn của mã hóa PDF.",
+          {std::to_string(kMaxPasswordBytes)}));
   // Without an owner password the user password guards the permissions too.
   options.owner_password = owner_password.empty() ? options.user_password : owner_password;
 

@@ -25,8 +25,8 @@ std::pair<std::uint32_t, std::uint32_t> redaction_counts(std::string_view value)
 }
 
 Reply redact_pdf(const Args& args) {
-  const auto file_path = args.text("filePath");
-  const auto output_path = args.text("outputPath");
+  const auto file_path = args.path("filePath");
+  const auto output_path = args.path("outputPath");
   // `searchTexts` redacts several terms in one run, each in list order on
   // what the ones before it left: no file that still holds a later term is
   // ever written beside the output, as a chain of one-term runs would.

@@ -82,9 +82,9 @@ Result<RemovePagesResult> remove_pages_in_process(const std::string& input, cons
 }
 
 Reply remove_pages(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   const auto doomed = without_repeats(args.u32_list("pagesToRemove"));
-  const auto output = args.text("outputPath");
+  const auto output = args.path("outputPath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (doomed.empty()) return Reply::failure("Chưa chọn trang nào để xóa.");
 

@@ -8,8 +8,8 @@ namespace zarvo {
 namespace {
 
 Reply repair_pdf(const Args& args) {
-  const std::string file_path = args.text("filePath");
-  const std::string output_path = args.text("outputPath");
+  const std::string file_path = args.path("filePath");
+  const std::string output_path = args.path("outputPath");
 
   auto original_size = input_file_size(file_path);
   if (!original_size) return Reply::failure(original_size.error());

@@ -13,8 +13,8 @@ namespace zarvo {
 namespace {
 
 Reply sign_pdf(const Args& args) {
-  const auto file_path = args.text("filePath");
-  const auto output_path = args.text("outputPath");
+  const auto file_path = args.path("filePath");
+  const auto output_path = args.path("outputPath");
   const SignatureOptions options = args.read("options", read_signature_options);
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());

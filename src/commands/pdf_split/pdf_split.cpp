@@ -143,10 +143,13 @@ Status make_folder(const std::string& folder) {
   return success();
 }
 
+// The name of a page file in the output folder, from the path a script printed.
+std::string file_name_of(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 // The script succeeded when it printed its "DONE:" status line, the count on
-// it agrees with the files it listed, and every one of them opens as a whole
-// PDF with the pages of its range (one without ranges).
-std::optional<std::vector<std::string>> script_page_files(const std::string& out,
+// it agrees with the files it listed, and every one of them lies complete in
+// `staging`: a whole PDF with the pages of its range (one without ranges).
+std::optional<std::vector<std::string>> script_page_files(const std::string& out, const PrivateDir& staging,
                                                           const std::optional<std::vector<PageRange>>& ranges) {
   auto done = read_status_line(string_from_utf8_lossy(out), "DONE:", "");
   if (!done.success()) return std::nullopt;
@@ -154,19 +157,24 @@ std::optional<std::vector<std::string>> script_page_files(const std::string& out
   if (read_status_number<std::uint64_t>(done.value) != paths.size()) return std::nullopt;
   if (ranges && ranges->size() != paths.size()) return std::nullopt;
   for (size_t i = 0; i < paths.size(); ++i)
-    if (!check_pdf_output(paths[i], ranges ? (*ranges)[i].pages() : 1)) return std::nullopt;
+    if (!check_pdf_output(staging.path(file_name_of(paths[i])), ranges ? (*ranges)[i].pages() : 1))
+      return std::nullopt;
   return paths;
 }
 
-// Makes everything written to the folder's file system durable at once: a
-// flush per page file costs milliseconds each on a real disk, seconds for a
-// long document. False when the flush could not be done.
-bool flush_file_system(const std::string& folder) {
-  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  bool flushed = ::syncfs(fd) == 0;
-  ::close(fd);
-  return flushed;
+// Moves every page file from `staging` into the output folder at once (see
+// PrivateDir::move_out); the error names the page whose file could not be
+// put in place.
+Status put_in_place(PrivateDir& staging, const std::vector<std::string>& paths,
+                    const std::vector<PageRange>& ranges) {
+  std::vector<std::string> names;
+  for (const auto& path : paths) names.push_back(file_name_of(path));
+  size_t failed = 0;
+  if (auto moved = staging.move_out(names, true, &failed); !moved)
+    return Status::failure(format_message("Không thể lưu trang {}: {}",
+                                          {failed < ranges.size() ? range_text(ranges[failed]) : names[failed],
+                                           moved.error()}));
+  return success();
 }
 
 // The in-process split's answer; `refused` marks ranges that do not fit the
@@ -177,9 +185,8 @@ struct InProcessSplit {
 };
 
 // The fallback: the input loaded once, each range copied into a document of
-// its own (with only what its pages use) and written to a temporary file;
-// once all are written they replace their files one by one. A failure at
-// range k still puts the complete files of ranges 1 to k - 1 in place.
+// its own (with only what its pages use) and written into a private folder;
+// only once all are written do they replace their files, all together.
 InProcessSplit split_pdf_in_process(const std::string& input, const std::string& folder, const std::string& stem,
                                     const std::optional<std::vector<PageRange>>& chosen) {
   using R = Result<SplitResult>;
@@ -190,48 +197,38 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     if (auto fits = check_range_bounds(*chosen, source_pages.size()); !fits) return {R::failure(fits.error()), true};
   const auto ranges = chosen ? *chosen : every_page(source_pages.size());
   const std::string version = source->get().getPDFVersion();
-  std::vector<OutputFile> written;
-  std::optional<std::string> failure;
+  auto staging = PrivateDir::create_in(folder);
+  if (!staging) return {R::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}))};
+  std::vector<std::string> paths;
   for (const auto& range : ranges) {
-    const std::string name = range_text(range);
+    auto cannot_save = [&](const std::string& error) {
+      return InProcessSplit{R::failure(format_message("Không thể lưu trang {}: {}", {range_text(range), error}))};
+    };
     std::unique_ptr<QPDF> part;
     try {
       part = pages::document_of_pages(
           std::vector<QPDFObjectHandle>(source_pages.begin() + (range.first - 1), source_pages.begin() + range.last));
     } catch (const std::exception& e) {
-      failure = format_message("Lỗi khi tải file: {}", {error_text(e)});
-      break;
+      return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
     }
-    auto file = OutputFile::beside(folder + "/" + range_file_name(stem, range));
-    if (!file) {
-      failure = format_message("Không thể lưu trang {}: {}", {name, file.error()});
-      break;
-    }
-    // Flushed to the disk below, once for all files.
-    auto saved = write_pdf_file(
-        *part, file->path(), [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
-    if (!saved) {
-      failure = format_message("Không thể lưu trang {}: {}", {name, saved.error()});
-      break;
-    }
-    written.push_back(std::move(file.value()));
+    const std::string name = range_file_name(stem, range);
+    auto file = staging->create_file(name);
+    if (!file) return cannot_save(file.error());
+    // Flushed to the disk when the files move into place, all at once.
+    auto saved = write_pdf_to(
+        *part, *file, [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
+    auto closed = close_checked(*file);
+    if (!saved) return cannot_save(saved.error());
+    if (!closed) return cannot_save(closed.error());
+    paths.push_back(folder + "/" + name);
   }
-  // Without the one flush, each file is flushed on its own.
-  const bool flushed = flush_file_system(folder);
-  SplitResult result;
-  for (size_t i = 0; i < written.size(); ++i) {
-    if (auto committed = flushed ? written[i].commit_flushed() : written[i].commit(); !committed)
-      return {R::failure(format_message("Không thể lưu trang {}: {}", {range_text(ranges[i]), committed.error()}))};
-    result.output_paths.push_back(written[i].final_path());
-  }
-  if (failure) return {R::failure(*failure)};
-  result.message = split_message(chosen ? pages_in(ranges) : source_pages.size(), result.output_paths.size());
-  return {std::move(result)};
+  if (auto placed = put_in_place(*staging, paths, ranges); !placed) return {R::failure(placed.error())};
+  return {SplitResult{std::move(paths), split_message(chosen ? pages_in(ranges) : source_pages.size(), ranges.size())}};
 }
 
 Reply split_pdf(const Args& args) {
-  const auto input = args.text("filePath");
-  const auto folder = args.text("outputDir");
+  const auto input = args.path("filePath");
+  const auto folder = args.path("outputDir");
   // Absent: one file per page. Given: one file per range, in range order.
   const auto ranges = args.read_optional("ranges", read_page_ranges);
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
@@ -240,28 +237,33 @@ Reply split_pdf(const Args& args) {
   if (auto made = make_folder(folder); !made)
     return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
   const std::string stem = file_stem(input);
+  std::string script_errors_text;
 
-  auto run = [&] {
-    // The files in progress lie in a folder of their own, removed with
-    // whatever is left in it, also when the program is ended meanwhile.
-    auto staging = TempDir::create_in(folder, ".zarvo-split-");
-    std::vector<std::string> script_args{input, folder, stem, staging ? staging->path() : folder};
+  {
+    // The script writes every page file into a private folder inside the
+    // output folder; they replace the user's files only once all are whole.
+    auto staging = PrivateDir::create_in(folder);
+    if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
+    std::vector<std::string> script_args{input, folder, stem, staging->path("")};
     if (ranges) script_args.push_back(ranges_json(*ranges));
-    return run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), script_args);
-  }();
-  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  const std::string out = string_from_utf8_lossy(run->out);
-  if (auto refusal = read_status_line(out, "DONE:", "ERR:"); refusal.refusal()) return Reply::failure(refusal.value);
-  if (auto paths = script_page_files(run->out, ranges)) {
-    const size_t count = paths->size();
-    const size_t pages = ranges ? pages_in(*ranges) : count;
-    return Reply::success(SplitResult{std::move(*paths), split_message(pages, count)}.to_json());
+    auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), script_args);
+    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+    const std::string out = string_from_utf8_lossy(run->out);
+    if (auto refusal = read_status_line(out, "DONE:", "ERR:"); refusal.refusal()) return Reply::failure(refusal.value);
+    if (auto paths = script_page_files(run->out, *staging, ranges)) {
+      const size_t count = paths->size();
+      if (auto placed = put_in_place(*staging, *paths, ranges ? *ranges : every_page(count)); !placed)
+        return Reply::failure(placed.error());
+      const size_t pages = ranges ? pages_in(*ranges) : count;
+      return Reply::success(SplitResult{std::move(*paths), split_message(pages, count)}.to_json());
+    }
+    script_errors_text = script_errors(run->err);
   }
   auto fallback = split_pdf_in_process(input, folder, stem, ranges);
   if (fallback.result) return Reply::success(fallback.result->to_json());
   if (fallback.refused) return Reply::failure(fallback.result.error());
   return Reply::failure(format_message("Lỗi tách PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script_errors(run->err), 200), fallback.result.error()}));
+                                       {first_chars_of_text(script_errors_text, 200), fallback.result.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"split_pdf", false, split_pdf}};

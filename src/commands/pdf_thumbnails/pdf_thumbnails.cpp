@@ -64,7 +64,7 @@ std::optional<Json> parse_thumbnail_line(std::string_view line) {
 }
 
 Reply generate_page_thumbnails(const Args& args) {
-  std::string file_path = args.text("filePath");
+  std::string file_path = args.path("filePath");
   std::uint32_t width = args.optional_u32("thumbnailWidth").value_or(kDefaultWidth);
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (width > kMaxWidth)

@@ -1,5 +1,9 @@
 // pdf_to_images: renders every page of a PDF to a PNG or JPEG file in an
 // output folder with an embedded script.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -43,6 +47,27 @@ std::string file_stem(const std::string& file_path) {
   return name;
 }
 
+// An image file the script wrote is complete when it ends as its format
+// ends: a PNG with its IEND chunk, a JPEG with its end-of-image marker. A
+// file cut short (a full disk) never replaces the user's image.
+bool is_whole_image(const std::string& path, bool png) {
+  static constexpr std::string_view kPngStart = "\x89PNG\r\n\x1a\n", kPngEnd = "IEND\xae\x42\x60\x82";
+  static constexpr std::string_view kJpegStart = "\xff\xd8", kJpegEnd = "\xff\xd9";
+  const std::string_view start = png ? kPngStart : kJpegStart, end = png ? kPngEnd : kJpegEnd;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  std::string head(start.size(), '\0'), tail(end.size(), '\0');
+  bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+               st.st_size >= static_cast<off_t>(start.size() + end.size()) &&
+               ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+               ::pread(fd, tail.data(), tail.size(), st.st_size - static_cast<off_t>(tail.size())) ==
+                   static_cast<ssize_t>(tail.size()) &&
+               head == start && tail == end;
+  ::close(fd);
+  return whole;
+}
+
 Json images_result(const std::vector<std::string>& paths, const std::string& format_word) {
   Json j = Json::object();
   j["output_paths"] = paths;
@@ -53,8 +78,8 @@ Json images_result(const std::vector<std::string>& paths, const std::string& for
 }
 
 Reply pdf_to_images(const Args& args) {
-  std::string file_path = args.text("filePath");
-  std::string output_dir = args.text("outputDir");
+  std::string file_path = args.path("filePath");
+  std::string output_dir = args.path("outputDir");
   std::string format = args.text("format");
   std::uint32_t dpi = args.u32("dpi");
 
@@ -73,20 +98,28 @@ Reply pdf_to_images(const Args& args) {
   if (error) return Reply::failure(format_message("Không thể tạo thư mục: {}", {os_error_text(error.value())}));
 
   std::string script_format = format_word == "png" ? "png" : "jpeg";
-  auto run = [&] {
-    // The images in progress lie in a folder of their own, removed with
-    // whatever is left in it, also when the program is ended meanwhile.
-    auto staging = TempDir::create_in(output_dir, ".zarvo-images-");
-    return run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
-                             {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi),
-                              staging ? staging->path() : output_dir});
-  }();
+  // The images are written into a private folder inside the output folder
+  // and replace the user's files only once every one of them is complete.
+  auto staging = PrivateDir::create_in(output_dir);
+  if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
+  auto run = run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
+                               {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi),
+                                staging->path("")});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (run->exit_code != 0)
     return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
   auto paths = collect_path_records(run->out);
   if (paths.empty()) return Reply::failure("Không thể render bất kỳ trang nào.");
+  std::vector<std::string> names;
+  for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
+  for (size_t i = 0; i < names.size(); ++i)
+    if (!is_whole_image(staging->path(names[i]), format_word == "png"))
+      return Reply::failure(format_message("Lỗi khi render PDF: ảnh trang {} không được ghi đầy đủ.",
+                                           {std::to_string(i + 1)}));
+  size_t failed = 0;
+  if (auto moved = staging->move_out(names, true, &failed); !moved)
+    return Reply::failure(format_message("Không thể lưu ảnh {}: {}", {paths[failed], moved.error()}));
   return Reply::success(images_result(paths, format_word));
 }
 

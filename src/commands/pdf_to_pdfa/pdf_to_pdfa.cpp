@@ -55,8 +55,8 @@ QPDFObjectHandle metadata_stream(QPDF& pdf, const std::string& xmp) {
 }
 
 Reply convert_to_pdfa(const Args& args) {
-  auto file_path = args.text("filePath");
-  auto output_path = args.text("outputPath");
+  auto file_path = args.path("filePath");
+  auto output_path = args.path("outputPath");
   auto level = args.read("level", read_pdfa_level);
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());

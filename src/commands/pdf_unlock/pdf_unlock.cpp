@@ -35,9 +35,9 @@ bool qpdf_blames_password(std::string error, const std::vector<std::string>& pat
 }
 
 Reply unlock_pdf(const Args& args) {
-  const std::string file_path = args.text("filePath");
+  const std::string file_path = args.path("filePath");
   const std::string password = args.text("password");
-  const std::string output_path = args.text("outputPath");
+  const std::string output_path = args.path("outputPath");
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
 

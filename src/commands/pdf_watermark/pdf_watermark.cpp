@@ -14,12 +14,12 @@ namespace zarvo {
 namespace {
 
 Reply add_watermark(const Args& args) {
-  const auto file_path = args.text("filePath");
+  const auto file_path = args.path("filePath");
   const auto text = args.text("text");
   const float font_size = args.f32("fontSize");
   const float opacity = args.f32("opacity");
   const float rotation = args.f32("rotation");
-  const auto output_path = args.text("outputPath");
+  const auto output_path = args.path("outputPath");
 
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   // Only an empty text is refused: blanks are a watermark the user may want.

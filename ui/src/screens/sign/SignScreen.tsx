@@ -103,7 +103,6 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
               onPlace={setPlacement}
               onMeasure={setExtent}
             />
-            {kept?.cut && <p className="mt-2 text-xs text-warning">{CUT_WARNING}</p>}
             <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-4 sm:w-60">
@@ -153,6 +152,12 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
                 ))}
               </div>
             </div>
+            {/* Beside the button, so that it is read before signing. */}
+            {kept?.cut && (
+              <p role="note" className="text-xs text-warning">
+                {CUT_WARNING}
+              </p>
+            )}
             <RunButton
               icon={PenLine}
               label={t("sign_button")}

@@ -16,6 +16,9 @@ packages=(
   # picker's Thai, Devanagari, Arabic, Chinese, Japanese and Korean names;
   # colour emoji for its flags and the dashboard's and history's symbols
   fonts-dejavu-core fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
+  # The standard PDF faces' metric twins: the signature preview shows a name
+  # in the face, and at the width, the file gets
+  fonts-urw-base35
   # Tests: headless display, session bus, keyring, PDF text and page images,
   # the WebDriver server that drives the real window, pointer input through
   # the X server

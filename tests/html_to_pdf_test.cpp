@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -191,14 +192,32 @@ TEST(HtmlToPdf, RefusesSourcesThatAreNoWebAddress) {
   std::string output = scratch.path("page.pdf");
   const std::string refused = "URL phải bắt đầu bằng http:// hoặc https://.";
   for (std::string source : {"-h", "--headless", "file:///etc/passwd", "javascript:alert(1)", "chrome://version",
-                             " https://example.test/", "example.test", "https://example.test/\n--headless"}) {
+                             "example.test", " -h ", "https://example.test/\n--headless"}) {
     SCOPED_TRACE(source);
     EXPECT_EQ(print_url(source, output, with_browsers({browser})).body, refused);
   }
   EXPECT_EQ(print_url("", output, with_browsers({browser})).body, "Chưa nhập URL hoặc nội dung HTML.");
+  EXPECT_EQ(print_url(" \t\n", output, with_browsers({browser})).body, "Chưa nhập URL hoặc nội dung HTML.");
   EXPECT_EQ(print_html("", output, with_browsers({browser})).body, "Chưa nhập URL hoặc nội dung HTML.");
   EXPECT_TRUE(logged_lines(scratch, "browser").empty());
   EXPECT_FALSE(fs::exists(output));
+}
+
+TEST(HtmlToPdf, BlanksAroundAnAddressAreNotPartOfIt) {
+  Scratch scratch;
+  std::string browser = fake_browser(scratch, "browser", prints_a_page(scratch));
+  std::string output = scratch.path("page.pdf");
+  for (std::string source : {" https://example.test/a b ", "\thttps://example.test/a b\r\n",
+                             "\u00a0\u3000https://example.test/a b\u2003"}) {
+    SCOPED_TRACE(source);
+    fs::remove(scratch.path("browser.log"));
+    Reply reply = print_url(source, output, with_browsers({browser}));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    auto args = logged_lines(scratch, "browser");
+    auto end = std::find(args.begin(), args.end(), "--end--");
+    ASSERT_NE(end, args.begin());
+    EXPECT_EQ(*(end - 1), "https://example.test/a b");
+  }
 }
 
 TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {

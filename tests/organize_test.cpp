@@ -132,6 +132,36 @@ TEST(PageCount, FailureNamesOnlyTheInProcessError) {
   EXPECT_EQ(reply.body, "Không thể mở file: Is a directory (os error 21)");
 }
 
+TEST(PageSize, IsThePageAsItsImageShowsIt) {
+  Scratch scratch;
+  const auto input = scratch.path("sizes.pdf");
+  make_pdf(input, {{"A4", {0, 0, 595.28, 841.89}, std::nullopt, 0},
+                   {"turned", {0, 0, 612, 792}, std::nullopt, 90},
+                   {"cropped", {-20, -10, 580, 790}, std::vector<double>{30, 40, 330, 440}, 0}});
+  const struct {
+    std::uint32_t page;
+    double width, height;
+  } cases[] = {{1, 595.28, 841.89}, {2, 792, 612}, {3, 300, 400}};
+  for (const auto& wanted : cases) {
+    SCOPED_TRACE(wanted.page);
+    auto reply = invoke("get_page_size", {{"filePath", input}, {"page", wanted.page}});
+    ASSERT_TRUE(reply.ok) << reply.body;
+    auto size = Json::parse(reply.body);
+    EXPECT_NEAR(size["width"].get<double>(), wanted.width, 0.01);
+    EXPECT_NEAR(size["height"].get<double>(), wanted.height, 0.01);
+  }
+
+  EXPECT_EQ(invoke("get_page_size", {{"filePath", input}, {"page", 4}}).body, "Page 4 out of range (1-3)");
+  EXPECT_EQ(invoke("get_page_size", {{"filePath", input}, {"page", 0}}).body, "Page 0 out of range (1-3)");
+  const auto missing = scratch.path("missing.pdf");
+  EXPECT_EQ(invoke("get_page_size", {{"filePath", missing}, {"page", 1}}).body, "File không tồn tại: " + missing);
+  const auto not_pdf = scratch.path("note.pdf");
+  write_file(not_pdf, "not a PDF");
+  auto refused = invoke("get_page_size", {{"filePath", not_pdf}, {"page", 1}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_EQ(refused.body.rfind("Không thể đọc kích thước trang: ", 0), 0u) << refused.body;
+}
+
 TEST(ReorderPages, PutsPagesInTheGivenOrder) {
   Scratch scratch;
   const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");

@@ -1,6 +1,6 @@
 // HTML to PDF in the real window with the real browser: HTML text and a
 // page served from 127.0.0.1, printed into the Downloads folder of a fresh
-// home folder that has none yet.
+// home folder that has none yet; an address pasted with blanks around it.
 import { existsSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -61,12 +61,13 @@ describe("HTML to PDF", () => {
 
     await app.clickText("Start New");
     await clickButton(app, "URL");
-    await typeInto(app, "URL", pageUrl);
+    // Pasted with blanks around it, as addresses often are: still the address.
+    await typeInto(app, "URL", `  ${pageUrl} `);
     // Each mode keeps its own text.
     await clickButton(app, "HTML Code");
     expect(await valueOf(app, "HTML code")).toBe("");
     await clickButton(app, "URL");
-    expect(await valueOf(app, "URL")).toBe(pageUrl);
+    expect((await valueOf(app, "URL")).trim()).toBe(pageUrl);
     await clickButton(app, "Convert to PDF");
     await app.waitForText("Đã chuyển URL thành PDF thành công!", PRINT_MS);
     const served = readPdf(output).pageTexts.join("\n");

@@ -5,7 +5,7 @@
 import { mkdirSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { By } from "selenium-webdriver";
+import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
@@ -182,5 +182,69 @@ describe("the shell", () => {
         await app.screenshot(join(SCREENSHOTS, `dashboard-${sample === "Ghép PDF" ? "vi" : "ja"}-${theme}.png`));
       }
     }
+  });
+});
+
+// Runs in the page: for each row of the open language list that shows whole
+// in the list, whether a press at its middle and near its left end reaches it.
+const ROWS_PRESSABLE = `
+  const list = document.querySelector('[role="listbox"]').parentElement;
+  const view = list.getBoundingClientRect();
+  return [...list.querySelectorAll('[role="option"] button')].flatMap((row) => {
+    const box = row.getBoundingClientRect();
+    if (box.top < view.top || box.bottom > view.bottom) return [];
+    const y = box.top + box.height / 2;
+    const reaches = (x) => row.contains(document.elementFromPoint(x, y));
+    return [[row.innerText.trim(), reaches(box.left + box.width / 2) && reaches(box.left + 8)]];
+  });
+`;
+
+describe("the language list in the smallest window", () => {
+  let app: App;
+  beforeAll(async () => {
+    app = await startApp();
+    await app.driver.manage().window().setRect({ width: 900, height: 600 });
+    await app.driver.wait(async () => (await app.driver.executeScript("return innerWidth")) === 900, 10_000);
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  const picker = () => app.driver.findElement(By.css('button[aria-haspopup="listbox"]'));
+  const listOpen = async () => (await app.driver.findElements(By.css('[role="listbox"]'))).length > 0;
+
+  it("lies above every screen: each row it shows can be pressed", async () => {
+    for (const open of [() => sidebar(app, "Home"), () => sidebar(app, "History"), () => app.clickText("Split PDF")]) {
+      await sidebar(app, "Home");
+      await open();
+      await picker().click();
+      for (const scroll of ["0", "list.scrollHeight"]) {
+        await app.driver.executeScript(`const list = document.querySelector('[role="listbox"]').parentElement; list.scrollTop = ${scroll};`);
+        const rows = (await app.driver.executeScript(ROWS_PRESSABLE)) as [string, boolean][];
+        expect(rows.length).toBeGreaterThanOrEqual(8);
+        expect(rows.filter(([, pressable]) => !pressable)).toEqual([]);
+      }
+      // Escape closes it.
+      await app.driver.actions().sendKeys(Key.ESCAPE).perform();
+      await app.driver.wait(async () => !(await listOpen()), 5000);
+    }
+  });
+
+  it("takes a press on a low row with the real pointer", async () => {
+    await sidebar(app, "Home");
+    await picker().click();
+    // The lowest row shown whole, over the dashboard's cards.
+    const [name, x, y] = (await app.driver.executeScript(`
+      const list = document.querySelector('[role="listbox"]').parentElement;
+      const bottom = list.getBoundingClientRect().bottom;
+      const rows = [...list.querySelectorAll('[role="option"] button')].filter((row) => row.getBoundingClientRect().bottom <= bottom);
+      const box = rows.at(-1).getBoundingClientRect();
+      return [rows.at(-1).innerText.trim(), box.left + box.width / 3, box.top + box.height / 2];`)) as [string, number, number];
+    expect(y).toBeGreaterThan(300);
+    expect(name).toContain("Español");
+    await app.clickAt(x, y);
+    await app.waitForText("Unir PDF");
+    expect((await app.localStorage()).zarvo_locale).toBe("es");
+    expect(await listOpen()).toBe(false);
   });
 });

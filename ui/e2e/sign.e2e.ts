@@ -69,4 +69,70 @@ describe("signature screen", () => {
     await expect.poll(() => app.shownItems().at(-1)).toBe(pathToFileURL(output).href);
     await app.clickText("Start New");
   });
+
+  // Runs in the page: the previewed name's box and baseline as fractions of the page image.
+  const PREVIEW_BOX = `
+    const image = document.querySelector('img[alt="Page 1"]');
+    const text = image.parentElement.querySelector("svg text");
+    if (!text) return null;
+    const page = image.getBoundingClientRect(), box = text.getBoundingClientRect();
+    return {
+      left: (box.left - page.left) / page.width,
+      width: box.width / page.width,
+      baseline: text.y.baseVal[0].value / text.ownerSVGElement.viewBox.baseVal.height,
+    };`;
+
+  // Name, style, click point; where the name's left end must then stand.
+  it.each([
+    ["Anna Schmidt", "Style 2", [0.2, 0.3], 0.2],
+    // Wider in the file than the old preview showed: the file cut it at the edge.
+    ["Nguyễn Văn Ánh", "Style 1", [0.6, 0.5], "moved left"],
+    ["Trần Thị Bảo Ngọc", "Style 3", [0.97, 0.003], "moved left"],
+  ] as const)("previews %j in %s as wide and where the file gets it", async (name, style, [fx, fy], left) => {
+    app.answerDialogs(input);
+    await app.clickText("Click to select a PDF file");
+    const page = await app.boxOf(await app.findImage('img[alt="Page 1"]'));
+    await app.clickAt(page.left + fx * page.width, page.top + fy * page.height);
+    await (await app.find('input[placeholder="Your name"]')).sendKeys(name);
+    await app.clickText(style);
+    let preview: { left: number; width: number; baseline: number } | null = null;
+    await app.driver.wait(async () => (preview = await app.driver.executeScript(PREVIEW_BOX)) !== null, 10_000);
+
+    const output = join(dir, `previewed-${style.at(-1)}.pdf`);
+    app.answerDialogs(output);
+    await app.clickButton("Sign PDF");
+    await app.waitForText("Đã ký thành công! (2 trang)");
+    const [signed] = pdfSpans(output)[0].filter((span) => span.text.startsWith(name.slice(0, 3)));
+    // The whole name stands on the page.
+    expect(signed.text).toBe(name);
+    expect(signed.bbox[2]).toBeLessThanOrEqual(A4.width + 0.5);
+    expect(signed.bbox[1]).toBeGreaterThanOrEqual(-0.5);
+    const saved = { left: signed.origin[0] / A4.width, width: (signed.bbox[2] - signed.bbox[0]) / A4.width, baseline: signed.origin[1] / A4.height };
+    // Seen is saved: within half a percent of the page.
+    expect(Math.abs(preview!.left - saved.left), JSON.stringify({ preview, saved })).toBeLessThan(0.005);
+    expect(Math.abs(preview!.width - saved.width), JSON.stringify({ preview, saved })).toBeLessThan(0.005);
+    expect(Math.abs(preview!.baseline - saved.baseline), JSON.stringify({ preview, saved })).toBeLessThan(0.005);
+    // Moved left: as far as keeps the name on the page, with a little room to spare.
+    if (left === "moved left") expect(saved.left + saved.width).toBeGreaterThan(0.98);
+    else expect(saved.left).toBeCloseTo(left, 2);
+    await app.clickText("Start New");
+  });
+
+  it("says so before signing a name wider than the page", async () => {
+    app.answerDialogs(input);
+    await app.clickText("Click to select a PDF file");
+    const page = await app.boxOf(await app.findImage('img[alt="Page 1"]'));
+    await app.clickAt(page.left + 0.5 * page.width, page.top + 0.5 * page.height);
+    const name = "Maximiliane Friederike Josephine von Hohenzollern-Sigmaringen";
+    await (await app.find('input[placeholder="Your name"]')).sendKeys(name);
+    await app.waitForText("This name is larger than the page: the signed file will show it cut at the page's edge.");
+    const output = join(dir, "too-wide.pdf");
+    app.answerDialogs(output);
+    await app.clickButton("Sign PDF");
+    await app.waitForText("Đã ký thành công! (2 trang)");
+    // It starts at the page's left edge, so as much of it as fits is kept.
+    const [signed] = pdfSpans(output)[0].filter((span) => span.text.startsWith("Maxi"));
+    expect(signed.origin[0]).toBeLessThan(0.5);
+    await app.clickText("Start New");
+  });
 });

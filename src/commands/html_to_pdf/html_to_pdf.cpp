@@ -38,6 +38,26 @@ bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   return true;
 }
 
+// Pasted addresses often carry a blank before or after them (a space, a
+// line end, a no-break space from a web page); none belongs to the address.
+std::string_view without_surrounding_blanks(std::string_view text) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  while (begin < end) {
+    gunichar c = g_utf8_get_char_validated(begin, end - begin);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !g_unichar_isspace(c)) break;
+    begin = g_utf8_next_char(begin);
+  }
+  while (end > begin) {
+    const char* last = g_utf8_find_prev_char(begin, end);
+    if (!last) break;
+    gunichar c = g_utf8_get_char_validated(last, end - last);
+    if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2) || !g_unichar_isspace(c)) break;
+    end = last;
+  }
+  return {begin, static_cast<size_t>(end - begin)};
+}
+
 // Only web pages are printed from an address: no file:, chrome: or
 // javascript: address, and nothing the browser could read as a switch.
 bool is_web_address(std::string_view source) {
@@ -142,6 +162,8 @@ Reply html_to_pdf(const Args& args) {
   std::string source = args.text("source");
   std::string output_path = args.path("outputPath");
   bool is_url = args.boolean("isUrl");
+  // HTML text goes to the browser as typed; only an address is trimmed.
+  if (is_url) source = std::string(without_surrounding_blanks(source));
   if (source.empty()) return Reply::failure("Chưa nhập URL hoặc nội dung HTML.");
   if (!is_url) return html_content_to_pdf(source, output_path, args.settings());
   if (!is_web_address(source)) return Reply::failure("URL phải bắt đầu bằng http:// hoặc https://.");

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <charconv>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,36 @@ Reply get_page_count(const Args& args) {
   auto loaded = load_pdf(input);
   if (!loaded) return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
   return Reply::success(Json(static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size())));
+}
+
+// The size in points of one page as its page image shows it, so that a
+// screen can draw over the image at the scale the file will get.
+Reply get_page_size(const Args& args) {
+  const auto input = args.text("filePath");
+  const auto page = args.u32("page");
+  if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
+  auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_size.py"),
+                               {input, std::to_string(page)});
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  for (const auto& line : text_lines(string_from_utf8_lossy(run->out))) {
+    if (line.starts_with("ERR:")) return Reply::failure(line.substr(4));
+    if (!line.starts_with("SIZE:")) continue;
+    // from_chars, unlike scanf, reads a point as the decimal sign whatever
+    // the desktop's locale.
+    std::string_view numbers = std::string_view(line).substr(5);
+    double width = 0, height = 0;
+    auto first = std::from_chars(numbers.data(), numbers.data() + numbers.size(), width);
+    auto second = first.ec == std::errc() && first.ptr < numbers.data() + numbers.size()
+                      ? std::from_chars(first.ptr + 1, numbers.data() + numbers.size(), height)
+                      : first;
+    if (second.ec == std::errc() && width > 0 && height > 0) {
+      Json size = Json::object();
+      size["width"] = width;
+      size["height"] = height;
+      return Reply::success(size);
+    }
+  }
+  return Reply::failure(format_message("Không thể đọc kích thước trang: {}", {first_chars_of_text(run->err, 300)}));
 }
 
 Reply reorder_pages(const Args& args) {
@@ -135,6 +166,7 @@ Reply rotate_pages(const Args& args) {
 
 constexpr CommandSpec kCommands[] = {
     {"get_page_count", false, get_page_count},
+    {"get_page_size", false, get_page_size},
     {"reorder_pages", false, reorder_pages},
     {"rotate_pages", false, rotate_pages},
 };

@@ -38,6 +38,16 @@ function LanguagePicker({ open, setOpen }: { open: boolean; setOpen: (open: bool
     return () => document.removeEventListener("mousedown", closeOutside);
   }, [setOpen]);
 
+  // Escape closes the open list, as it does any other pop-up.
+  useEffect(() => {
+    if (!open) return;
+    const closeOnEscape = (event: KeyboardEvent) => {
+      if (event.key === "Escape") setOpen(false);
+    };
+    document.addEventListener("keydown", closeOnEscape);
+    return () => document.removeEventListener("keydown", closeOnEscape);
+  }, [open, setOpen]);
+
   return (
     <div ref={picker} className="relative" style={noDragRegion}>
       <button
@@ -98,9 +108,13 @@ export interface TopBarProps {
 
 export function TopBar({ theme, onToggleTheme, languagesOpen, setLanguagesOpen }: TopBarProps) {
   return (
+    // The blur makes the bar a stacking context of its own: without a place
+    // above the content, the animated screens below (their transforms make
+    // stacking contexts too) would paint over the open language list and
+    // take its presses.
     <div
       style={dragRegion}
-      className="flex shrink-0 items-center justify-end gap-1 border-b border-border/50 bg-bg-primary/80 px-4 py-2 backdrop-blur-sm"
+      className="relative z-40 flex shrink-0 items-center justify-end gap-1 border-b border-border/50 bg-bg-primary/80 px-4 py-2 backdrop-blur-sm"
     >
       <ThemeButton theme={theme} onToggle={onToggleTheme} />
       <LanguagePicker open={languagesOpen} setOpen={setLanguagesOpen} />

@@ -1,6 +1,7 @@
 import { FileText, LoaderCircle, TriangleAlert } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { getFileService } from "../services/fileService";
+import { looksLikeWholePdf } from "./pdfBytes";
 
 type Preview =
   | { state: "empty" }
@@ -45,7 +46,8 @@ export function PdfPreview({
     getFileService()
       .readFileBase64(filePath, maxSizeMB)
       .then(
-        (base64) => !cancelled && setPreview(base64 ? { state: "shown", base64 } : { state: "unavailable" }),
+        (base64) =>
+          !cancelled && setPreview(looksLikeWholePdf(base64) ? { state: "shown", base64 } : { state: "unavailable" }),
         (rejection) =>
           !cancelled &&
           setPreview({ state: failureText(rejection).includes("TOO_LARGE") ? "tooLarge" : "unavailable" }),

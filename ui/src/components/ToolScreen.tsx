@@ -1,5 +1,5 @@
 import { ArrowLeft, Check, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useRef, type ReactNode } from "react";
 import { StepIndicator } from "./StepIndicator";
 
 // The frame every tool screen shares: header with the back button, the step
@@ -144,10 +144,24 @@ export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClic
   );
 }
 
+/**
+ * Scrolls the box into its screen's view when it appears (and again when its
+ * text changes): the end of a run must be seen, and under a preview or a long
+ * page grid it would otherwise sit below the window's edge.
+ */
+function useBroughtIntoView<Element extends HTMLElement>(shownText: string | null) {
+  const box = useRef<Element>(null);
+  useEffect(() => {
+    if (shownText) box.current?.scrollIntoView({ block: "nearest" });
+  }, [shownText]);
+  return box;
+}
+
 export function ErrorBox({ text }: { text: string | null }) {
+  const box = useBroughtIntoView<HTMLDivElement>(text);
   if (!text) return null;
   return (
-    <div role="alert" className="flex animate-scaleIn items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
+    <div ref={box} role="alert" className="flex animate-scaleIn items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
       <CircleAlert size={16} className="mt-0.5 shrink-0 text-danger" />
       <p className="min-w-0 text-sm break-words whitespace-pre-wrap text-danger">{text}</p>
     </div>
@@ -161,8 +175,9 @@ export interface SuccessBoxProps {
 
 /** The result panel: the native message, the screen's details, then its actions. */
 export function SuccessBox({ message, children }: SuccessBoxProps) {
+  const box = useBroughtIntoView<HTMLDivElement>(message);
   return (
-    <div role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
+    <div ref={box} role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
       <p className="flex items-start gap-2 text-sm font-medium text-success">
         <Check size={16} className="mt-0.5 shrink-0" />
         <span className="min-w-0 break-words">{message}</span>

@@ -64,6 +64,10 @@ export interface PageThumbnail {
   width: number;
   height: number;
 }
+export interface PageSize {
+  width: number;
+  height: number;
+}
 export interface CropRect {
   x: number;
   y: number;
@@ -90,6 +94,10 @@ export class PdfService {
   }
   getPageCount(filePath: string) {
     return invokeCommand<number>("get_page_count", { filePath });
+  }
+  /** The page's size in points as its page image shows it. */
+  getPageSize(filePath: string, page: number) {
+    return invokeCommand<PageSize>("get_page_size", { filePath, page });
   }
   mergePdfs(filePaths: string[], outputPath: string) {
     return invokeCommand<OutputPagesResult>("merge_pdfs", { filePaths, outputPath });

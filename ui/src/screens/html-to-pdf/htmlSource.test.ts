@@ -2,11 +2,11 @@ import { describe, expect, it } from "vitest";
 import { htmlOutputPath, isGiven, sourceOf } from "./htmlSource";
 
 describe("HTML to PDF source", () => {
-  const texts = { url: "  https://example.com/a ", html: "<p>Xin chào</p>" };
+  const texts = { url: "\u00a0 https://example.com/a b\n", html: "  <p>Xin chào</p>\n" };
 
-  it("uses only the active mode's text, untrimmed", () => {
-    expect(sourceOf("url", texts)).toBe("  https://example.com/a ");
-    expect(sourceOf("html", texts)).toBe("<p>Xin chào</p>");
+  it("uses only the active mode's text, an address without its surrounding blanks", () => {
+    expect(sourceOf("url", texts)).toBe("https://example.com/a b");
+    expect(sourceOf("html", texts)).toBe("  <p>Xin chào</p>\n");
   });
 
   it.each([

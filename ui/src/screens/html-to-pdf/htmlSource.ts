@@ -7,9 +7,12 @@ export interface SourceTexts {
   html: string;
 }
 
-/** The text of the active mode, as typed: it is sent untrimmed. */
+/**
+ * The text of the active mode: HTML as typed, an address without the blanks
+ * a paste often brings around it.
+ */
 export function sourceOf(mode: SourceMode, texts: SourceTexts): string {
-  return mode === "url" ? texts.url : texts.html;
+  return mode === "url" ? texts.url.trim() : texts.html;
 }
 
 /** A source of blanks only is no source. */

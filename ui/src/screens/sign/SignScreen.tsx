@@ -1,5 +1,5 @@
 import { PenLine } from "lucide-react";
-import { useRef, useState, type MouseEvent } from "react";
+import { useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
@@ -9,22 +9,29 @@ import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../compo
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
-import { getPdfService, type OutputPagesResult, type PageThumbnail } from "../../services/pdfService";
+import { getPdfService, type OutputPagesResult, type PageSize, type PageThumbnail } from "../../services/pdfService";
 import {
   canSign,
+  keptOnPage,
   placementAt,
   SIGNATURE_COLORS,
+  SIGNATURE_FONT_SIZE,
   SIGNATURE_STYLES,
+  signatureFace,
   signatureOptions,
   type Placement,
   type SignatureColor,
+  type SignatureFace,
+  type TextExtent,
 } from "./signRules";
+import { usePageSize } from "./usePageSize";
 
 const STEPS = ["Select File", "Sign", "Done"];
 const PAGE_IMAGE_WIDTH = 600;
 const PLACE_HINT = "Click to place signature";
 const NAME_PLACEHOLDER = "Your name";
 const SAMPLE_NAME = "Signature";
+const CUT_WARNING = "This name is larger than the page: the signed file will show it cut at the page's edge.";
 
 export function SignScreen({ onBack }: { onBack: () => void }) {
   const { t } = useLocale();
@@ -38,10 +45,17 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
   const swatch = SIGNATURE_COLORS.find((entry) => entry.id === color) ?? SIGNATURE_COLORS[0];
+  const signedName = signerName.trim();
+  const face = signatureFace(SIGNATURE_STYLES[style], signedName);
+  const pageSize = usePageSize(inputPath, page?.page ?? null, page && page.width > 0 ? page.height / page.width : 792 / 612);
+  // The room the name takes, measured in the preview: where it really
+  // stands follows from it, so the file gets what the preview shows.
+  const [extent, setExtent] = useState<TextExtent | null>(null);
+  const kept = placement && pageSize && extent && signedName !== "" ? keptOnPage(placement, extent, pageSize) : null;
 
   const sign = () => {
-    if (inputPath === null || placement === null || !canSign(true, placement, signerName)) return;
-    const options = signatureOptions(signerName, style, color, page?.page, placement);
+    if (inputPath === null || kept === null || !canSign(true, kept.placement, signerName)) return;
+    const options = signatureOptions(signerName, style, color, page?.page, kept.placement);
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(displayName, OUTPUT_SUFFIX.sign)),
       execute: (outputPath) => getPdfService().signPdf(inputPath, outputPath, options),
@@ -81,11 +95,13 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
             <SignaturePlacer
               key={page.page}
               page={page}
-              placement={placement}
-              name={signerName}
-              styleCss={SIGNATURE_STYLES[style].css}
+              size={pageSize}
+              placement={kept?.placement ?? placement}
+              name={signedName}
+              face={face}
               color={swatch.hex}
               onPlace={setPlacement}
+              onMeasure={setExtent}
             />
             <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
           </div>
@@ -119,8 +135,8 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
                   />
                   {/* On white, as on the page, so that every ink shows in both themes. */}
                   <span
-                    className={`min-w-0 flex-1 truncate rounded-md bg-white px-2 py-0.5 text-lg ${entry.css}`}
-                    style={{ color: swatch.hex }}
+                    className="min-w-0 flex-1 truncate rounded-md bg-white px-2 py-0.5 text-lg"
+                    style={{ ...faceStyle(signatureFace(entry, signerName || SAMPLE_NAME)), color: swatch.hex }}
                   >
                     {signerName || SAMPLE_NAME}
                   </span>
@@ -136,12 +152,18 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
                 ))}
               </div>
             </div>
+            {/* Beside the button, so that it is read before signing. */}
+            {kept?.cut && (
+              <p role="note" className="text-xs text-warning">
+                {CUT_WARNING}
+              </p>
+            )}
             <RunButton
               icon={PenLine}
               label={t("sign_button")}
               busyLabel={t("sign_signing")}
               busy={run.busy}
-              disabled={!canSign(inputPath !== null, placement, signerName)}
+              disabled={!canSign(inputPath !== null, placement, signerName) || kept === null}
               onClick={sign}
             />
           </aside>
@@ -159,20 +181,56 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
 
 interface SignaturePlacerProps {
   page: PageThumbnail;
+  /** The page in points; the preview is drawn in them, so it scales with the image as the file's text does. */
+  size: PageSize | null;
   placement: Placement | null;
+  /** The name as the file gets it. */
   name: string;
-  styleCss: string;
+  face: SignatureFace;
   color: string;
   onPlace: (placement: Placement) => void;
+  /** The room the drawn name takes, in points (none without a name). */
+  onMeasure: (extent: TextExtent | null) => void;
 }
 
-/** The page image: a click places the signature, which is previewed with its bottom-left at that point. */
-function SignaturePlacer({ page, placement, name, styleCss, color, onPlace }: SignaturePlacerProps) {
+/** The face as CSS: letters as the PDF sets them, without kerning or ligatures. */
+function faceStyle(face: SignatureFace): CSSProperties {
+  return {
+    fontFamily: face.family,
+    fontStyle: "italic",
+    fontWeight: face.bold ? 700 : 400,
+    fontKerning: "none",
+    fontVariantLigatures: "none",
+  };
+}
+
+/**
+ * The page image: a click places the signature. The preview is drawn in the
+ * page's own points, its baseline starting at the placement, in the face and
+ * size of the file, and cut at the page's edges as the file would be.
+ */
+function SignaturePlacer({ page, size, placement, name, face, color, onPlace, onMeasure }: SignaturePlacerProps) {
   const imageRef = useRef<HTMLImageElement>(null);
+  const textRef = useRef<SVGTextElement>(null);
   const place = (event: MouseEvent) => {
     const image = imageRef.current;
     if (image) onPlace(placementAt(image.getBoundingClientRect(), event.clientX, event.clientY));
   };
+  const drawn = placement !== null && name !== "" && size !== null;
+  const y = drawn ? placement.y * size.height : 0;
+
+  useLayoutEffect(() => {
+    const text = textRef.current;
+    if (!text) {
+      onMeasure(null);
+      return;
+    }
+    const box = text.getBBox();
+    onMeasure({ width: text.getComputedTextLength(), above: y - box.y, below: box.y + box.height - y });
+    // Measured again only when the name, face or page changes: the room a
+    // name takes does not depend on where it stands.
+  }, [drawn, name, face, size, onMeasure]);
+
   return (
     <div className="relative cursor-crosshair overflow-hidden rounded-lg select-none" onClick={place}>
       <img
@@ -187,13 +245,26 @@ function SignaturePlacer({ page, placement, name, styleCss, color, onPlace }: Si
           <span className="rounded-full bg-black/50 px-3 py-1.5 text-xs font-medium text-white">{PLACE_HINT}</span>
         </div>
       ) : (
-        name.trim() !== "" && (
-          <span
-            className={`pointer-events-none absolute -translate-y-full text-lg whitespace-pre ${styleCss}`}
-            style={{ left: `${placement.x * 100}%`, top: `${placement.y * 100}%`, color }}
+        drawn && (
+          <svg
+            aria-hidden
+            className="pointer-events-none absolute inset-0 h-full w-full"
+            viewBox={`0 0 ${size.width} ${size.height}`}
+            preserveAspectRatio="none"
           >
-            {name}
-          </span>
+            <text
+              ref={textRef}
+              x={placement.x * size.width}
+              y={y}
+              fontSize={SIGNATURE_FONT_SIZE}
+              fill={color}
+              // Unhinted letter widths at any scale: as wide as in the file.
+              textRendering="geometricPrecision"
+              style={{ ...faceStyle(face), whiteSpace: "pre" }}
+            >
+              {name}
+            </text>
+          </svg>
         )
       )}
     </div>

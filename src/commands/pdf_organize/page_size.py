@@ -1,0 +1,19 @@
+# get_page_size: prints the width and height in points of one page as a page
+# image shows it (its visible box, turned by its rotation), or
+# "ERR:..." for a page the file does not have.
+# Arguments: PDF path, page number from 1.
+
+
+def size(args):
+    import fitz
+
+    doc = fitz.open(args[0])
+    number = int(args[1])
+    if number < 1 or number > doc.page_count:
+        print(f"ERR:Page {number} out of range (1-{doc.page_count})")
+        sys.exit(1)
+    rect = doc[number - 1].rect
+    print(f"SIZE:{rect.width!r} {rect.height!r}")
+
+
+run(size)

@@ -5,6 +5,7 @@ import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { ResultActions } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
+import { PagePending } from "../../components/PagePending";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
@@ -34,14 +35,14 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   const [placement, setPlacement] = useState<Placement | null>(null);
   // A new file or page needs a new click to place the signature.
   const viewer = usePageViewer<OutputPagesResult>(PAGE_IMAGE_WIDTH, () => setPlacement(null));
-  const { run, pages, page } = viewer;
+  const { run, pageCount, page } = viewer;
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
   const swatch = SIGNATURE_COLORS.find((entry) => entry.id === color) ?? SIGNATURE_COLORS[0];
 
   const sign = () => {
     if (inputPath === null || placement === null || !canSign(true, placement, signerName)) return;
-    const options = signatureOptions(signerName, style, color, page?.page, placement);
+    const options = signatureOptions(signerName, style, color, viewer.pageIndex + 1, placement);
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(displayName, OUTPUT_SUFFIX.sign)),
       execute: (outputPath) => getPdfService().signPdf(inputPath, outputPath, options),
@@ -68,26 +69,30 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
       subtitle={t("tool_sign_desc")}
       chosen={inputPath !== null ? displayName : null}
       steps={STEPS}
-      currentStep={stepOf(pages.length > 0, result !== null)}
+      currentStep={stepOf(pageCount > 0, result !== null)}
       wide
       onBack={onBack}
     >
-      {!result && pages.length === 0 && (
+      {!result && pageCount === 0 && (
         <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choice.choose} />
       )}
-      {!result && page && (
+      {!result && pageCount > 0 && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
-            <SignaturePlacer
-              key={page.page}
-              page={page}
-              placement={placement}
-              name={signerName}
-              styleCss={SIGNATURE_STYLES[style].css}
-              color={swatch.hex}
-              onPlace={setPlacement}
-            />
-            <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
+            {page ? (
+              <SignaturePlacer
+                key={page.page}
+                page={page}
+                placement={placement}
+                name={signerName}
+                styleCss={SIGNATURE_STYLES[style].css}
+                color={swatch.hex}
+                onPlace={setPlacement}
+              />
+            ) : (
+              <PagePending />
+            )}
+            <PageNavigator index={viewer.pageIndex} count={pageCount} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-4 sm:w-60">
             <label className="flex flex-col gap-1.5">

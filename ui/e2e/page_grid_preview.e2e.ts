@@ -5,8 +5,8 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
-import { makePdf, scratchDir } from "./harness/files";
-import { chooseFiles, errorBoxText, goHome, openTool, waitForError } from "./page_tools";
+import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { chooseFiles, errorBoxText, goHome, openTool, successMessage, waitForError } from "./page_tools";
 
 const MIB = 1024 * 1024;
 let app: App;
@@ -73,3 +73,38 @@ it("an unreadable file gives no cards, only the error", async () => {
   await app.waitForText("good.pdf — 2 pages");
   expect(await errorBoxText(app)).toBeNull();
 }, 60_000);
+
+it("a long document: the count at once, only the cards in view in the page, the button within reach", async () => {
+  const long = join(folder, "long.pdf");
+  makePdf(
+    long,
+    Array.from({ length: 300 }, (_, index) => `Page text ${index + 1}`),
+  );
+  await goHome(app);
+  await openTool(app, "Extract Pages");
+  await chooseFiles(app, long);
+  await app.waitForText("long.pdf — 300 pages");
+  await app.findImage("img.thumb-img[alt='Page 1']");
+  const inPage = await app.driver.findElements(By.css(".thumb-card"));
+  expect(inPage.length).toBeLessThan(100);
+
+  // The grid scrolls in its own box: its last card comes into view there,
+  // with its image, and the action button stays right below the grid.
+  await app.driver.executeScript(
+    "const box = document.querySelector('.thumb-grid').parentElement.parentElement; box.scrollTop = box.scrollHeight;",
+  );
+  const last = await app.findImage("img.thumb-img[alt='Page 300']");
+  await last.click();
+  const grid = (await app.driver.executeScript(
+    "return document.querySelector('.thumb-grid').parentElement.parentElement.getBoundingClientRect().bottom",
+  )) as number;
+  const action = await app.driver.findElement(By.xpath("//button[normalize-space(.)='Extract 1 page']"));
+  const top = (await app.driver.executeScript("return arguments[0].getBoundingClientRect().top", action)) as number;
+  expect(top - grid).toBeLessThan(100);
+
+  const output = join(folder, "last.pdf");
+  app.answerDialogs(output);
+  await action.click();
+  await successMessage(app);
+  expect(readPdf(output).pageTexts).toEqual(["Page text 300"]);
+}, 120_000);

@@ -88,9 +88,6 @@ interface CardHandlers {
   remove(page: number): void;
   split(page: number): void;
   pointerDown(event: PointerEvent<HTMLDivElement>, index: number): void;
-  pointerMove(event: PointerEvent<HTMLDivElement>): void;
-  pointerUp(event: PointerEvent<HTMLDivElement>): void;
-  pointerCancel(): void;
 }
 
 /**
@@ -123,7 +120,28 @@ function CardGrid({
   const latest = useRef({ thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit });
   latest.current = { thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit };
 
-  const handlers = useMemo<CardHandlers>(() => {
+  const handlers = useMemo<CardHandlers>(
+    () => ({
+      toggle: (page) => {
+        if (latest.current.mode === "select") latest.current.onTogglePage?.(page);
+      },
+      rotate: (page) => latest.current.onRotatePage?.(page),
+      remove: (page) => latest.current.onDeletePage?.(page),
+      split: (page) => latest.current.onToggleSplit?.(page),
+      pointerDown: (event, index) => {
+        if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button")) return;
+        event.preventDefault(); // no text selection while dragging
+        press.current = { index, pointerId: event.pointerId, x: event.clientX, y: event.clientY };
+        // The box follows the pointer: the pressed card may scroll out of the page during the drag.
+        box.current?.setPointerCapture(event.pointerId);
+      },
+    }),
+    [],
+  );
+
+  // The drag, followed on the box that holds the cards.
+
+  const pointer = useMemo(() => {
     const dragEnd = () => {
       draggedCopy.current = null;
       press.current = null;
@@ -137,19 +155,7 @@ function CardGrid({
       else if (y > bottom - EDGE) element.scrollTop += EDGE_SCROLL;
     };
     return {
-      toggle: (page) => {
-        if (latest.current.mode === "select") latest.current.onTogglePage?.(page);
-      },
-      rotate: (page) => latest.current.onRotatePage?.(page),
-      remove: (page) => latest.current.onDeletePage?.(page),
-      split: (page) => latest.current.onToggleSplit?.(page),
-      pointerDown: (event, index) => {
-        if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button")) return;
-        event.preventDefault(); // no text selection while dragging
-        press.current = { index, pointerId: event.pointerId, x: event.clientX, y: event.clientY };
-        event.currentTarget.setPointerCapture(event.pointerId);
-      },
-      pointerMove: (event) => {
+      move: (event: PointerEvent<HTMLDivElement>) => {
         const pressed = press.current;
         if (!pressed || pressed.pointerId !== event.pointerId) return;
         if (draggedCopy.current === null) {
@@ -161,7 +167,7 @@ function CardGrid({
         const over = cardIndexAt(event.clientX, event.clientY);
         setDrag((state) => (state.over === over ? state : { ...state, over }));
       },
-      pointerUp: (event) => {
+      up: (event: PointerEvent<HTMLDivElement>) => {
         const pressed = press.current;
         if (!pressed || pressed.pointerId !== event.pointerId) return;
         const target = draggedCopy.current === null ? null : cardIndexAt(event.clientX, event.clientY);
@@ -175,7 +181,7 @@ function CardGrid({
         }
         dragEnd();
       },
-      pointerCancel: () => {
+      cancel: () => {
         if (press.current) dragEnd();
       },
     };
@@ -216,7 +222,15 @@ function CardGrid({
 
   const totalHeight = rowCount * stride - GAP + 2 * PADDING;
   return (
-    <div ref={box} className="overflow-y-auto" style={{ maxHeight: BOX_MAX_HEIGHT }}>
+    <div
+      ref={box}
+      className="overflow-y-auto"
+      style={{ maxHeight: BOX_MAX_HEIGHT }}
+      onPointerMove={pointer.move}
+      onPointerUp={pointer.up}
+      onPointerCancel={pointer.cancel}
+      onLostPointerCapture={pointer.cancel}
+    >
       <div className="relative" style={{ height: totalHeight }}>
         <div
           ref={grid}
@@ -302,10 +316,6 @@ const Card = memo(function Card({
         aria-pressed={mode === "select" ? selected : undefined}
         onClick={() => handlers.toggle(page)}
         onPointerDown={(event) => handlers.pointerDown(event, index)}
-        onPointerMove={handlers.pointerMove}
-        onPointerUp={handlers.pointerUp}
-        onPointerCancel={handlers.pointerCancel}
-        onLostPointerCapture={handlers.pointerCancel}
       >
         <div className="thumb-img-wrap">
           {base64 ? (

@@ -4,7 +4,7 @@ import { LoaderCircle } from "lucide-react";
 export function PagePending({ label = "Loading page..." }: { label?: string }) {
   return (
     <div
-      role="status"
+      aria-busy="true"
       aria-label={label}
       className="flex aspect-[210/297] w-full items-center justify-center rounded-lg border border-border bg-bg-card text-accent"
     >

@@ -1,0 +1,307 @@
+// Long documents in the real window: the 1,221-page manual source2e.pdf
+// beside a 3-page file, on the page grid (remove, organize, split), the
+// editor, crop and signature. Times are taken in the page (performance.now):
+//   first images   from the click on the file zone (the open dialog answered
+//                  at once) to the page count in the header and to the first
+//                  page image decoded on screen, then one frame painted;
+//   answers        from a click (card, delete, rotation mark, split mark) to
+//                  the frame after it; for pointer moves (a drag in the grid,
+//                  a stroke in the editor) the longest gap between frames
+//                  while the pointer moves, and the moves that reached the page;
+//   memory         the largest resident size of the web process and of the
+//                  program while the screens are used, and both after going
+//                  back to the dashboard.
+// Goals: first images within 2 s, answers within 50 ms, web process under
+// 600 MB and the program under 300 MB.
+import { existsSync, readdirSync, readFileSync, realpathSync } from "node:fs";
+import { join } from "node:path";
+import { By } from "selenium-webdriver";
+
+import { appBinary, startApp, type App } from "../../ui/e2e/harness/app";
+import { makePdf, scratchDir } from "../../ui/e2e/harness/files";
+import { goHome, openTool } from "../../ui/e2e/page_tools";
+
+const MANUAL = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
+
+// --- memory, from /proc ------------------------------------------------------
+
+function rssMb(pid: number): number {
+  try {
+    const line = readFileSync(`/proc/${pid}/status`, "utf8").match(/VmRSS:\s+(\d+) kB/);
+    return line ? Number(line[1]) / 1024 : 0;
+  } catch {
+    return 0;
+  }
+}
+
+function parentOf(pid: number): number {
+  const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+}
+
+/** The newest running program and its web process. */
+function processes(): { program: number; web: number } {
+  const binary = realpathSync(appBinary());
+  let program = 0;
+  let web = 0;
+  const pids = readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).map(Number);
+  for (const pid of pids) {
+    try {
+      if (realpathSync(`/proc/${pid}/exe`) === binary) program = Math.max(program, pid);
+    } catch {
+      // not ours, or gone
+    }
+  }
+  for (const pid of pids) {
+    try {
+      const name = readFileSync(`/proc/${pid}/comm`, "utf8").trim();
+      if (name.startsWith("WebKitWebProces") && parentOf(pid) === program) web = pid;
+    } catch {
+      // gone
+    }
+  }
+  return { program, web };
+}
+
+class MemoryWatch {
+  private timer: NodeJS.Timeout;
+  peakWeb = 0;
+  peakProgram = 0;
+  constructor(private readonly pids: { program: number; web: number }) {
+    this.timer = setInterval(() => this.sample(), 100);
+  }
+  sample() {
+    this.peakWeb = Math.max(this.peakWeb, rssMb(this.pids.web));
+    this.peakProgram = Math.max(this.peakProgram, rssMb(this.pids.program));
+  }
+  now() {
+    return { web: rssMb(this.pids.web), program: rssMb(this.pids.program) };
+  }
+  stop() {
+    clearInterval(this.timer);
+  }
+}
+
+// --- in the page -------------------------------------------------------------
+
+// Helpers installed once per page: wait for a condition frame by frame, and
+// watch the frames while the pointer moves.
+const INSTALL = `
+  window.__bench = {
+    until(ready, start, limit = 120000) {
+      return new Promise((resolve) => {
+        const check = () => {
+          let value = false;
+          try { value = ready(); } catch {}
+          const now = performance.now();
+          if (value) return requestAnimationFrame(() => resolve(now - start));
+          if (now - start > limit) return resolve(-1);
+          requestAnimationFrame(check);
+        };
+        check();
+      });
+    },
+    frames: null,
+    watchFrames() {
+      const watch = { gaps: [], last: performance.now(), moves: 0, on: true };
+      const tick = () => {
+        const now = performance.now();
+        watch.gaps.push(now - watch.last);
+        watch.last = now;
+        if (watch.on) requestAnimationFrame(tick);
+      };
+      watch.count = () => watch.moves++;
+      window.addEventListener("pointermove", watch.count, true);
+      requestAnimationFrame(tick);
+      this.frames = watch;
+    },
+    stopFrames() {
+      const watch = this.frames;
+      watch.on = false;
+      window.removeEventListener("pointermove", watch.count, true);
+      const gaps = watch.gaps.slice(1).sort((a, b) => a - b);
+      return { moves: watch.moves, longest: gaps.at(-1) ?? 0, p95: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
+    },
+  };`;
+
+/** Clicks the file zone and times the condition `ready` (a page expression). */
+async function chooseAndTime(app: App, path: string, ready: string): Promise<number> {
+  app.answerDialogs(path);
+  return (await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const zone = [...document.querySelectorAll("main button")].find((b) => /Click to (select a PDF file|replace)/.test(b.innerText));
+     const start = performance.now();
+     zone.click();
+     window.__bench.until(() => ${ready}, start).then(done);`,
+  )) as number;
+}
+
+/** Runs `act` (a page statement on `target`) and times it to the second frame after it. */
+async function timeAction(app: App, find: string, act: string): Promise<number> {
+  return (await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const target = ${find};
+     const start = performance.now();
+     ${act};
+     requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));`,
+  )) as number;
+}
+
+const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+const FIRST_CARD_IMAGE = `[...document.querySelectorAll(".thumb-img")].some((i) => i.complete && i.naturalWidth > 0)`;
+const pagesShown = (count: number) => `document.querySelector("header").textContent.includes("— ${count} pages")`;
+const PAGE_ONE_IMAGE = `(() => { const i = document.querySelector("main img[alt='Page 1']"); return i && i.complete && i.naturalWidth > 0; })()`;
+const CANVAS_PAINTED = `(() => {
+  const c = document.querySelector("main canvas");
+  if (!c) return false;
+  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  for (let i = 0; i < d.length; i += 4 * 97) if (d[i] < 200) return true;
+  return false;
+})()`;
+
+interface Figures {
+  [name: string]: string;
+}
+
+async function measure(app: App, path: string, pages: number): Promise<{ figures: Figures; memory: Figures }> {
+  const figures: Figures = {};
+  const ms = (value: number) => `${value.toFixed(0)} ms`;
+  const watch = new MemoryWatch(processes());
+  await app.driver.executeScript(INSTALL);
+
+  // Remove pages: the grid in select mode.
+  await openTool(app, "Remove Pages");
+  figures["grid: page count shown"] = ms(await chooseAndTime(app, path, pagesShown(pages)));
+  figures["grid: first card image"] = ms(await chooseAndTime(app, path, FIRST_CARD_IMAGE));
+  const clicks: number[] = [];
+  for (let round = 0; round < 5; round++)
+    clicks.push(await timeAction(app, `document.querySelectorAll(".thumb-card")[${round}]`, "target.click()"));
+  figures["grid: card click (median of 5)"] = ms(median(clicks));
+  // Scroll to the middle of the document: the cards there get their images.
+  const scrolled = (await app.driver.executeAsyncScript(
+    `const done = arguments[arguments.length - 1];
+     const box = document.querySelector(".thumb-grid").parentElement.parentElement;
+     const start = performance.now();
+     box.scrollTop = box.scrollHeight / 2;
+     const before = new Set([...document.querySelectorAll(".thumb-img")].map((i) => i.alt));
+     window.__bench.until(() => [...document.querySelectorAll(".thumb-img")].some((i) => !before.has(i.alt) && i.complete && i.naturalWidth > 0), start).then(done);`,
+  )) as number;
+  figures["grid: images after scrolling to the middle"] = ms(scrolled);
+  figures["grid: cards in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll(".thumb-card").length`));
+  await goHome(app);
+
+  // Organize: delete, rotation mark, drag.
+  await openTool(app, "Organize PDF");
+  await chooseAndTime(app, path, FIRST_CARD_IMAGE);
+  figures["organize: rotation mark"] = ms(
+    await timeAction(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()"),
+  );
+  figures["organize: delete a card"] = ms(
+    await timeAction(app, `document.querySelectorAll("button[aria-label='Delete page']")[1]`, "target.click()"),
+  );
+  const cards = await app.driver.findElements(By.css(".thumb-card"));
+  const box = async (index: number) =>
+    (await app.driver.executeScript(
+      "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];",
+      cards[index],
+    )) as [number, number];
+  const [from, to] = [await box(0), await box(Math.min(cards.length - 1, 5))];
+  await app.driver.executeScript("window.__bench.watchFrames()");
+  const steps = 40;
+  await app.pointerPath(
+    Array.from({ length: steps + 1 }, (_, step) => [from[0] + ((to[0] - from[0]) * step) / steps, from[1] + ((to[1] - from[1]) * step) / steps]),
+  );
+  const drag = (await app.driver.executeScript("return window.__bench.stopFrames()")) as { moves: number; longest: number; p95: number };
+  figures["organize: drag, longest frame gap"] = `${ms(drag.longest)} (p95 ${ms(drag.p95)}, ${drag.moves} moves)`;
+  await goHome(app);
+
+  // Split: custom mode, a cut mark.
+  await openTool(app, "Split PDF");
+  await chooseAndTime(app, path, FIRST_CARD_IMAGE);
+  await app.driver.executeScript(`[...document.querySelectorAll("button")].find((b) => b.innerText.trim() === "Custom split").click()`);
+  if (pages > 1)
+    figures["split: cut mark"] = ms(await timeAction(app, `document.querySelector(".thumb-split-line")`, "target.click()"));
+  await goHome(app);
+
+  // Crop and signature: the first page at 600 px.
+  await openTool(app, "Crop PDF");
+  figures["crop: first page"] = ms(await chooseAndTime(app, path, PAGE_ONE_IMAGE));
+  await goHome(app);
+  await openTool(app, "Sign PDF");
+  figures["sign: first page"] = ms(await chooseAndTime(app, path, PAGE_ONE_IMAGE));
+  await goHome(app);
+
+  // Editor: the first page at 800 px, then a stroke.
+  await openTool(app, "Edit PDF");
+  figures["editor: first page"] = ms(await chooseAndTime(app, path, CANVAS_PAINTED));
+  await app.driver.executeScript(`document.querySelector("button[aria-label='Draw'], button[title='Draw']").click()`);
+  const canvas = (await app.driver.executeScript(
+    "const r = document.querySelector('main canvas').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];",
+  )) as number[];
+  await app.driver.executeScript("window.__bench.watchFrames()");
+  const points = 120;
+  await app.pointerPath(
+    Array.from({ length: points }, (_, i) => [
+      canvas[0] + canvas[2] * (0.2 + (0.6 * i) / points),
+      canvas[1] + canvas[3] * (0.3 + 0.2 * Math.sin(i / 8)),
+    ]),
+  );
+  const stroke = (await app.driver.executeScript("return window.__bench.stopFrames()")) as { moves: number; longest: number; p95: number };
+  figures["editor: stroke, longest frame gap"] = `${ms(stroke.longest)} (p95 ${ms(stroke.p95)}, ${stroke.moves} moves)`;
+  figures["editor: strip entries in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll("nav img").length`));
+  await goHome(app);
+
+  // The preview of the whole file (compress screen).
+  await openTool(app, "Compress PDF");
+  app.answerDialogs(path);
+  await app.clickText("Click to select a PDF file");
+  await app.driver.wait(async () => (await app.driver.findElements(By.css("iframe[title='PDF Preview']"))).length > 0, 60_000).catch(() => undefined);
+  await new Promise((resolve) => setTimeout(resolve, 3000));
+  await goHome(app);
+
+  watch.sample();
+  const used = { web: watch.peakWeb, program: watch.peakProgram };
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  const after = watch.now();
+  watch.stop();
+  const mb = (value: number) => `${value.toFixed(0)} MB`;
+  return {
+    figures,
+    memory: {
+      "web process, largest": mb(used.web),
+      "program, largest": mb(used.program),
+      "web process, back on the dashboard": mb(after.web),
+      "program, back on the dashboard": mb(after.program),
+    },
+  };
+}
+
+it("measures the long-document screens beside a 3-page file", async () => {
+  if (!existsSync(MANUAL)) throw new Error(`${MANUAL} is missing: apt-get install texlive-latex-base-doc`);
+  const small = join(scratchDir(), "three.pdf");
+  makePdf(small, ["One", "Two", "Three"]);
+
+  const results: { figures: Figures; memory: Figures }[] = [];
+  for (const [path, pages] of [
+    [MANUAL, 1221],
+    [small, 3],
+  ] as const) {
+    const app = await startApp();
+    await app.driver.manage().window().setRect({ width: 1280, height: 800 });
+    results.push(await measure(app, path, pages));
+    await app.quit();
+  }
+  const [large, three] = results;
+  const rows = [...Object.keys(large.figures), ...Object.keys(large.memory)];
+  const value = (result: (typeof results)[number], key: string) => result.figures[key] ?? result.memory[key] ?? "-";
+  const width = Math.max(...rows.map((row) => row.length));
+  console.log(
+    [
+      "",
+      `${"".padEnd(width)}   ${"source2e.pdf (1,221 pages)".padEnd(34)} 3-page file`,
+      ...rows.map((row) => `${row.padEnd(width)}   ${value(large, row).padEnd(34)} ${value(three, row)}`),
+      "",
+    ].join("\n"),
+  );
+});

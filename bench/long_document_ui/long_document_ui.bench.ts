@@ -88,7 +88,7 @@ class MemoryWatch {
 // watch the frames while the pointer moves.
 const INSTALL = `
   window.__bench = {
-    until(ready, start, limit = 120000) {
+    until(ready, start, limit = 60000) {
       return new Promise((resolve) => {
         const check = () => {
           let value = false;
@@ -102,52 +102,77 @@ const INSTALL = `
       });
     },
     frames: null,
+    // While the pointer moves: the gaps between frames, and how long the
+    // page's thread was kept busy at a time (a chain of zero timeouts
+    // falls behind by as much as any task in between takes).
     watchFrames() {
-      const watch = { gaps: [], last: performance.now(), moves: 0, on: true };
-      const tick = () => {
+      const watch = { gaps: [], busy: [], last: performance.now(), lastTick: performance.now(), moves: 0, on: true };
+      const frame = () => {
         const now = performance.now();
         watch.gaps.push(now - watch.last);
         watch.last = now;
-        if (watch.on) requestAnimationFrame(tick);
+        if (watch.on) requestAnimationFrame(frame);
+      };
+      const tick = () => {
+        const now = performance.now();
+        watch.busy.push(now - watch.lastTick);
+        watch.lastTick = now;
+        if (watch.on) setTimeout(tick, 0);
       };
       watch.count = () => watch.moves++;
       window.addEventListener("pointermove", watch.count, true);
-      requestAnimationFrame(tick);
+      requestAnimationFrame(frame);
+      setTimeout(tick, 0);
       this.frames = watch;
     },
     stopFrames() {
       const watch = this.frames;
       watch.on = false;
       window.removeEventListener("pointermove", watch.count, true);
-      const gaps = watch.gaps.slice(1).sort((a, b) => a - b);
-      return { moves: watch.moves, longest: gaps.at(-1) ?? 0, p95: gaps[Math.floor(gaps.length * 0.95)] ?? 0 };
+      const sorted = (list) => list.slice(1).sort((a, b) => a - b);
+      const gaps = sorted(watch.gaps);
+      const busy = sorted(watch.busy);
+      return { moves: watch.moves, frame: gaps.at(-1) ?? 0, framep95: gaps[Math.floor(gaps.length * 0.95)] ?? 0, busy: busy.at(-1) ?? 0, busyp95: busy[Math.floor(busy.length * 0.95)] ?? 0 };
     },
   };`;
 
-/** Clicks the file zone and times the condition `ready` (a page expression). */
-async function chooseAndTime(app: App, path: string, ready: string): Promise<number> {
+/** Clicks the file zone and times each condition of `ready` (page expressions) from the click. */
+async function chooseAndTime(app: App, path: string, ...ready: string[]): Promise<number[]> {
   app.answerDialogs(path);
   return (await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const zone = [...document.querySelectorAll("main button")].find((b) => /Click to (select a PDF file|replace)/.test(b.innerText));
      const start = performance.now();
      zone.click();
-     window.__bench.until(() => ${ready}, start).then(done);`,
-  )) as number;
+     Promise.all([${ready.map((condition) => `window.__bench.until(() => ${condition}, start)`).join(", ")}]).then(done);`,
+  )) as number[];
 }
 
-/** Runs `act` (a page statement on `target`) and times it to the second frame after it. */
-async function timeAction(app: App, find: string, act: string): Promise<number> {
+/**
+ * Runs `act` (a page statement on `target`): the time until the page has
+ * done all the work it causes (a zero timeout after it fires) and until the
+ * second frame after it.
+ */
+async function timeAction(app: App, find: string, act: string): Promise<[number, number]> {
   return (await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const target = ${find};
      const start = performance.now();
+     let handled;
      ${act};
-     requestAnimationFrame(() => requestAnimationFrame(() => done(performance.now() - start)));`,
-  )) as number;
+     setTimeout(() => (handled = performance.now() - start), 0);
+     requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(() => done([handled ?? performance.now() - start, performance.now() - start]), 0)));`,
+  )) as [number, number];
 }
 
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const median2 = (pairs: [number, number][]): [number, number] => [median(pairs.map((p) => p[0])), median(pairs.map((p) => p[1]))];
+const ms = (value: number) => `${value.toFixed(0)} ms`;
+const answer = (handled: number, painted?: number) => (painted === undefined ? ms(handled) : `${ms(handled)} (painted ${ms(painted)})`);
+const moves = (watch: unknown) => {
+  const w = watch as { moves: number; frame: number; framep95: number; busy: number; busyp95: number };
+  return `busy ${ms(w.busy)} at most, p95 ${ms(w.busyp95)}; frames ${ms(w.frame)} apart at most (${w.moves} moves)`;
+};
 
 const FIRST_CARD_IMAGE = `[...document.querySelectorAll(".thumb-img")].some((i) => i.complete && i.naturalWidth > 0)`;
 const pagesShown = (count: number) => `document.querySelector("header").textContent.includes("— ${count} pages")`;
@@ -156,9 +181,12 @@ const CANVAS_PAINTED = `(() => {
   const c = document.querySelector("main canvas");
   if (!c) return false;
   const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
-  for (let i = 0; i < d.length; i += 4 * 97) if (d[i] < 200) return true;
+  for (let i = 0; i < d.length; i += 4) if (d[i] < 250) return true;
   return false;
 })()`;
+
+/** The web process's size now, as a figure. */
+const webNow = (watch: MemoryWatch) => `${watch.now().web.toFixed(0)} MB`;
 
 interface Figures {
   [name: string]: string;
@@ -166,19 +194,25 @@ interface Figures {
 
 async function measure(app: App, path: string, pages: number): Promise<{ figures: Figures; memory: Figures }> {
   const figures: Figures = {};
-  const ms = (value: number) => `${value.toFixed(0)} ms`;
   const watch = new MemoryWatch(processes());
+  const start = watch.now();
   await app.driver.executeScript(INSTALL);
 
   // Remove pages: the grid in select mode.
   await openTool(app, "Remove Pages");
-  figures["grid: page count shown"] = ms(await chooseAndTime(app, path, pagesShown(pages)));
-  figures["grid: first card image"] = ms(await chooseAndTime(app, path, FIRST_CARD_IMAGE));
-  const clicks: number[] = [];
-  for (let round = 0; round < 5; round++)
-    clicks.push(await timeAction(app, `document.querySelectorAll(".thumb-card")[${round}]`, "target.click()"));
-  figures["grid: card click (median of 5)"] = ms(median(clicks));
+  const [counted, firstImage] = await chooseAndTime(app, path, pagesShown(pages), FIRST_CARD_IMAGE);
+  figures["grid: page count shown"] = ms(counted);
+  figures["grid: first card image"] = ms(firstImage);
+  const idle: [number, number][] = [];
+  const clicks: [number, number][] = [];
+  for (let round = 0; round < 5; round++) {
+    idle.push(await timeAction(app, "null", ""));
+    clicks.push(await timeAction(app, `[...document.querySelectorAll(".thumb-card")].at(${round} % ${Math.min(pages, 5)})`, "target.click()"));
+  }
+  figures["two frames, doing nothing (median of 5)"] = answer(median(idle.map((time) => time[1])));
+  figures["grid: card click (median of 5)"] = answer(...median2(clicks));
   // Scroll to the middle of the document: the cards there get their images.
+  if (pages > 100) {
   const scrolled = (await app.driver.executeAsyncScript(
     `const done = arguments[arguments.length - 1];
      const box = document.querySelector(".thumb-grid").parentElement.parentElement;
@@ -188,17 +222,19 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
      window.__bench.until(() => [...document.querySelectorAll(".thumb-img")].some((i) => !before.has(i.alt) && i.complete && i.naturalWidth > 0), start).then(done);`,
   )) as number;
   figures["grid: images after scrolling to the middle"] = ms(scrolled);
+  }
   figures["grid: cards in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll(".thumb-card").length`));
   await goHome(app);
 
+  figures["web process after the remove screen"] = webNow(watch);
   // Organize: delete, rotation mark, drag.
   await openTool(app, "Organize PDF");
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
-  figures["organize: rotation mark"] = ms(
-    await timeAction(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()"),
+  figures["organize: rotation mark"] = answer(
+    ...(await timeAction(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()")),
   );
-  figures["organize: delete a card"] = ms(
-    await timeAction(app, `document.querySelectorAll("button[aria-label='Delete page']")[1]`, "target.click()"),
+  figures["organize: delete a card"] = answer(
+    ...(await timeAction(app, `document.querySelectorAll("button[aria-label='Delete page']")[1]`, "target.click()")),
   );
   const cards = await app.driver.findElements(By.css(".thumb-card"));
   const box = async (index: number) =>
@@ -212,29 +248,34 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   await app.pointerPath(
     Array.from({ length: steps + 1 }, (_, step) => [from[0] + ((to[0] - from[0]) * step) / steps, from[1] + ((to[1] - from[1]) * step) / steps]),
   );
-  const drag = (await app.driver.executeScript("return window.__bench.stopFrames()")) as { moves: number; longest: number; p95: number };
-  figures["organize: drag, longest frame gap"] = `${ms(drag.longest)} (p95 ${ms(drag.p95)}, ${drag.moves} moves)`;
+  figures["organize: drag"] = moves(await app.driver.executeScript("return window.__bench.stopFrames()"));
+  figures["organize: dragged card landed"] = String(
+    await app.driver.executeScript(`return document.querySelectorAll(".thumb-card .thumb-badge")[${Math.min(cards.length - 1, 5)}]?.textContent === "1"`),
+  );
   await goHome(app);
 
+  figures["web process after the organize screen"] = webNow(watch);
   // Split: custom mode, a cut mark.
   await openTool(app, "Split PDF");
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
   await app.driver.executeScript(`[...document.querySelectorAll("button")].find((b) => b.innerText.trim() === "Custom split").click()`);
   if (pages > 1)
-    figures["split: cut mark"] = ms(await timeAction(app, `document.querySelector(".thumb-split-line")`, "target.click()"));
+    figures["split: cut mark"] = answer(...(await timeAction(app, `document.querySelector(".thumb-split-line")`, "target.click()")));
   await goHome(app);
 
+  figures["web process after the split screen"] = webNow(watch);
   // Crop and signature: the first page at 600 px.
   await openTool(app, "Crop PDF");
-  figures["crop: first page"] = ms(await chooseAndTime(app, path, PAGE_ONE_IMAGE));
+  figures["crop: first page"] = ms((await chooseAndTime(app, path, PAGE_ONE_IMAGE))[0]);
   await goHome(app);
   await openTool(app, "Sign PDF");
-  figures["sign: first page"] = ms(await chooseAndTime(app, path, PAGE_ONE_IMAGE));
+  figures["sign: first page"] = ms((await chooseAndTime(app, path, PAGE_ONE_IMAGE))[0]);
   await goHome(app);
 
+  figures["web process after crop and sign"] = webNow(watch);
   // Editor: the first page at 800 px, then a stroke.
   await openTool(app, "Edit PDF");
-  figures["editor: first page"] = ms(await chooseAndTime(app, path, CANVAS_PAINTED));
+  figures["editor: first page"] = ms((await chooseAndTime(app, path, CANVAS_PAINTED))[0]);
   await app.driver.executeScript(`document.querySelector("button[aria-label='Draw'], button[title='Draw']").click()`);
   const canvas = (await app.driver.executeScript(
     "const r = document.querySelector('main canvas').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];",
@@ -247,11 +288,11 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
       canvas[1] + canvas[3] * (0.3 + 0.2 * Math.sin(i / 8)),
     ]),
   );
-  const stroke = (await app.driver.executeScript("return window.__bench.stopFrames()")) as { moves: number; longest: number; p95: number };
-  figures["editor: stroke, longest frame gap"] = `${ms(stroke.longest)} (p95 ${ms(stroke.p95)}, ${stroke.moves} moves)`;
+  figures["editor: stroke"] = moves(await app.driver.executeScript("return window.__bench.stopFrames()"));
   figures["editor: strip entries in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll("nav img").length`));
   await goHome(app);
 
+  figures["web process after the editor"] = webNow(watch);
   // The preview of the whole file (compress screen).
   await openTool(app, "Compress PDF");
   app.answerDialogs(path);
@@ -269,6 +310,8 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   return {
     figures,
     memory: {
+      "web process, at start": mb(start.web),
+      "program, at start": mb(start.program),
       "web process, largest": mb(used.web),
       "program, largest": mb(used.program),
       "web process, back on the dashboard": mb(after.web),

@@ -165,6 +165,13 @@ async function timeAction(app: App, find: string, act: string): Promise<[number,
   )) as [number, number];
 }
 
+/** `timeAction` `rounds` times, the medians. */
+async function fiveTimes(app: App, find: string, act: string, rounds = 5): Promise<[number, number]> {
+  const times: [number, number][] = [];
+  for (let round = 0; round < rounds; round++) times.push(await timeAction(app, find, act));
+  return median2(times);
+}
+
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const median2 = (pairs: [number, number][]): [number, number] => [median(pairs.map((p) => p[0])), median(pairs.map((p) => p[1]))];
 const ms = (value: number) => `${value.toFixed(0)} ms`;
@@ -230,13 +237,15 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   // Organize: delete, rotation mark, drag.
   await openTool(app, "Organize PDF");
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
-  figures["organize: rotation mark"] = answer(
-    ...(await timeAction(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()")),
+  figures["organize: rotation mark (median of 5)"] = answer(
+    ...(await fiveTimes(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()")),
   );
-  figures["organize: delete a card"] = answer(
-    ...(await timeAction(app, `document.querySelectorAll("button[aria-label='Delete page']")[1]`, "target.click()")),
+  // Deletes cards 2, 3, 4, 5 and 6 (one of the three on a short file).
+  figures["organize: delete a card (median of 5)"] = answer(
+    ...(await fiveTimes(app, `document.querySelectorAll("button[aria-label='Delete page']")[1]`, "target?.click()", pages > 5 ? 5 : 1)),
   );
   const cards = await app.driver.findElements(By.css(".thumb-card"));
+  await app.driver.executeScript("arguments[0].scrollIntoView({ block: 'start' })", cards[0]);
   const box = async (index: number) =>
     (await app.driver.executeScript(
       "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];",
@@ -260,7 +269,7 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
   await app.driver.executeScript(`[...document.querySelectorAll("button")].find((b) => b.innerText.trim() === "Custom split").click()`);
   if (pages > 1)
-    figures["split: cut mark"] = answer(...(await timeAction(app, `document.querySelector(".thumb-split-line")`, "target.click()")));
+    figures["split: cut mark (median of 5)"] = answer(...(await fiveTimes(app, `document.querySelector(".thumb-split-line")`, "target.click()")));
   await goHome(app);
 
   figures["web process after the split screen"] = webNow(watch);

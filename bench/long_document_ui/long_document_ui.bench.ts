@@ -184,10 +184,15 @@ const moves = (watch: unknown) => {
 const FIRST_CARD_IMAGE = `[...document.querySelectorAll(".thumb-img")].some((i) => i.complete && i.naturalWidth > 0)`;
 const pagesShown = (count: number) => `document.querySelector("header").textContent.includes("— ${count} pages")`;
 const PAGE_ONE_IMAGE = `(() => { const i = document.querySelector("main img[alt='Page 1']"); return i && i.complete && i.naturalWidth > 0; })()`;
+// The canvas shrunk onto a small one first: reading the whole page every
+// frame would itself fill the web process with garbage.
 const CANVAS_PAINTED = `(() => {
   const c = document.querySelector("main canvas");
   if (!c) return false;
-  const d = c.getContext("2d").getImageData(0, 0, c.width, c.height).data;
+  const small = Object.assign(document.createElement("canvas"), { width: 100, height: 130 });
+  const painter = small.getContext("2d");
+  painter.drawImage(c, 0, 0, 100, 130);
+  const d = painter.getImageData(0, 0, 100, 130).data;
   for (let i = 0; i < d.length; i += 4) if (d[i] < 250) return true;
   return false;
 })()`;

@@ -208,12 +208,14 @@ function CardGrid({
   const firstIndex = view.first * columns;
   const shown = view.last < view.first ? [] : thumbnails.slice(firstIndex, (view.last + 1) * columns);
 
-  // The images of the cards in view, nearest the top first; withdrawn when the grid goes.
+  // The images of the cards drawn, those from the top of the view first; withdrawn when the grid goes.
+  const topInView = Math.min(shown.length - 1, (view.first > 0 ? OVERSCAN_ROWS : 0) * columns);
   useEffect(() => {
     if (!images) return;
     images.want(
       "grid",
       shown.map((card) => card.page),
+      shown[topInView]?.page,
     );
   });
   useEffect(() => {

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <thread>
 
+#include "support/crafted_pdfs.h"
 #include "support/image_probe.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -42,6 +47,25 @@ FixturePage sized_page(const std::string& text, double width, double height) {
 
 bool is_empty_folder(const std::string& folder) { return fs::is_empty(folder); }
 
+// The processes this test program started that still run.
+std::vector<pid_t> running_children() {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string stat = read_whole_file(entry.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size() || stat[close + 2] == 'Z') continue;
+    if (std::atoi(stat.c_str() + close + 4) == ::getpid()) children.push_back(std::stoi(entry.path().filename()));
+  }
+  return children;
+}
+
+Json thumbnail_args(const std::string& input, std::optional<int> first, std::optional<int> last, int width) {
+  Json args = {{"filePath", input}, {"thumbnailWidth", width}};
+  if (first) args["firstPage"] = *first;
+  if (last) args["lastPage"] = *last;
+  return args;
+}
+
 TEST(PageThumbnails, RendersEveryPageAtTheRequestedWidth) {
   Scratch scratch;
   std::string input = scratch.path("doc.pdf");
@@ -77,6 +101,129 @@ TEST(PageThumbnails, RendersEveryPageAtTheRequestedWidth) {
     }
     EXPECT_TRUE(is_empty_folder(temp_root));
   }
+}
+
+TEST(PageThumbnails, RendersARangeWithEachImageAtItsPage) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  // Page n is 100 points wide and 10n high: at 1,000 pixels its image is 100n
+  // high, so each image shows which page it is. At that width every page
+  // pays for a script of its own, so the pages are shared among scripts.
+  std::vector<FixturePage> pages;
+  for (int n = 1; n <= 12; ++n) pages.push_back(sized_page(std::to_string(n), 100, 10.0 * n));
+  make_pdf(input, pages);
+  std::string temp_root = scratch.path("tmp");
+  fs::create_directory(temp_root);
+  TempRootScope scope(temp_root);
+
+  struct Case {
+    std::optional<int> first, last;
+    int from, to;  // the pages expected; none when from > to
+  };
+  const Case cases[] = {
+      {std::nullopt, std::nullopt, 1, 12}, {3, 7, 3, 7},  {10, std::nullopt, 10, 12}, {std::nullopt, 2, 1, 2},
+      {5, 5, 5, 5},                        {11, 99, 11, 12}, {13, 20, 1, 0},
+  };
+  for (const auto& c : cases) {
+    Json args = thumbnail_args(input, c.first, c.last, 1000);
+    SCOPED_TRACE(args.dump());
+    Reply reply = invoke("generate_page_thumbnails", args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    Json thumbnails = Json::parse(reply.body);
+    ASSERT_EQ(thumbnails.size(), static_cast<size_t>(std::max(0, c.to - c.from + 1)));
+    for (int page = c.from; page <= c.to; ++page) {
+      const Json& t = thumbnails[page - c.from];
+      EXPECT_EQ(t["page"], page);
+      EXPECT_EQ(t["width"], 1000);
+      EXPECT_NEAR(t["height"].get<double>(), 100.0 * page, 1.0);
+      ImageProbe image = probe_image(decode_base64(t["base64"].get<std::string>()));
+      EXPECT_EQ(image.width, t["width"]);
+      EXPECT_EQ(image.height, t["height"]);
+    }
+    EXPECT_TRUE(is_empty_folder(temp_root));
+  }
+}
+
+TEST(PageThumbnails, RefusesABadRange) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 3);
+  struct Case {
+    Json extra;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{{"firstPage", 0}}, "Số trang đầu phải từ 1 trở lên."},
+      {{{"firstPage", 3}, {"lastPage", 2}}, "Khoảng trang không hợp lệ: trang đầu 3 lớn hơn trang cuối 2."},
+      {{{"lastPage", 0}}, "Khoảng trang không hợp lệ: trang đầu 1 lớn hơn trang cuối 0."},
+      {{{"firstPage", "2"}}, "invalid args `firstPage` for command `generate_page_thumbnails`: "},
+      {{{"requestId", 7}}, "invalid args `requestId` for command `generate_page_thumbnails`: "},
+  };
+  for (const auto& c : cases) {
+    Json args = {{"filePath", input}};
+    args.update(c.extra);
+    SCOPED_TRACE(args.dump());
+    Reply reply = invoke("generate_page_thumbnails", args);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body.substr(0, c.message.size()), c.message);
+  }
+}
+
+TEST(PageThumbnails, CancelEndsTheRenderingAtOnce) {
+  Scratch scratch;
+  std::string slow = scratch.path("slow.pdf");
+  // Minutes of drawing for any renderer.
+  make_slow_to_draw_pdf(slow, 64, 1000);
+  const std::string cancelled = "Đã hủy tạo ảnh trang.";
+
+  std::optional<Reply> reply;
+  std::thread call([&] {
+    reply = invoke("generate_page_thumbnails", {{"filePath", slow}, {"requestId", "slow-1"}});
+  });
+  std::vector<pid_t> helpers;
+  for (int i = 0; i < 500 && helpers.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    helpers = running_children();
+  }
+  ASSERT_FALSE(helpers.empty()) << "no helper started";
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the drawing
+
+  auto asked = std::chrono::steady_clock::now();
+  Reply cancel = invoke("cancel_page_thumbnails", {{"requestId", "slow-1"}});
+  call.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_TRUE(cancel.ok);
+  EXPECT_EQ(cancel.body, "null");
+  ASSERT_TRUE(reply);
+  EXPECT_FALSE(reply->ok);
+  EXPECT_EQ(reply->body, cancelled);
+  for (pid_t helper : helpers) EXPECT_TRUE(process_ends(helper)) << helper;
+  EXPECT_TRUE(running_children().empty());
+
+  // Nothing of that name runs (any more, or yet): no error. A call that
+  // starts after its cancel arrived never draws.
+  EXPECT_EQ(invoke("cancel_page_thumbnails", {{"requestId", "slow-1"}}).body, "null");
+  EXPECT_EQ(invoke("cancel_page_thumbnails", {{"requestId", "early"}}).body, "null");
+  Reply late = invoke("generate_page_thumbnails", {{"filePath", slow}, {"requestId", "early"}});
+  EXPECT_EQ(late.body, cancelled);
+  // A call without a name, or with another one, is not touched.
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 1);
+  EXPECT_TRUE(invoke("generate_page_thumbnails", {{"filePath", input}, {"requestId", "early"}}).ok);
+}
+
+TEST(PageThumbnails, OneFailingScriptStopsTheOthers) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 40);
+  // The script that starts at page 1 fails; the others would take a minute.
+  Settings fake;
+  fake.python = fake_program(scratch, "python", "if [ \"$6\" = 1 ]; then echo boom >&2; exit 1; fi; exec sleep 60");
+  auto start = std::chrono::steady_clock::now();
+  Reply reply = invoke("generate_page_thumbnails", {{"filePath", input}, {"thumbnailWidth", 2000}}, fake);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(reply.body, "Lỗi render thumbnail: boom\n");
+  EXPECT_TRUE(running_children().empty());
 }
 
 TEST(PageThumbnails, ReadsScriptLinesByTheirFields) {

@@ -152,6 +152,37 @@ TEST(ProcessRun, TimeLimitEndsTheWholeGroup) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
 }
 
+TEST(ProcessRun, StopRequestFromAnotherThreadEndsTheWholeGroupAtOnce) {
+  test::Scratch scratch;
+  const std::string grandchild = scratch.path("grandchild");
+  ProcessSpec request;
+  request.program = "/bin/sh";
+  // A grandchild keeps the pipes open; the child only ends when killed.
+  request.args = {"-c", "sleep 60 & echo $! > '" + grandchild + "'; exec sleep 60"};
+  std::stop_source stop;
+  request.stop = stop.get_token();
+  std::optional<Result<ProcessResult>> run;
+  std::thread runner([&] { run = run_process(request); });
+  while (test::read_whole_file(grandchild).empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+
+  auto asked = std::chrono::steady_clock::now();
+  stop.request_stop();
+  runner.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  ASSERT_TRUE(run && run->ok());
+  EXPECT_TRUE(run->value().stopped);
+  EXPECT_EQ(run->value().exit_code, 128 + SIGKILL);
+  EXPECT_TRUE(test::process_ends(std::stoi(test::read_whole_file(grandchild))));
+
+  // Asked before the start: nothing runs at all.
+  const std::string marker = scratch.path("started");
+  request.args = {"-c", "echo > '" + marker + "'"};
+  auto never = run_process(request);
+  ASSERT_TRUE(never.ok());
+  EXPECT_TRUE(never->stopped);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+}
+
 TEST(ProcessRun, NoDescriptorOfTheProgramLeaksIntoTheChild) {
   test::Scratch scratch;
   int opened = ::open(scratch.path("f").c_str(), O_CREAT | O_WRONLY, 0600);  // no close-on-exec

@@ -52,7 +52,12 @@ int main(int argc, char** argv) {
     if (args.is_discarded()) return usage("the arguments are not valid JSON");
   }
   zarvo::Reply reply = zarvo::Dispatcher(settings).call(command, args);
-  std::cout << reply.json_text() << std::endl;
+  // A success is printed as it stands: a long list of page images is not
+  // copied once more.
+  if (reply.ok)
+    std::cout << reply.body << std::endl;
+  else
+    std::cout << reply.json_text() << std::endl;
   // Tasks are never joined; leave without waiting for anything else.
   std::fflush(stdout);
   std::_Exit(reply.ok ? 0 : 1);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -240,6 +242,37 @@ class SigpipeGuard {
   sigset_t old_;
 };
 
+// An event that wakes the output loop when another thread asks the run to
+// stop. The callback only writes to the event: the loop alone kills the
+// child, while its number still surely names it.
+class StopSignal {
+ public:
+  explicit StopSignal(const std::stop_token& stop) {
+    if (!stop.stop_possible()) return;
+    fd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (fd_ >= 0) callback_.emplace(stop, Notify{fd_});
+  }
+  ~StopSignal() {
+    callback_.reset();  // no callback may write after the close
+    if (fd_ >= 0) ::close(fd_);
+  }
+  StopSignal(const StopSignal&) = delete;
+  StopSignal& operator=(const StopSignal&) = delete;
+
+  int fd() const { return fd_; }
+
+ private:
+  struct Notify {
+    int fd;
+    void operator()() const {
+      std::uint64_t one = 1;
+      (void)::write(fd, &one, sizeof one);
+    }
+  };
+  int fd_ = -1;
+  std::optional<std::stop_callback<Notify>> callback_;
+};
+
 }  // namespace
 
 Result<ProcessResult> run_process(const ProcessSpec& request) {
@@ -258,6 +291,14 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
 
   auto file = program_file(request.program);
   if (!file) return R::failure(file.error());
+  if (request.stop.stop_requested()) {
+    ProcessResult never_started;
+    never_started.stopped = true;
+    never_started.exit_code = 128 + SIGKILL;
+    return never_started;
+  }
+  StopSignal stop_signal(request.stop);
+  if (request.stop.stop_possible() && stop_signal.fd() < 0) return R::failure(os_error_text(errno));
 
   Pipe out, err, in;
   if (!out.open() || !err.open() || (request.input && !in.open())) return R::failure(os_error_text(errno));
@@ -276,7 +317,7 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   plan.descriptors[1] = out.write;
   plan.descriptors[2] = err.write;
   plan.descriptors[3] = memory_fd;
-  plan.own_group = request.time_limit.has_value();
+  plan.own_group = request.time_limit.has_value() || request.stop.stop_possible();
   auto started = leftovers::start_helper([&] { return start_process(plan); }, plan.own_group);
   if (memory_fd >= 0) ::close(memory_fd);
   if (!started) return R::failure(started.error());
@@ -297,12 +338,18 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
                                   : std::chrono::steady_clock::time_point::max();
 
   while (out.read >= 0 || err.read >= 0) {
-    pollfd fds[3];
+    if (request.stop.stop_requested()) {
+      ::kill(-pid, SIGKILL);
+      result.stopped = true;
+      break;
+    }
+    pollfd fds[4];
     int n = 0;
     int out_index = -1, err_index = -1, in_index = -1;
     if (out.read >= 0) fds[out_index = n++] = {out.read, POLLIN, 0};
     if (err.read >= 0) fds[err_index = n++] = {err.read, POLLIN, 0};
     if (in.write >= 0) fds[in_index = n++] = {in.write, POLLOUT, 0};
+    if (stop_signal.fd() >= 0) fds[n++] = {stop_signal.fd(), POLLIN, 0};
     int wait_ms = -1;
     if (request.time_limit) {
       auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,11 +28,16 @@ struct ProcessSpec {
   // When set, the child runs in a process group of its own, and the whole
   // group is killed once this much time has passed.
   std::optional<std::chrono::milliseconds> time_limit;
+  // When it can be stopped, the child runs in a process group of its own,
+  // and a stop request from any thread kills the whole group at once; a
+  // request made before the start starts nothing.
+  std::stop_token stop;
 };
 
 struct ProcessResult {
   int exit_code = 0;         // the child's status, or 128 + signal number
   bool timed_out = false;    // killed at its time limit
+  bool stopped = false;      // killed (or never started) on a stop request
   std::string out;           // everything written to standard output
   // Everything written to standard error; for a child ended by a signal
   // (a crash, a kill) it begins with a line that says so, since such a child

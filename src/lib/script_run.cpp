@@ -51,9 +51,11 @@ std::string arguments_line(const std::vector<std::string>& args) {
 }  // namespace
 
 Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
-                                        const std::vector<std::string>& args, std::optional<std::string> input) {
+                                        const std::vector<std::string>& args, std::optional<std::string> input,
+                                        std::stop_token stop) {
   ProcessSpec request;
   request.program = interpreter;
+  request.stop = std::move(stop);
   request.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
   size_t argument_bytes = 0;
   for (const auto& arg : args) argument_bytes += arg.size();

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,10 +21,13 @@ namespace zarvo {
 // null device. Arguments too large for a command line (a long page list or
 // text) reach the script through its standard input, ahead of `input`, and
 // still appear in its sys.argv unchanged. The error is the system's text
-// when the interpreter could not be started.
+// when the interpreter could not be started. A request on `stop` ends the
+// run at once, the script and whatever it started killed (the result says
+// so).
 Result<ProcessResult> run_python_script(const std::string& interpreter, std::string_view script,
                                         const std::vector<std::string>& args,
-                                        std::optional<std::string> input = std::nullopt);
+                                        std::optional<std::string> input = std::nullopt,
+                                        std::stop_token stop = {});
 
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string string_from_utf8_lossy(std::string_view bytes);

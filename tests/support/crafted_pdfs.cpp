@@ -2,7 +2,9 @@
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -39,6 +41,43 @@ void write_objects(const std::string& path, const std::map<int, std::string>& ob
 std::string reference(int number) { return std::to_string(number) + " 0 R"; }
 
 const std::string kPage = "/Type /Page /MediaBox [0 0 612 792]";
+
+// Deflates `size` zero bytes (white space to a content parser) without
+// holding them.
+std::string deflated_zeros(size_t size) {
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+  static const std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buffer[1 << 16];
+  size_t left = size;
+  int result = Z_OK;
+  do {
+    size_t take = std::min(left, zeros.size());
+    left -= take;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zeros.data()));
+    stream.avail_in = static_cast<uInt>(take);
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer);
+      stream.avail_out = sizeof buffer;
+      result = deflate(&stream, left ? Z_NO_FLUSH : Z_FINISH);
+      out.append(buffer, sizeof buffer - stream.avail_out);
+    } while (stream.avail_out == 0);
+  } while (left);
+  deflateEnd(&stream);
+  if (result != Z_STREAM_END) throw std::runtime_error("deflate did not finish");
+  return out;
+}
+
+std::string deflated(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                bytes.size(), Z_BEST_COMPRESSION) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
 
 }  // namespace
 
@@ -116,6 +155,18 @@ void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::
                                      true, true, qpdf_r3p_full, true);
   writer.write();
   if (std::rename(temp.c_str(), path.c_str()) != 0) throw std::runtime_error("cannot write " + path);
+}
+
+void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws) {
+  std::string form = deflated(deflated_zeros(static_cast<size_t>(megabytes) << 20));
+  std::string content;
+  for (int i = 0; i < draws; ++i) content += "/Fm0 Do\n";
+  write_objects(path, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                       {3, "<< " + kPage + " /Parent 2 0 R /Resources << /XObject << /Fm0 5 0 R >> >> /Contents 4 0 R >>"},
+                       {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+                       {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter [/FlateDecode /FlateDecode]"
+                           " /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"}});
 }
 
 }  // namespace zarvo::test

@@ -28,4 +28,9 @@ void make_looping_page_tree_pdf(const std::string& path);
 // Encrypted (AES-256) when a user password is given.
 void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::string& user_password = "");
 
+// One page of a few kilobytes that keeps any renderer busy for minutes: it
+// draws `draws` times a form whose content is `megabytes` MiB of white
+// space, compressed twice.
+void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws);
+
 }  // namespace zarvo::test

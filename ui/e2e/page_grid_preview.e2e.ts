@@ -1,12 +1,13 @@
 // The PDF preview's limits and the page cards of an unreadable file.
 
-import { readFileSync, statSync, writeFileSync } from "node:fs";
+import { execFileSync } from "node:child_process";
+import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
-import { makePdf, scratchDir } from "./harness/files";
-import { chooseFiles, errorBoxText, goHome, openTool, waitForError } from "./page_tools";
+import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { chooseFiles, errorBoxText, goHome, openTool, successMessage, waitForError } from "./page_tools";
 
 const MIB = 1024 * 1024;
 let app: App;
@@ -73,3 +74,88 @@ it("an unreadable file gives no cards, only the error", async () => {
   await app.waitForText("good.pdf — 2 pages");
   expect(await errorBoxText(app)).toBeNull();
 }, 60_000);
+
+it("a long document: the count at once, only the cards in view in the page, the button within reach", async () => {
+  const long = join(folder, "long.pdf");
+  makePdf(
+    long,
+    Array.from({ length: 300 }, (_, index) => `Page text ${index + 1}`),
+  );
+  await goHome(app);
+  await openTool(app, "Extract Pages");
+  await chooseFiles(app, long);
+  await app.waitForText("long.pdf — 300 pages");
+  await app.findImage("img.thumb-img[alt='Page 1']");
+  const inPage = await app.driver.findElements(By.css(".thumb-card"));
+  expect(inPage.length).toBeLessThan(100);
+
+  // The grid scrolls in its own box: its last card comes into view there,
+  // with its image, and the action button stays right below the grid.
+  await app.driver.executeScript(
+    "const box = document.querySelector('.thumb-grid').parentElement.parentElement; box.scrollTop = box.scrollHeight;",
+  );
+  const last = await app.findImage("img.thumb-img[alt='Page 300']");
+  await last.click();
+  const grid = (await app.driver.executeScript(
+    "return document.querySelector('.thumb-grid').parentElement.parentElement.getBoundingClientRect().bottom",
+  )) as number;
+  const action = await app.driver.findElement(By.xpath("//button[normalize-space(.)='Extract 1 page']"));
+  const top = (await app.driver.executeScript("return arguments[0].getBoundingClientRect().top", action)) as number;
+  expect(top - grid).toBeLessThan(100);
+
+  const output = join(folder, "last.pdf");
+  app.answerDialogs(output);
+  await action.click();
+  await successMessage(app);
+  expect(readPdf(output).pageTexts).toEqual(["Page text 300"]);
+}, 120_000);
+
+/** A one-page PDF whose page takes MuPDF many seconds to draw: a form of 20,000 squares drawn 1,000 times (about half a minute). */
+function slowToDraw(path: string) {
+  const script = `
+import sys, pikepdf
+pdf = pikepdf.new()
+squares = b" ".join(b"%d %d 2 2 re f" % (i % 600, (i // 600) * 3) for i in range(20000))
+form = pikepdf.Stream(pdf, squares)
+form.Type = pikepdf.Name.XObject
+form.Subtype = pikepdf.Name.Form
+form.BBox = [0, 0, 612, 792]
+page = pdf.add_blank_page(page_size=(612, 792))
+page.Resources = pikepdf.Dictionary(XObject=pikepdf.Dictionary(F=pdf.make_indirect(form)))
+page.Contents = pdf.make_stream(b" ".join([b"q /F Do Q"] * 1000))
+pdf.save(sys.argv[1])
+`;
+  execFileSync("/usr/bin/python3", ["-c", script, path], { env: { ...process.env, PYTHONSAFEPATH: "1" } });
+}
+
+/** Process ids of the helpers whose command line names `path`. */
+function helpersFor(path: string): number[] {
+  return readdirSync("/proc")
+    .filter((entry) => /^\d+$/.test(entry))
+    .filter((entry) => {
+      try {
+        return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(path);
+      } catch {
+        return false;
+      }
+    })
+    .map(Number);
+}
+
+it("a file chosen while another's page images are made wins, and the earlier helper ends", async () => {
+  const slow = join(folder, "slow.pdf");
+  slowToDraw(slow);
+  const quick = join(folder, "quick.pdf");
+  makePdf(quick, ["First", "Second"]);
+  await goHome(app);
+  await openTool(app, "Organize PDF");
+  await chooseFiles(app, slow);
+  await app.waitForText("slow.pdf — 1 pages");
+  await app.driver.wait(async () => helpersFor(slow).length > 0, 10_000);
+
+  await chooseFiles(app, quick);
+  await app.waitForText("quick.pdf — 2 pages");
+  await app.findImage("img.thumb-img[alt='Page 2']");
+  await app.driver.wait(async () => helpersFor(slow).length === 0, 10_000);
+  expect(await app.visibleText()).not.toContain("slow.pdf");
+}, 120_000);

@@ -1,16 +1,25 @@
-// generate_page_thumbnails: renders every page of a PDF to a small PNG with an
-// embedded script and returns the images as Base64 for the page grids.
+// generate_page_thumbnails: renders the pages of a PDF (all, or a range) to
+// small PNGs with an embedded script and returns them as Base64 for the page
+// grids, the editor, crop and signature. cancel_page_thumbnails ends a
+// running call that the screen no longer needs.
 #include <glib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "commands/units.h"
+#include "lib/cancellable_requests.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_io.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -18,9 +27,21 @@ namespace {
 
 constexpr std::uint32_t kDefaultWidth = 200;
 constexpr std::uint32_t kUnreadableHeight = 283;
-// Every image of every page is held in memory until the reply goes out; the
+// All images of a call are held in memory until its reply goes out; the
 // page editor's 800 pixels leave ample room below this.
 constexpr std::uint32_t kMaxWidth = 2000;
+// Starting one more script (interpreter and PyMuPDF; opening a long
+// document adds as much again) costs about as much as rendering this many
+// pages 200 pixels wide, and a page costs about its pixel count. A script
+// pays off once it has that much work.
+constexpr double kScriptStartInPagesAt200 = 32;
+
+constexpr std::string_view kCancelledMessage = "Đã hủy tạo ảnh trang.";
+
+CancellableRequests& running_requests() {
+  static CancellableRequests requests;
+  return requests;
+}
 
 // One or more decimal digits, optionally after one "+", below 2^32.
 std::optional<std::uint32_t> read_field(std::string_view text) {
@@ -42,10 +63,17 @@ std::string base64_of(const std::string& bytes) {
   return text;
 }
 
+// One page the script rendered.
+struct RenderedPage {
+  std::uint32_t page = 0;
+  std::uint32_t width = kDefaultWidth;
+  std::uint32_t height = kUnreadableHeight;
+  std::string image_path;
+};
+
 // "page:width:height:path"; only the first three colons separate, so a path
-// may hold colons. An image that cannot be read back keeps its element with
-// empty Base64.
-std::optional<Json> parse_thumbnail_line(std::string_view line) {
+// may hold colons.
+std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
   if (line.substr(0, 5) == "DONE:") return std::nullopt;
   std::string_view parts[3];
   for (auto& part : parts) {
@@ -54,43 +82,156 @@ std::optional<Json> parse_thumbnail_line(std::string_view line) {
     part = line.substr(0, colon);
     line.remove_prefix(colon + 1);
   }
-  auto image = read_file(std::string(line));
-  Json thumbnail = Json::object();
-  thumbnail["page"] = read_field(parts[0]).value_or(0);
-  thumbnail["base64"] = image ? base64_of(*image) : std::string();
-  thumbnail["width"] = read_field(parts[1]).value_or(kDefaultWidth);
-  thumbnail["height"] = read_field(parts[2]).value_or(kUnreadableHeight);
-  return thumbnail;
+  return RenderedPage{read_field(parts[0]).value_or(0), read_field(parts[1]).value_or(kDefaultWidth),
+                      read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
+}
+
+// The reply, written straight as JSON text with one image read and encoded
+// at a time: a long document's images are held once, not also as a tree of
+// values. An image that cannot be read back keeps its element with empty
+// Base64.
+std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
+  size_t expected = 2;
+  for (const auto& page : pages) {
+    std::error_code ignored;
+    auto bytes = std::filesystem::file_size(page.image_path, ignored);
+    expected += (ignored ? 0 : bytes / 3 * 4 + 4) + 64;
+  }
+  std::string json;
+  json.reserve(expected);
+  json += '[';
+  for (const auto& page : pages) {
+    auto image = read_file(page.image_path);
+    Json record = Json::object();
+    record["page"] = page.page;
+    record["base64"] = image ? base64_of(*image) : std::string();
+    record["width"] = page.width;
+    record["height"] = page.height;
+    if (json.size() > 1) json += ',';
+    json += to_json_text(record);
+  }
+  json += ']';
+  return json;
+}
+
+// How many scripts share `pages` pages (unknown: one): one per core at most,
+// each with enough pages to pay for its start.
+unsigned script_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
+  if (!pages || *pages == 0) return 1;
+  double scale = width == 0 ? 1.0 : static_cast<double>(kDefaultWidth) / width;
+  double least_pages = std::max(1.0, kScriptStartInPagesAt200 * scale * scale);
+  auto useful = static_cast<unsigned>(std::max(1.0, *pages / least_pages));
+  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::min({useful, cores, *pages});
+}
+
+struct RenderRequest {
+  std::string python;
+  std::string file_path;
+  std::string folder;
+  std::uint32_t width = kDefaultWidth;
+  std::uint32_t first_page = 1;
+  std::uint32_t last_page = 0;  // 0: the document's last page
+};
+
+// Runs `scripts` scripts at once, the k-th rendering every scripts-th page
+// from first_page + k. The first failure stops the others: their work would
+// be thrown away. Each result is that of its script.
+std::vector<Result<ProcessResult>> render_in_parallel(const RenderRequest& request, unsigned scripts,
+                                                      std::stop_source& stop) {
+  std::vector<std::optional<Result<ProcessResult>>> runs(scripts);
+  {
+    std::vector<std::jthread> threads;
+    for (unsigned k = 0; k < scripts; ++k) {
+      threads.emplace_back([&, k] {
+        auto run = run_python_script(request.python, embedded_script("pdf_thumbnails/thumbnails.py"),
+                                     {request.file_path, request.folder, std::to_string(request.width),
+                                      std::to_string(request.first_page + k), std::to_string(request.last_page),
+                                      std::to_string(scripts)},
+                                     std::nullopt, stop.get_token());
+        if (!run || (run->exit_code != 0 && !run->stopped)) stop.request_stop();
+        runs[k] = std::move(run);
+      });
+    }
+  }
+  std::vector<Result<ProcessResult>> results;
+  for (auto& run : runs) results.push_back(std::move(*run));
+  return results;
 }
 
 Reply generate_page_thumbnails(const Args& args) {
   std::string file_path = args.path("filePath");
   std::uint32_t width = args.optional_u32("thumbnailWidth").value_or(kDefaultWidth);
+  std::optional<std::uint32_t> first_page = args.optional_u32("firstPage");
+  std::optional<std::uint32_t> last_page = args.optional_u32("lastPage");
+  std::string request_id = args.read_optional("requestId", read_value::text).value_or("");
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (width > kMaxWidth)
     return Reply::failure(
         format_message("Chiều rộng thumbnail quá lớn: tối đa {} pixel.", {std::to_string(kMaxWidth)}));
+  if (first_page == 0u) return Reply::failure("Số trang đầu phải từ 1 trở lên.");
+  if (last_page && first_page.value_or(1) > *last_page)
+    return Reply::failure(format_message("Khoảng trang không hợp lệ: trang đầu {} lớn hơn trang cuối {}.",
+                                         {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
+  const bool whole_document = !first_page && !last_page;
+
+  // The declared count is read in milliseconds; without one (a file that
+  // needs repairs) the script finds the end itself, in one run.
+  RenderRequest request{args.settings().python, file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
+  std::optional<std::uint32_t> pages_to_render;
+  if (auto count = declared_pdf_page_count(file_path)) {
+    std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
+    if (request.first_page > last) {
+      if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+      return Reply::success(Json::array());
+    }
+    pages_to_render = last - request.first_page + 1;
+  } else if (last_page) {
+    pages_to_render = *last_page - request.first_page + 1;
+  }
 
   // A private folder with an unpredictable name per call, removed with its
   // images whatever happens below.
   auto folder = TempDir::create("zarvo-thumbs-");
   if (!folder) return Reply::failure(format_message("Không thể tạo thư mục tạm: {}", {folder.error()}));
+  request.folder = folder->path();
 
-  auto run = run_python_script(args.settings().python, embedded_script("pdf_thumbnails/thumbnails.py"),
-                               {file_path, folder->path(), std::to_string(width)});
-  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  if (run->exit_code != 0)
-    return Reply::failure(
-        format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
+  CancellableRequests::Entry listed(running_requests(), request_id);
+  std::stop_source stop;
+  std::stop_callback forward_cancel(listed.token(), [&stop] { stop.request_stop(); });
+  auto runs = render_in_parallel(request, script_count(pages_to_render, width), stop);
+  if (listed.cancelled()) return Reply::failure(std::string(kCancelledMessage));
 
-  Json thumbnails = Json::array();
-  for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
-    if (auto thumbnail = parse_thumbnail_line(line)) thumbnails.push_back(std::move(*thumbnail));
-  if (thumbnails.empty()) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
-  return Reply::success(thumbnails);
+  for (auto& run : runs)
+    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  for (auto& run : runs)
+    if (run->exit_code != 0 && !run->stopped)
+      return Reply::failure(
+          format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
+
+  std::vector<RenderedPage> rendered;
+  for (auto& run : runs)
+    for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
+      if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
+  // Each script printed its share in page order; together they interleave.
+  if (runs.size() > 1)
+    std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+  if (rendered.empty() && whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+  return Reply{true, thumbnails_json(rendered)};
 }
 
-constexpr CommandSpec kCommands[] = {{"generate_page_thumbnails", false, generate_page_thumbnails}};
+// Ends the scripts of the running calls with that id; their calls answer
+// with the cancel message. Nothing to cancel is no error: the call may have
+// just finished.
+Reply cancel_page_thumbnails(const Args& args) {
+  running_requests().cancel(args.text("requestId"));
+  return Reply::success(Json(nullptr));
+}
+
+constexpr CommandSpec kCommands[] = {
+    {"generate_page_thumbnails", false, generate_page_thumbnails},
+    {"cancel_page_thumbnails", false, cancel_page_thumbnails},
+};
 
 }  // namespace
 

@@ -1,6 +1,8 @@
-# Renders every page of a PDF as a PNG of the given width into a folder and
-# prints "page:width:height:path" per page, then "DONE:" and the page count.
-# Arguments: PDF path, output folder, width in pixels.
+# Renders pages of a PDF as PNGs of the given width into a folder and prints
+# "page:width:height:path" per page, then "DONE:" and the page count.
+# Arguments: PDF path, output folder, width in pixels, then the pages: the
+# first (from 1), the last (0: the document's last page) and the step
+# between them, so that several of these scripts can share one range.
 import os
 import sys
 import fitz
@@ -8,13 +10,16 @@ import fitz
 
 def main():
     pdf_path, out_dir, width = sys.argv[1], sys.argv[2], int(sys.argv[3])
+    first, last, step = int(sys.argv[4]), int(sys.argv[5]), int(sys.argv[6])
     doc = fitz.open(pdf_path)
-    for i, page in enumerate(doc):
+    last = len(doc) if last == 0 else min(last, len(doc))
+    for number in range(first, last + 1, step):
+        page = doc[number - 1]
         zoom = width / page.rect.width
         pix = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
-        path = os.path.join(out_dir, "page_" + str(i + 1) + ".png")
+        path = os.path.join(out_dir, "page_" + str(number) + ".png")
         pix.save(path)
-        print(str(i + 1) + ":" + str(pix.width) + ":" + str(pix.height) + ":" + path)
+        print(str(number) + ":" + str(pix.width) + ":" + str(pix.height) + ":" + path)
     print("DONE:" + str(len(doc)))
     doc.close()
 

@@ -1,7 +1,10 @@
 import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-react";
-import { useRef, useState, type PointerEvent } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from "react";
+import type { PageImageSource } from "../services/pageImageSource";
 import type { PageThumbnail } from "../services/pdfService";
-import { AT_REST, droppedOrder, movedFarEnough, type DragState } from "./pageGridRules";
+import { AT_REST, droppedOrder, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
+import { useSourceVersion } from "./usePageSource";
+import { useVirtualRows } from "./useVirtualRows";
 
 export type PageGridMode = "select" | "reorder" | "split";
 export type SelectColor = "accent" | "danger";
@@ -18,10 +21,51 @@ export interface PageGridProps {
   splitPoints?: ReadonlySet<number>;
   onToggleSplit?: (page: number) => void;
   selectColor?: SelectColor;
+  /** Where the cards' images come from as they come into view; without it, each card's own `base64`. */
+  images?: PageImageSource | null;
 }
 
 const NOTHING: ReadonlySet<number> = new Set();
 const SKELETON_CARDS = 6;
+// The grid's layout, as the style sheet's page-grid rules give it.
+const CARD_MIN_WIDTH = 140;
+const GAP = 12;
+const PADDING = 4;
+const SPLIT_LINE_WIDTH = 28;
+/** Rows drawn above and below the ones in view. */
+const OVERSCAN_ROWS = 2;
+/** How near the box's edge (px) a dragged card scrolls the grid, and how far per move. */
+const EDGE = 48;
+const EDGE_SCROLL = 24;
+/**
+ * The grid scrolls in a box of its own, so the controls below it stay
+ * within reach however long the document is.
+ */
+const BOX_MAX_HEIGHT = "max(20rem, calc(100vh - 18rem))";
+
+/**
+ * The page cards of the page screens. In "select" mode a click toggles a
+ * card; in "reorder" mode cards are dragged and dropped (with the pointer:
+ * the web view's own drag and drop does not reach the page reliably) and
+ * offer rotate and delete actions; in "split" mode a cut can be set between
+ * neighbouring cards. Every change goes to the parent through the callbacks.
+ */
+export function PageGrid(props: PageGridProps) {
+  if (props.loading) {
+    return (
+      <div className="thumb-grid" aria-busy="true">
+        {Array.from({ length: SKELETON_CARDS }, (_, index) => (
+          <div key={index} className="thumb-card thumb-skeleton">
+            <div className="thumb-img-placeholder shimmer" />
+            <div className="thumb-badge-placeholder shimmer" />
+          </div>
+        ))}
+      </div>
+    );
+  }
+  if (props.thumbnails.length === 0) return null;
+  return <CardGrid {...props} />;
+}
 
 /** A press on a card that may become a drag once the pointer travels. */
 interface Press {
@@ -37,16 +81,21 @@ function cardIndexAt(x: number, y: number): number | null {
   return card ? Number(card.dataset.cardIndex) : null;
 }
 
+/** What every card calls; one object for the grid's life, so that cards render again only for their own changes. */
+interface CardHandlers {
+  toggle(page: number): void;
+  rotate(page: number): void;
+  remove(page: number): void;
+  split(page: number): void;
+  pointerDown(event: PointerEvent<HTMLDivElement>, index: number): void;
+}
+
 /**
- * The page cards of the page screens. In "select" mode a click toggles a
- * card; in "reorder" mode cards are dragged and dropped (with the pointer:
- * the web view's own drag and drop does not reach the page reliably) and
- * offer rotate and delete actions; in "split" mode a cut can be set between
- * neighbouring cards. Every change goes to the parent through the callbacks.
+ * The cards in a scrolling box that holds only the rows in view: a long
+ * document keeps a few dozen cards in the page, not thousands.
  */
-export function PageGrid({
+function CardGrid({
   thumbnails,
-  loading = false,
   mode,
   selectedPages = NOTHING,
   onTogglePage,
@@ -56,145 +105,263 @@ export function PageGrid({
   splitPoints = NOTHING,
   onToggleSplit,
   selectColor = "accent",
+  images,
 }: PageGridProps) {
   const [drag, setDrag] = useState<DragState>(AT_REST);
   // The dragged index outside the render state, so that a drop sees the
   // drag start even before a new render.
   const draggedCopy = useRef<number | null>(null);
   const press = useRef<Press | null>(null);
+  const box = useRef<HTMLDivElement>(null);
+  const grid = useRef<HTMLDivElement>(null);
+  useSourceVersion(images);
 
-  if (loading) {
-    return (
-      <div className="thumb-grid" aria-busy="true">
-        {Array.from({ length: SKELETON_CARDS }, (_, index) => (
-          <div key={index} className="thumb-card thumb-skeleton">
-            <div className="thumb-img-placeholder shimmer" />
-            <div className="thumb-badge-placeholder shimmer" />
-          </div>
-        ))}
-      </div>
+  // The latest properties, for the handlers that live as long as the grid.
+  const latest = useRef({ thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit });
+  latest.current = { thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit };
+
+  const handlers = useMemo<CardHandlers>(
+    () => ({
+      toggle: (page) => {
+        if (latest.current.mode === "select") latest.current.onTogglePage?.(page);
+      },
+      rotate: (page) => latest.current.onRotatePage?.(page),
+      remove: (page) => latest.current.onDeletePage?.(page),
+      split: (page) => latest.current.onToggleSplit?.(page),
+      pointerDown: (event, index) => {
+        if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button")) return;
+        event.preventDefault(); // no text selection while dragging
+        press.current = { index, pointerId: event.pointerId, x: event.clientX, y: event.clientY };
+        // The box follows the pointer: the pressed card may scroll out of the page during the drag.
+        box.current?.setPointerCapture(event.pointerId);
+      },
+    }),
+    [],
+  );
+
+  // The drag, followed on the box that holds the cards.
+
+  const pointer = useMemo(() => {
+    const dragEnd = () => {
+      draggedCopy.current = null;
+      press.current = null;
+      setDrag(AT_REST);
+    };
+    const followEdge = (y: number) => {
+      const element = box.current;
+      if (!element) return;
+      const { top, bottom } = element.getBoundingClientRect();
+      if (y < top + EDGE) element.scrollTop -= EDGE_SCROLL;
+      else if (y > bottom - EDGE) element.scrollTop += EDGE_SCROLL;
+    };
+    return {
+      move: (event: PointerEvent<HTMLDivElement>) => {
+        const pressed = press.current;
+        if (!pressed || pressed.pointerId !== event.pointerId) return;
+        if (draggedCopy.current === null) {
+          if (!movedFarEnough(event.clientX - pressed.x, event.clientY - pressed.y)) return;
+          draggedCopy.current = pressed.index;
+          setDrag({ dragged: pressed.index, over: null });
+        }
+        followEdge(event.clientY);
+        const over = cardIndexAt(event.clientX, event.clientY);
+        setDrag((state) => (state.over === over ? state : { ...state, over }));
+      },
+      up: (event: PointerEvent<HTMLDivElement>) => {
+        const pressed = press.current;
+        if (!pressed || pressed.pointerId !== event.pointerId) return;
+        const target = draggedCopy.current === null ? null : cardIndexAt(event.clientX, event.clientY);
+        if (target !== null) {
+          const order = droppedOrder(
+            latest.current.thumbnails.map((card) => card.page),
+            draggedCopy.current,
+            target,
+          );
+          if (order) latest.current.onReorder?.(order);
+        }
+        dragEnd();
+      },
+      cancel: () => {
+        if (press.current) dragEnd();
+      },
+    };
+  }, []);
+
+  // Layout: as many columns as the style sheet's grid would make, rows as
+  // tall as the first drawn row measures.
+  const [rowHeight, setRowHeight] = useState(0);
+  const [width, setWidth] = useState(0);
+  const columns = gridColumns(width - 2 * PADDING, CARD_MIN_WIDTH, GAP);
+  const cardWidth = (width - 2 * PADDING - GAP * (columns - 1)) / columns;
+  const estimated = Math.max(1, cardWidth - (mode === "split" ? SPLIT_LINE_WIDTH : 0)) * (297 / 210) + 30;
+  const stride = (rowHeight || estimated) + GAP;
+  const rowCount = Math.ceil(thumbnails.length / columns);
+  const view = useVirtualRows(box, rowCount, stride, OVERSCAN_ROWS, PADDING);
+  // The width comes from the box as the last render laid it out.
+  if (view.width !== width) setWidth(view.width);
+
+  useLayoutEffect(() => {
+    const first = grid.current?.firstElementChild as HTMLElement | null | undefined;
+    if (first && first.offsetHeight > 0 && first.offsetHeight !== rowHeight) setRowHeight(first.offsetHeight);
+  });
+
+  const firstIndex = view.first * columns;
+  const shown = view.last < view.first ? [] : thumbnails.slice(firstIndex, (view.last + 1) * columns);
+
+  // The images of the cards drawn, those from the top of the view first; withdrawn when the grid goes.
+  const topInView = Math.min(shown.length - 1, (view.first > 0 ? OVERSCAN_ROWS : 0) * columns);
+  useEffect(() => {
+    if (!images) return;
+    images.want(
+      "grid",
+      shown.map((card) => card.page),
+      shown[topInView]?.page,
     );
-  }
-  if (thumbnails.length === 0) return null;
+  });
+  useEffect(() => {
+    if (images) return () => images.want("grid", []);
+  }, [images]);
 
-  const reorder = mode === "reorder";
-
-  const dragStart = (index: number) => {
-    draggedCopy.current = index;
-    setDrag({ dragged: index, over: null });
-  };
-  const dragOver = (index: number | null) => setDrag((state) => (state.over === index ? state : { ...state, over: index }));
-  const dragEnd = () => {
-    draggedCopy.current = null;
-    press.current = null;
-    setDrag(AT_REST);
-  };
-  const drop = (index: number) => {
-    const order = droppedOrder(
-      thumbnails.map((card) => card.page),
-      draggedCopy.current,
-      index,
-    );
-    if (order) onReorder?.(order);
-    dragEnd();
-  };
-
-  const pointerDown = (event: PointerEvent<HTMLDivElement>, index: number) => {
-    if (!reorder || event.button !== 0 || (event.target as Element).closest("button")) return;
-    event.preventDefault(); // no text selection while dragging
-    press.current = { index, pointerId: event.pointerId, x: event.clientX, y: event.clientY };
-    event.currentTarget.setPointerCapture(event.pointerId);
-  };
-  const pointerMove = (event: PointerEvent<HTMLDivElement>) => {
-    const pressed = press.current;
-    if (!pressed || pressed.pointerId !== event.pointerId) return;
-    if (draggedCopy.current === null) {
-      if (!movedFarEnough(event.clientX - pressed.x, event.clientY - pressed.y)) return;
-      dragStart(pressed.index);
-    }
-    dragOver(cardIndexAt(event.clientX, event.clientY));
-  };
-  const pointerUp = (event: PointerEvent<HTMLDivElement>) => {
-    const pressed = press.current;
-    if (!pressed || pressed.pointerId !== event.pointerId) return;
-    const target = draggedCopy.current === null ? null : cardIndexAt(event.clientX, event.clientY);
-    if (target === null) dragEnd();
-    else drop(target);
-  };
-  const pointerCancel = () => {
-    if (press.current) dragEnd();
-  };
-
+  const totalHeight = rowCount * stride - GAP + 2 * PADDING;
   return (
-    <div className="thumb-grid">
-      {thumbnails.map((card, index) => {
-        const selected = selectedPages.has(card.page);
-        const classes = ["thumb-card"];
-        if (selected) classes.push("thumb-selected", `thumb-selected--${selectColor}`);
-        if (drag.dragged === index) classes.push("thumb-dragging");
-        if (drag.over === index && drag.dragged !== null) classes.push("thumb-dragover");
-        if (reorder) classes.push("thumb-draggable");
-        const splitActive = splitPoints.has(card.page);
-        return (
-          <div key={card.page} className="thumb-wrapper" data-page={card.page} data-index={index}>
-            <div
-              className={classes.join(" ")}
-              data-card-index={index}
-              aria-pressed={mode === "select" ? selected : undefined}
-              onClick={() => mode === "select" && onTogglePage?.(card.page)}
-              onPointerDown={(event) => pointerDown(event, index)}
-              onPointerMove={pointerMove}
-              onPointerUp={pointerUp}
-              onPointerCancel={pointerCancel}
-              onLostPointerCapture={pointerCancel}
-            >
-              <div className="thumb-img-wrap">
-                {card.base64 ? (
-                  <img
-                    className="thumb-img"
-                    draggable={false}
-                    src={`data:image/png;base64,${card.base64}`}
-                    alt={`Page ${card.page}`}
-                  />
-                ) : (
-                  <div className="thumb-img-fallback">
-                    <FileText size={28} strokeWidth={1.5} />
-                  </div>
-                )}
-                {mode === "select" && selected && (
-                  <span className={`thumb-check thumb-check--${selectColor}`}>✓</span>
-                )}
-                {reorder && (onRotatePage || onDeletePage) && (
-                  <div className="thumb-actions">
-                    {onRotatePage && (
-                      <CardAction label="Rotate 90°" icon={RotateCw} onClick={() => onRotatePage(card.page)} />
-                    )}
-                    {onDeletePage && (
-                      <CardAction label="Delete page" icon={Trash2} danger onClick={() => onDeletePage(card.page)} />
-                    )}
-                  </div>
-                )}
-              </div>
-              <div className="thumb-badge">{card.page}</div>
-            </div>
-            {mode === "split" && index < thumbnails.length - 1 && (
-              <button
-                type="button"
-                className={`thumb-split-line${splitActive ? " thumb-split-active" : ""}`}
-                title={splitActive ? "Remove split point" : "Split after this page"}
-                aria-label={splitActive ? "Remove split point" : "Split after this page"}
-                aria-pressed={splitActive}
-                onClick={() => onToggleSplit?.(card.page)}
-              >
-                <Scissors size={14} />
-              </button>
-            )}
-          </div>
-        );
-      })}
+    <div
+      ref={box}
+      className="overflow-y-auto"
+      style={{ maxHeight: BOX_MAX_HEIGHT }}
+      onPointerMove={pointer.move}
+      onPointerUp={pointer.up}
+      onPointerCancel={pointer.cancel}
+      onLostPointerCapture={pointer.cancel}
+    >
+      <div className="relative" style={{ height: totalHeight }}>
+        <div
+          ref={grid}
+          className="thumb-grid absolute inset-x-0"
+          style={{ top: view.first * stride, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+        >
+          {shown.map((card, offset) => {
+            const index = firstIndex + offset;
+            const image = images?.image(card.page)?.base64 ?? card.base64;
+            return (
+              <Card
+                key={card.page}
+                page={card.page}
+                index={index}
+                base64={image}
+                pending={!image && (images?.pending(card.page) ?? false)}
+                mode={mode}
+                selected={selectedPages.has(card.page)}
+                selectColor={selectColor}
+                dragging={drag.dragged === index}
+                dragOver={drag.dragged !== null && drag.over === index}
+                canRotate={Boolean(onRotatePage)}
+                canDelete={Boolean(onDeletePage)}
+                splitAfter={mode === "split" && index < thumbnails.length - 1}
+                splitActive={splitPoints.has(card.page)}
+                handlers={handlers}
+              />
+            );
+          })}
+        </div>
+      </div>
     </div>
   );
 }
+
+interface CardProps {
+  page: number;
+  index: number;
+  base64: string;
+  /** The image is on its way. */
+  pending: boolean;
+  mode: PageGridMode;
+  selected: boolean;
+  selectColor: SelectColor;
+  dragging: boolean;
+  dragOver: boolean;
+  canRotate: boolean;
+  canDelete: boolean;
+  /** A split line follows the card. */
+  splitAfter: boolean;
+  splitActive: boolean;
+  handlers: CardHandlers;
+}
+
+/** One page card (and the split line after it); renders again only when its own properties change. */
+const Card = memo(function Card({
+  page,
+  index,
+  base64,
+  pending,
+  mode,
+  selected,
+  selectColor,
+  dragging,
+  dragOver,
+  canRotate,
+  canDelete,
+  splitAfter,
+  splitActive,
+  handlers,
+}: CardProps) {
+  const reorder = mode === "reorder";
+  const classes = ["thumb-card"];
+  if (selected) classes.push("thumb-selected", `thumb-selected--${selectColor}`);
+  if (dragging) classes.push("thumb-dragging");
+  if (dragOver) classes.push("thumb-dragover");
+  if (reorder) classes.push("thumb-draggable");
+  return (
+    <div className="thumb-wrapper" data-page={page} data-index={index}>
+      <div
+        className={classes.join(" ")}
+        data-card-index={index}
+        aria-pressed={mode === "select" ? selected : undefined}
+        onClick={() => handlers.toggle(page)}
+        onPointerDown={(event) => handlers.pointerDown(event, index)}
+      >
+        <div className="thumb-img-wrap">
+          {base64 ? (
+            <img
+              className="thumb-img"
+              draggable={false}
+              decoding="async"
+              src={`data:image/png;base64,${base64}`}
+              alt={`Page ${page}`}
+            />
+          ) : pending ? (
+            <div className="thumb-img-placeholder shimmer" />
+          ) : (
+            <div className="thumb-img-fallback">
+              <FileText size={28} strokeWidth={1.5} />
+            </div>
+          )}
+          {mode === "select" && selected && <span className={`thumb-check thumb-check--${selectColor}`}>✓</span>}
+          {reorder && (canRotate || canDelete) && (
+            <div className="thumb-actions">
+              {canRotate && <CardAction label="Rotate 90°" icon={RotateCw} onClick={() => handlers.rotate(page)} />}
+              {canDelete && (
+                <CardAction label="Delete page" icon={Trash2} danger onClick={() => handlers.remove(page)} />
+              )}
+            </div>
+          )}
+        </div>
+        <div className="thumb-badge">{page}</div>
+      </div>
+      {splitAfter && (
+        <button
+          type="button"
+          className={`thumb-split-line${splitActive ? " thumb-split-active" : ""}`}
+          title={splitActive ? "Remove split point" : "Split after this page"}
+          aria-label={splitActive ? "Remove split point" : "Split after this page"}
+          aria-pressed={splitActive}
+          onClick={() => handlers.split(page)}
+        >
+          <Scissors size={14} />
+        </button>
+      )}
+    </div>
+  );
+});
 
 /** A card's action button; its click does not reach the card. */
 function CardAction({

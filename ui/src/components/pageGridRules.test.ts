@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { droppedOrder, movedFarEnough } from "./pageGridRules";
+import { droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
 
 describe("dropping a card", () => {
   it.each([
@@ -32,5 +32,37 @@ describe("a press becomes a drag", () => {
     expect(movedFarEnough(2, 2)).toBe(false);
     expect(movedFarEnough(5, 0)).toBe(true);
     expect(movedFarEnough(-3, -4)).toBe(true);
+  });
+});
+
+describe("the rows a long grid draws", () => {
+  it.each([
+    // width, min card width, gap -> columns (as CSS auto-fill makes them)
+    [140, 140, 12, 1],
+    [291, 140, 12, 1],
+    [292, 140, 12, 2],
+    [888, 140, 12, 5],
+    [0, 140, 12, 1],
+  ])("%i px with cards of at least %i px and %i px gaps holds %i columns", (width, min, gap, columns) => {
+    expect(gridColumns(width, min, gap)).toBe(columns);
+  });
+
+  it.each([
+    // scrollTop, viewport, stride, rows, overscan, offset -> first, last
+    [0, 500, 250, 407, 2, 0, 0, 4],
+    [10_000, 500, 250, 407, 2, 0, 38, 44],
+    // Scrolled to the end: never past the last row.
+    [101_500, 500, 250, 407, 2, 0, 404, 406],
+    // The padding above the first row counts.
+    [4, 246, 250, 10, 0, 4, 0, 0],
+    // A box taller than the list draws every row.
+    [0, 5000, 250, 3, 1, 0, 0, 2],
+  ])("scrolled to %i in %i px, rows %i apart of %i (overscan %i, offset %i): rows %i to %i", (top, height, stride, rows, overscan, offset, first, last) => {
+    expect(visibleRows(top, height, stride, rows, overscan, offset)).toEqual({ first, last });
+  });
+
+  it("draws nothing for an empty list or before the rows are measured", () => {
+    expect(visibleRows(0, 500, 250, 0, 2)).toEqual({ first: 0, last: -1 });
+    expect(visibleRows(0, 500, 0, 10, 2)).toEqual({ first: 0, last: -1 });
   });
 });

@@ -43,3 +43,34 @@ export function toggledPage(pages: ReadonlySet<number>, page: number): Set<numbe
 export function ascending(pages: ReadonlySet<number>): number[] {
   return [...pages].sort((a, b) => a - b);
 }
+
+/** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */
+export function gridColumns(width: number, minWidth: number, gap: number): number {
+  return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));
+}
+
+export interface RowRange {
+  /** First row to draw (0-based). */
+  first: number;
+  /** Last row to draw, inclusive; below `first` when there is none. */
+  last: number;
+}
+
+/**
+ * The rows of a long list that a scrolled box shows, with `overscan` more on
+ * either side so that a short scroll finds them drawn. Rows are `stride`
+ * pixels apart (height plus gap), after `offset` pixels above the first.
+ */
+export function visibleRows(
+  scrollTop: number,
+  viewportHeight: number,
+  stride: number,
+  rowCount: number,
+  overscan: number,
+  offset = 0,
+): RowRange {
+  if (rowCount <= 0 || stride <= 0) return { first: 0, last: -1 };
+  const top = Math.floor((scrollTop - offset) / stride);
+  const bottom = Math.floor((scrollTop - offset + Math.max(0, viewportHeight)) / stride);
+  return { first: Math.max(0, top - overscan), last: Math.min(rowCount - 1, Math.max(0, bottom) + overscan) };
+}

@@ -1,5 +1,6 @@
-import { useCallback, useRef, useState } from "react";
-import { getPdfService, type PageThumbnail } from "../services/pdfService";
+import { useCallback, useState } from "react";
+import type { PageThumbnail } from "../services/pdfService";
+import { usePageSource } from "./usePageSource";
 
 export const PAGE_CARD_WIDTH = 200;
 export const CANNOT_READ_PDF = "Cannot read PDF file.";
@@ -9,44 +10,35 @@ export function blankCards(count: number): PageThumbnail[] {
 }
 
 /**
- * The cards of a page screen: page images 200 pixels wide, else blank cards
- * from the page count, else the error text. Only the latest load counts, so
- * the cards always belong to the file chosen now.
+ * The cards of a page screen: one card per page as soon as the page count is
+ * known, their images 200 pixels wide coming from `images` as the grid shows
+ * them (a card whose image cannot be made stays blank); the error text when
+ * the file cannot be read. Only the latest load counts, so the cards always
+ * belong to the file chosen now.
  */
 export function usePageList(onError: (text: string) => void) {
   const [pages, setPages] = useState<PageThumbnail[]>([]);
   const [loading, setLoading] = useState(false);
-  const latest = useRef(0);
+  const { source, open, clear: close } = usePageSource(PAGE_CARD_WIDTH);
 
   const load = useCallback(
     async (filePath: string) => {
-      const ticket = ++latest.current;
       setPages([]);
       setLoading(true);
-      const service = getPdfService();
-      let cards: PageThumbnail[] | null;
-      try {
-        cards = await service.generatePageThumbnails(filePath, PAGE_CARD_WIDTH);
-      } catch {
-        try {
-          cards = blankCards(await service.getPageCount(filePath));
-        } catch {
-          cards = null;
-        }
-      }
-      if (ticket !== latest.current) return;
-      if (cards) setPages(cards);
+      const opened = await open(filePath);
+      if (opened === null) return;
+      if ("count" in opened) setPages(blankCards(opened.count));
       else onError(CANNOT_READ_PDF);
       setLoading(false);
     },
-    [onError],
+    [onError, open],
   );
 
   const clear = useCallback(() => {
-    latest.current += 1;
+    close();
     setPages([]);
     setLoading(false);
-  }, []);
+  }, [close]);
 
-  return { pages, setPages, loading, load, clear };
+  return { pages, setPages, loading, load, clear, images: source };
 }

@@ -1,4 +1,4 @@
-import { useCallback, useRef, useState } from "react";
+import { useCallback, useEffect, useRef, useState } from "react";
 import { usePageImages } from "./usePageImages";
 import { usePdfTool } from "./usePdfTool";
 
@@ -12,7 +12,7 @@ export const CANNOT_LOAD_PAGES = "Cannot load pages";
  */
 export function usePageViewer<Result>(width: number, onNewPage: () => void) {
   const [pageIndex, setPageIndex] = useState(0);
-  const images = usePageImages(width);
+  const images = usePageImages(width, pageIndex);
   const latest = useRef(onNewPage);
   latest.current = onNewPage;
 
@@ -28,6 +28,13 @@ export function usePageViewer<Result>(width: number, onNewPage: () => void) {
     });
   });
 
+  // A page turned to later whose image cannot be made.
+  const { setError } = tool.run;
+  const pageFailed = images.failure !== null;
+  useEffect(() => {
+    if (pageFailed) setError(CANNOT_LOAD_PAGES);
+  }, [pageFailed, setError]);
+
   const turnTo = useCallback((index: number) => {
     setPageIndex(index);
     latest.current();
@@ -35,8 +42,9 @@ export function usePageViewer<Result>(width: number, onNewPage: () => void) {
 
   return {
     ...tool,
-    pages: images.pages,
-    page: images.pages[pageIndex],
+    pageCount: images.count,
+    /** The image of the page in view; undefined while it is on its way. */
+    page: images.image,
     pageIndex,
     loading: images.loading,
     turnTo,

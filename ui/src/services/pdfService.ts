@@ -68,6 +68,11 @@ export interface PageSize {
   width: number;
   height: number;
 }
+export interface PageImageRange {
+  firstPage: number;
+  lastPage: number;
+  requestId: string;
+}
 export interface CropRect {
   x: number;
   y: number;
@@ -89,8 +94,13 @@ export interface SignatureOptions {
 }
 
 export class PdfService {
-  generatePageThumbnails(filePath: string, thumbnailWidth: number) {
-    return invokeCommand<PageThumbnail[]>("generate_page_thumbnails", { filePath, thumbnailWidth });
+  /** Every page's image, or with `range` only the pages first..last (1-based), cancellable by its `requestId`. */
+  generatePageThumbnails(filePath: string, thumbnailWidth: number, range?: PageImageRange) {
+    return invokeCommand<PageThumbnail[]>("generate_page_thumbnails", { filePath, thumbnailWidth, ...range });
+  }
+  /** Ends the page images asked for under `requestId`; that call then rejects. */
+  cancelPageThumbnails(requestId: string) {
+    return invokeCommand<null>("cancel_page_thumbnails", { requestId });
   }
   getPageCount(filePath: string) {
     return invokeCommand<number>("get_page_count", { filePath });

@@ -5,6 +5,7 @@ import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { ResultActions } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
+import { PagePending } from "../../components/PagePending";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
@@ -23,7 +24,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
   const [crop, setCrop] = useState<CropRect>(DEFAULT_CROP);
   // A new file or page starts from the default rectangle.
   const viewer = usePageViewer<CropResult>(PAGE_IMAGE_WIDTH, () => setCrop(DEFAULT_CROP));
-  const { run, pages, page } = viewer;
+  const { run, pageCount, page } = viewer;
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
 
@@ -32,7 +33,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
     const rect: CropRect = { x: crop.x, y: crop.y, width: crop.width, height: crop.height };
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(displayName, OUTPUT_SUFFIX.crop)),
-      execute: (outputPath) => getPdfService().cropPdf(inputPath, outputPath, rect, applyToText(applyTo, page?.page)),
+      execute: (outputPath) => getPdfService().cropPdf(inputPath, outputPath, rect, applyToText(applyTo, viewer.pageIndex + 1)),
       history: (result) => ({
         tool: "crop",
         toolLabel: t("tool_crop_title"),
@@ -44,25 +45,29 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
   };
 
   const result = run.result;
-  const showEditor = !result && pages.length > 0;
+  const showEditor = !result && pageCount > 0;
   return (
     <ToolScreen
       title={t("tool_crop_title")}
       subtitle={t("tool_crop_desc")}
       chosen={inputPath !== null ? displayName : null}
       steps={STEPS}
-      currentStep={stepOf(pages.length > 0, result !== null)}
+      currentStep={stepOf(pageCount > 0, result !== null)}
       wide
       onBack={onBack}
     >
-      {!result && pages.length === 0 && (
+      {!result && pageCount === 0 && (
         <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choice.choose} />
       )}
-      {showEditor && page && (
+      {showEditor && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
-            <CropArea key={page.page} src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
-            <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
+            {page ? (
+              <CropArea key={page.page} src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
+            ) : (
+              <PagePending />
+            )}
+            <PageNavigator index={viewer.pageIndex} count={pageCount} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-3 sm:w-56">
             <div className="flex gap-2 rounded-xl border border-border bg-bg-card p-3 text-xs text-text-secondary">

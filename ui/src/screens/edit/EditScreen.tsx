@@ -1,7 +1,8 @@
 import { CheckCircle2, LoaderCircle, Save, Upload } from "lucide-react";
-import { useMemo, useRef, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { rejectionText } from "../../components/errorText";
 import { editedPath, fileNameOf } from "../../components/fileNames";
+import { PagePending } from "../../components/PagePending";
 import { ErrorBox, ScreenHeader } from "../../components/ToolScreen";
 import { usePageImages } from "../../components/usePageImages";
 import { useToolRun } from "../../components/useToolRun";
@@ -60,15 +61,22 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   // (events may come faster than renders); the copy in state draws it.
   const pointer = useRef(POINTER_AT_REST);
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
-  const images = usePageImages(PAGE_IMAGE_WIDTH);
-  const pageImage = usePageImageCache(images.pages, pageIndex);
+  const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
+  const page = images.image;
+  const pageCount = images.count;
+  const pageImage = usePageImageCache(page, pageIndex);
   const save = useToolRun<string>();
   const measure = useMemo(canvasMeasure, []);
 
-  const pages = images.pages;
-  const page = pages[pageIndex];
   const pageEdits = countOnPage(annotations, pageIndex);
+  const annotatedPages = useMemo(() => new Set(annotations.map((annotation) => annotation.page)), [annotations]);
   const error = save.error ?? loadError;
+
+  // A page turned to later whose image cannot be made.
+  const pageFailure = images.failure;
+  useEffect(() => {
+    if (pageFailure) setLoadError(rejectionText(pageFailure.failure));
+  }, [pageFailure]);
 
   const openDocument = async () => {
     const path = await pickPdf();
@@ -123,14 +131,17 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     if (mode === "text") setMode("select");
   };
 
-  const turnTo = (index: number) => {
-    if (index < 0 || index >= pages.length) return;
-    setPageIndex(index);
-  };
+  const turnTo = useCallback(
+    (index: number) => {
+      if (index >= 0 && index < pageCount) setPageIndex(index);
+    },
+    [pageCount],
+  );
 
   const saveDocument = () => {
     if (annotations.length === 0) return;
-    const json = annotationsJson(annotations, pages);
+    const sizes = Array.from({ length: pageCount }, (_, index) => images.source?.sizeOf(index + 1));
+    const json = annotationsJson(annotations, sizes);
     const source = inputPath;
     void save.start({
       chooseOutput: () => pickPdfOutput(editedPath(source)),
@@ -187,7 +198,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
         accent
         onBack={onBack}
       >
-        {pages.length > 0 && (
+        {pageCount > 0 && (
           <button
             type="button"
             onClick={saveDocument}
@@ -223,9 +234,9 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
           {t("common_processing")}
         </div>
       )}
-      {!images.loading && page && (
+      {!images.loading && pageCount > 0 && (
         <div className="flex min-h-0 flex-1">
-          <PageStrip pages={pages} current={pageIndex} annotated={(index) => countOnPage(annotations, index) > 0} onPick={turnTo} />
+          <PageStrip images={images.source} count={pageCount} current={pageIndex} annotated={annotatedPages} onPick={turnTo} />
           <div className="flex min-w-0 flex-1 flex-col">
             <EditToolbar
               mode={mode}
@@ -233,7 +244,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
               fontSize={style.fontSize}
               lineWidth={lineWidth}
               pageIndex={pageIndex}
-              pageCount={pages.length}
+              pageCount={pageCount}
               pageEdits={pageEdits}
               totalEdits={annotations.length}
               labels={{ addText: t("edit_addText"), draw: t("edit_draw"), undo: t("edit_undo"), clear: t("edit_clear") }}
@@ -247,24 +258,30 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
             />
             <div className="flex flex-1 justify-center overflow-auto bg-bg-primary p-6">
               <div className="h-fit min-w-0 max-w-full">
-                <PageCanvas
-                  scene={{
-                    width: page.width,
-                    height: page.height,
-                    image: pageImage.image,
-                    annotations,
-                    page: pageIndex,
-                    stroke: pointerView.stroke,
-                    color: style.color,
-                    lineWidth,
-                    popupAnchor: popup?.anchor ?? null,
-                    marked,
-                  }}
-                  cursor={canvasCursor(mode, pointerView)}
-                  onPress={(point) => step(pointerPress(pointer.current, scene, point))}
-                  onMove={(point) => step(pointerMove(pointer.current, scene, point))}
-                  onRelease={() => step(pointerRelease(pointer.current))}
-                />
+                {page ? (
+                  <PageCanvas
+                    scene={{
+                      width: page.width,
+                      height: page.height,
+                      image: pageImage.image,
+                      annotations,
+                      page: pageIndex,
+                      stroke: pointerView.stroke,
+                      color: style.color,
+                      lineWidth,
+                      popupAnchor: popup?.anchor ?? null,
+                      marked,
+                    }}
+                    cursor={canvasCursor(mode, pointerView)}
+                    onPress={(point) => step(pointerPress(pointer.current, scene, point))}
+                    onMove={(point) => step(pointerMove(pointer.current, scene, point))}
+                    onRelease={() => step(pointerRelease(pointer.current))}
+                  />
+                ) : (
+                  <div className="w-64">
+                    <PagePending />
+                  </div>
+                )}
               </div>
             </div>
           </div>

@@ -1,6 +1,6 @@
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from "react";
 import { canvasPoint } from "./canvasRules";
-import { drawPage, type PageScene } from "./drawPage";
+import { drawPage, paintStrokeTail, strokeGrowth, type PageScene } from "./drawPage";
 import type { Point } from "./editAnnotations";
 
 export interface PageCanvasProps {
@@ -14,14 +14,20 @@ export interface PageCanvasProps {
 
 /**
  * The page at the size of its page image, scaled down evenly when its pane is
- * narrower; pointer positions are reported in page-image pixels.
+ * narrower; pointer positions are reported in page-image pixels. While a
+ * stroke is drawn, each pointer move paints only the stroke's new piece.
  */
 export function PageCanvas({ scene, cursor, onPress, onMove, onRelease }: PageCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
+  const painted = useRef<PageScene | null>(null);
 
   useEffect(() => {
     const painter = canvasRef.current?.getContext("2d");
-    if (painter) drawPage(painter, scene);
+    if (!painter) return;
+    const from = strokeGrowth(painted.current, scene);
+    if (from === null) drawPage(painter, scene);
+    else paintStrokeTail(painter, scene, from);
+    painted.current = scene;
   }, [scene]);
 
   const pointAt = (event: ReactPointerEvent<HTMLCanvasElement>): Point => {

@@ -1,36 +1,131 @@
-import type { PageThumbnail } from "../../services/pdfService";
+import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useSourceVersion } from "../../components/usePageSource";
+import { useVirtualRows } from "../../components/useVirtualRows";
+import type { PageImageSource } from "../../services/pageImageSource";
 
-/** The column of page images; a mark under the pages that carry annotations. */
-export function PageStrip({
-  pages,
+const PADDING = 8;
+const GAP = 8;
+const OVERSCAN = 3;
+/** Until an entry has been measured: a portrait page in the strip's width. */
+const ESTIMATED_HEIGHT = 120;
+
+/**
+ * The column of page images; a mark under the pages that carry annotations.
+ * Only the entries in view are in the page, and only their images are asked
+ * for, so a long document scrolls as lightly as a short one.
+ */
+export const PageStrip = memo(function PageStrip({
+  images,
+  count,
   current,
   annotated,
   onPick,
 }: {
-  pages: readonly PageThumbnail[];
+  images: PageImageSource | null;
+  count: number;
   current: number;
-  annotated: (index: number) => boolean;
+  /** Page indexes that carry annotations. */
+  annotated: ReadonlySet<number>;
+  onPick: (index: number) => void;
+}) {
+  useSourceVersion(images);
+  const box = useRef<HTMLElement>(null);
+  const list = useRef<HTMLDivElement>(null);
+  const [entryHeight, setEntryHeight] = useState(0);
+  const stride = (entryHeight || ESTIMATED_HEIGHT) + GAP;
+  const view = useVirtualRows(box, count, stride, OVERSCAN, PADDING);
+  const shown: number[] = [];
+  for (let index = view.first; index <= view.last; index++) shown.push(index);
+
+  useLayoutEffect(() => {
+    const first = list.current?.firstElementChild as HTMLElement | null | undefined;
+    if (first && first.offsetHeight > 0 && first.offsetHeight !== entryHeight) setEntryHeight(first.offsetHeight);
+  });
+
+  useEffect(() => {
+    images?.want(
+      "strip",
+      shown.map((index) => index + 1),
+      current + 1,
+    );
+  });
+  useEffect(() => {
+    if (images) return () => images.want("strip", []);
+  }, [images]);
+
+  // The page turned to with the toolbar's arrows scrolls into the strip.
+  useEffect(() => {
+    const element = box.current;
+    if (!element) return;
+    const top = PADDING + current * stride;
+    if (top < element.scrollTop) element.scrollTop = top - PADDING;
+    else if (top + stride > element.scrollTop + element.clientHeight) element.scrollTop = top + stride - element.clientHeight;
+    // Only a new page scrolls; a measured height alone does not.
+  }, [current]);
+
+  // All pages share the first page's shape, so every entry is as tall as the first.
+  const firstSize = images?.sizeOf(1);
+  const aspect = firstSize ? `${firstSize.width} / ${firstSize.height}` : "210 / 297";
+  return (
+    <nav ref={box} className="w-24 shrink-0 overflow-y-auto border-r border-border bg-bg-secondary/30 p-2">
+      <div className="relative" style={{ height: Math.max(0, count * stride - GAP) }}>
+        <div ref={list} className="absolute inset-x-0 flex flex-col gap-2" style={{ top: view.first * stride }}>
+          {shown.map((index) => (
+            <StripEntry
+              key={index}
+              index={index}
+              base64={images?.image(index + 1)?.base64 ?? ""}
+              aspect={aspect}
+              current={index === current}
+              marked={annotated.has(index)}
+              onPick={onPick}
+            />
+          ))}
+        </div>
+      </div>
+    </nav>
+  );
+});
+
+const StripEntry = memo(function StripEntry({
+  index,
+  base64,
+  aspect,
+  current,
+  marked,
+  onPick,
+}: {
+  index: number;
+  base64: string;
+  aspect: string;
+  current: boolean;
+  marked: boolean;
   onPick: (index: number) => void;
 }) {
   return (
-    <nav className="flex w-24 shrink-0 flex-col gap-2 overflow-y-auto border-r border-border bg-bg-secondary/30 p-2">
-      {pages.map((page, index) => (
-        <button
-          key={`${index}-${page.page}`}
-          type="button"
-          onClick={() => onPick(index)}
-          aria-current={index === current ? "page" : undefined}
-          className={`flex flex-col items-center gap-1 rounded-lg border-2 p-1 transition-colors ${
-            index === current ? "border-accent" : "border-transparent hover:border-border-hover"
-          }`}
-        >
-          <img src={`data:image/png;base64,${page.base64}`} alt={`Page ${index + 1}`} draggable={false} className="w-full rounded bg-white" />
-          <span className="text-[10px] text-text-secondary">
-            {index + 1}
-            {annotated(index) && <span className="text-accent"> ●</span>}
-          </span>
-        </button>
-      ))}
-    </nav>
+    <button
+      type="button"
+      onClick={() => onPick(index)}
+      aria-current={current ? "page" : undefined}
+      className={`flex flex-col items-center gap-1 rounded-lg border-2 p-1 transition-colors ${
+        current ? "border-accent" : "border-transparent hover:border-border-hover"
+      }`}
+    >
+      <div className="w-full overflow-hidden rounded bg-white" style={{ aspectRatio: aspect }}>
+        {base64 && (
+          <img
+            src={`data:image/png;base64,${base64}`}
+            alt={`Page ${index + 1}`}
+            draggable={false}
+            decoding="async"
+            className="size-full object-contain"
+          />
+        )}
+      </div>
+      <span className="text-[10px] text-text-secondary">
+        {index + 1}
+        {marked && <span className="text-accent"> ●</span>}
+      </span>
+    </button>
   );
-}
+});

@@ -153,3 +153,39 @@ export function canvasMeasure(): Measure {
   if (!context) return (text, font) => text.length * (parseFloat(font.replace(/^\D*/, "")) || 16) * 0.5;
   return measureWith(context);
 }
+
+/**
+ * When `next` differs from the scene last painted only by points added to
+ * the stroke in progress, the index of the first new point (the canvas then
+ * paints just the new piece of the stroke); null when the page must be
+ * painted again.
+ */
+export function strokeGrowth(last: PageScene | null, next: PageScene): number | null {
+  if (!last || !last.stroke || !next.stroke) return null;
+  const same =
+    last.width === next.width &&
+    last.height === next.height &&
+    last.image === next.image &&
+    last.annotations === next.annotations &&
+    last.page === next.page &&
+    last.color === next.color &&
+    last.lineWidth === next.lineWidth &&
+    last.popupAnchor === next.popupAnchor &&
+    last.marked.join("\n") === next.marked.join("\n");
+  if (!same) return null;
+  const drawn = last.stroke.length;
+  // The stroke only grows by appending: its earlier points are the very same objects.
+  if (next.stroke.length <= drawn || next.stroke[drawn - 1] !== last.stroke[drawn - 1] || next.stroke[0] !== last.stroke[0])
+    return null;
+  return drawn;
+}
+
+/**
+ * Paints the piece of the stroke in progress from point `from` on, joined to
+ * the point before it; with round caps the pieces join as one polyline would.
+ */
+export function paintStrokeTail(painter: Painter, scene: PageScene, from: number): void {
+  const stroke = scene.stroke;
+  if (!stroke || stroke.length < 2) return;
+  polyline(painter, stroke.slice(Math.max(0, from - 1)), scene.color, scene.lineWidth);
+}

@@ -148,7 +148,7 @@ export function countOnPage(list: readonly EditAnnotation[], page: number): numb
  */
 export function annotationsJson(
   list: readonly EditAnnotation[],
-  pageImages: readonly { width: number; height: number }[],
+  pageImages: readonly ({ width: number; height: number } | undefined)[],
 ): string {
   return JSON.stringify(
     list.map((annotation) => {

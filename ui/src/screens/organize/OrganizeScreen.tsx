@@ -75,6 +75,7 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
               </HintBox>
               <PageGrid
                 thumbnails={pages}
+                images={pageList.images}
                 loading={loading}
                 mode="reorder"
                 selectedPages={rotation}
@@ -97,6 +98,7 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
               </div>
               <PageGrid
                 thumbnails={pages}
+                images={pageList.images}
                 loading={loading}
                 mode="select"
                 selectedPages={rotation}

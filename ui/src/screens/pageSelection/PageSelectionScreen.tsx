@@ -110,6 +110,7 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
           </div>
           <PageGrid
             thumbnails={pages}
+                images={pageList.images}
             loading={loading}
             mode="select"
             selectedPages={selection}

@@ -5,6 +5,7 @@ import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { ResultActions } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
+import { PagePending } from "../../components/PagePending";
 import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
@@ -41,7 +42,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   const [placement, setPlacement] = useState<Placement | null>(null);
   // A new file or page needs a new click to place the signature.
   const viewer = usePageViewer<OutputPagesResult>(PAGE_IMAGE_WIDTH, () => setPlacement(null));
-  const { run, pages, page } = viewer;
+  const { run, pageCount, page } = viewer;
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
   const swatch = SIGNATURE_COLORS.find((entry) => entry.id === color) ?? SIGNATURE_COLORS[0];
@@ -55,7 +56,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
 
   const sign = () => {
     if (inputPath === null || kept === null || !canSign(true, kept.placement, signerName)) return;
-    const options = signatureOptions(signerName, style, color, page?.page, kept.placement);
+    const options = signatureOptions(signerName, style, color, viewer.pageIndex + 1, kept.placement);
     void run.start({
       chooseOutput: () => pickPdfOutput(suggestedName(displayName, OUTPUT_SUFFIX.sign)),
       execute: (outputPath) => getPdfService().signPdf(inputPath, outputPath, options),
@@ -82,28 +83,32 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
       subtitle={t("tool_sign_desc")}
       chosen={inputPath !== null ? displayName : null}
       steps={STEPS}
-      currentStep={stepOf(pages.length > 0, result !== null)}
+      currentStep={stepOf(pageCount > 0, result !== null)}
       wide
       onBack={onBack}
     >
-      {!result && pages.length === 0 && (
+      {!result && pageCount === 0 && (
         <PageImagesZone loading={viewer.loading} label={t("common_selectFile")} onClick={viewer.choice.choose} />
       )}
-      {!result && page && (
+      {!result && pageCount > 0 && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
-            <SignaturePlacer
-              key={page.page}
-              page={page}
-              size={pageSize}
-              placement={kept?.placement ?? placement}
-              name={signedName}
-              face={face}
-              color={swatch.hex}
-              onPlace={setPlacement}
-              onMeasure={setExtent}
-            />
-            <PageNavigator index={viewer.pageIndex} count={pages.length} onChange={viewer.turnTo} />
+            {page ? (
+              <SignaturePlacer
+                key={page.page}
+                page={page}
+                size={pageSize}
+                placement={kept?.placement ?? placement}
+                name={signedName}
+                face={face}
+                color={swatch.hex}
+                onPlace={setPlacement}
+                onMeasure={setExtent}
+              />
+            ) : (
+              <PagePending />
+            )}
+            <PageNavigator index={viewer.pageIndex} count={pageCount} onChange={viewer.turnTo} />
           </div>
           <aside className="flex w-full shrink-0 flex-col gap-4 sm:w-60">
             <label className="flex flex-col gap-1.5">

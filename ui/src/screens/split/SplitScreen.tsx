@@ -58,6 +58,7 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
               </HintBox>
               <PageGrid
                 thumbnails={pages}
+                images={pageList.images}
                 loading={loading}
                 mode="split"
                 splitPoints={splitPoints}
@@ -81,7 +82,8 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
               <HintBox>
                 {ALL_PAGES_HINT}
               </HintBox>
-              <PageGrid thumbnails={pages} loading={loading} mode="select" selectedPages={everyPage} />
+              <PageGrid thumbnails={pages}
+                images={pageList.images} loading={loading} mode="select" selectedPages={everyPage} />
             </>
           )}
         </>

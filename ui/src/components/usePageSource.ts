@@ -1,0 +1,49 @@
+import { useCallback, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { PageImageSource } from "../services/pageImageSource";
+
+export type Opened = { count: number; source: PageImageSource } | { failure: unknown };
+
+const NO_SOURCE = () => () => undefined;
+
+/**
+ * The page-image source of the file a screen works on now. `open` lets go of
+ * the previous file's source (cancelling what it still asks for) and reads
+ * the new file's page count; it answers null when another file was opened
+ * meanwhile, so only the latest choice counts. Leaving the screen closes the
+ * source, which drops its images.
+ */
+export function usePageSource(width: number) {
+  const [source, setSource] = useState<PageImageSource | null>(null);
+  const current = useRef<PageImageSource | null>(null);
+
+  const open = useCallback(
+    async (filePath: string): Promise<Opened | null> => {
+      current.current?.close();
+      const next = new PageImageSource(filePath, width);
+      current.current = next;
+      setSource(next);
+      try {
+        const count = await next.open();
+        return current.current === next ? { count, source: next } : null;
+      } catch (failure) {
+        return current.current === next ? { failure } : null;
+      }
+    },
+    [width],
+  );
+
+  const clear = useCallback(() => {
+    current.current?.close();
+    current.current = null;
+    setSource(null);
+  }, []);
+
+  useEffect(() => () => current.current?.close(), []);
+
+  return { source, open, clear };
+}
+
+/** Renders again whenever an image of `source` arrives or goes. */
+export function useSourceVersion(source: PageImageSource | null | undefined): number {
+  return useSyncExternalStore(source ? source.subscribe : NO_SOURCE, () => source?.version ?? 0);
+}

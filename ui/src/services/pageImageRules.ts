@@ -1,0 +1,66 @@
+// How page images are asked for and kept: pages go to the native side in
+// batches of neighbouring pages (one reply per batch), the batches nearest
+// the page the user looks at first, and only a bounded number of images is
+// kept, the least recently wanted going first.
+
+export interface PageRange {
+  first: number;
+  last: number;
+}
+
+/**
+ * Pages per request: small images are cheap, so a batch fills a screen of
+ * cards; large ones come a few at a time so the page in view is not kept
+ * waiting for its neighbours.
+ */
+export function batchSizeFor(width: number): number {
+  return width <= 300 ? 24 : 4;
+}
+
+/** The pages (1-based, inclusive) of batch `batch` (0-based) of a document of `count` pages. */
+export function batchRange(batch: number, size: number, count: number): PageRange {
+  return { first: batch * size + 1, last: Math.min(count, (batch + 1) * size) };
+}
+
+export function batchOf(page: number, size: number): number {
+  return Math.floor((page - 1) / size);
+}
+
+/**
+ * The batches holding `pages` (those within 1..count), each once, the batch
+ * nearest `focus` first: the user sees the page under their eyes before the
+ * ones around it.
+ */
+export function batchesFor(pages: Iterable<number>, size: number, count: number, focus: number): number[] {
+  const batches = new Set<number>();
+  for (const page of pages) if (page >= 1 && page <= count) batches.add(batchOf(page, size));
+  const distance = (batch: number) => {
+    const { first, last } = batchRange(batch, size, count);
+    return focus < first ? first - focus : focus > last ? focus - last : 0;
+  };
+  return [...batches].sort((a, b) => distance(a) - distance(b) || a - b);
+}
+
+/**
+ * The pages to drop so that at most `limit` stay: the least recently used
+ * first (`byAge` is oldest first), never one of `keep` (pages on screen).
+ */
+export function pagesToEvict(byAge: Iterable<number>, keep: ReadonlySet<number>, limit: number): number[] {
+  const pages = [...byAge];
+  let excess = pages.length - limit;
+  const dropped: number[] = [];
+  for (const page of pages) {
+    if (excess <= 0) break;
+    if (keep.has(page)) continue;
+    dropped.push(page);
+    excess -= 1;
+  }
+  return dropped;
+}
+
+/** The pages first..last, clipped to 1..count. */
+export function pagesBetween(first: number, last: number, count: number): number[] {
+  const pages: number[] = [];
+  for (let page = Math.max(1, first); page <= Math.min(count, last); page++) pages.push(page);
+  return pages;
+}

@@ -88,7 +88,10 @@ def string_object_text(source):
     source = source.strip()
     if source.startswith("<") and not source.startswith("<<") and source.endswith(">"):
         digits = re.sub(r"\s", "", source[1:-1])
-        data = bytes.fromhex(digits + "0" * (len(digits) % 2))
+        try:
+            data = bytes.fromhex(digits + "0" * (len(digits) % 2))
+        except ValueError:
+            return None  # not a string a reader could read either
     elif source.startswith("(") and source.endswith(")"):
         raw, data, i = source[1:-1].encode("latin-1", "replace"), bytearray(), 0
         while i < len(raw):

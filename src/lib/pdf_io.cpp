@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <map>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -27,9 +30,14 @@ std::string error_text(const std::exception& e) {
 
 namespace {
 
-// Walks the page tree as check_page_tree describes, handing every page (a
-// kid without /Kids) to `check_page`, which may refuse it.
-Result<std::uint32_t> walk_page_tree(QPDF& pdf, const std::function<Status(QPDFObjectHandle&)>& check_page) {
+bool is_page_tree_node(QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); }
+
+using KidTest = std::function<bool(QPDFObjectHandle&)>;
+using PageCheck = std::function<Status(QPDFObjectHandle&)>;
+
+// Walks the page tree as check_page_tree describes, telling nodes from pages
+// with `is_node` and handing every page to `check_page`, which may refuse it.
+Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const PageCheck& check_page) {
   using R = Result<std::uint32_t>;
   QPDFObjectHandle tree;
   try {
@@ -37,8 +45,7 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const std::function<Status(QPDFO
   } catch (const std::exception&) {
     return std::uint32_t{0};  // no catalog: whoever needs one says so
   }
-  auto is_node = [](QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); };
-  if (!is_node(tree)) return std::uint32_t{0};
+  if (!is_page_tree_node(tree)) return std::uint32_t{0};
 
   // The path from the root down to the node being walked, and where each
   // node's walk through its kids stands.
@@ -84,7 +91,7 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const std::function<Status(QPDFO
 
 }  // namespace
 
-Result<std::uint32_t> check_page_tree(QPDF& pdf) { return walk_page_tree(pdf, {}); }
+Result<std::uint32_t> check_page_tree(QPDF& pdf) { return walk_page_tree(pdf, is_page_tree_node, {}); }
 
 Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages) {
   // Mirrors what QPDF follows when it copies a page: everything the page
@@ -382,22 +389,123 @@ std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path) {
   return plausible_declared_count(**pdf);
 }
 
+namespace {
+
+// The source text of objects stored in object streams, read from the
+// stream's header without parsing the objects: telling a page from a page
+// tree node this way spares parsing the hundreds of objects stored around
+// each page (a second on a long pdfTeX document, where the pages lie in
+// hundreds of streams).
+class StoredObjectText {
+ public:
+  explicit StoredObjectText(QPDF& pdf) : pdf_(pdf), xref_(pdf.getXRefTable()) {}
+
+  // The text of an indirect object kept in an object stream; nothing for
+  // any other object, or when the stream cannot be read this way.
+  std::optional<std::string_view> of(QPDFObjectHandle& object) {
+    if (!object.isIndirect()) return std::nullopt;
+    auto entry = xref_.find(object.getObjGen());
+    if (entry == xref_.end() || entry->second.getType() != 2) return std::nullopt;
+    const Stream& stream = read(entry->second.getObjStreamNumber());
+    auto index = static_cast<size_t>(entry->second.getObjStreamIndex());
+    if (index >= stream.objects.size() || stream.objects[index].number != object.getObjectID()) return std::nullopt;
+    return stream.objects[index].text;
+  }
+
+ private:
+  struct Stored {
+    int number;
+    std::string_view text;
+  };
+  struct Stream {
+    std::string data;
+    std::vector<Stored> objects;
+  };
+
+  const Stream& read(int number) {
+    auto [at, added] = streams_.try_emplace(number);
+    if (!added) return at->second;
+    Stream& stream = at->second;
+    try {
+      auto object = pdf_.getObjectByID(number, 0);
+      auto first = object.isStream() ? object.getDict().getKey("/First") : QPDFObjectHandle::newNull();
+      if (!first.isInteger()) return stream;
+      auto buffer = object.getStreamData(qpdf_dl_generalized);
+      stream.data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+      const auto start = static_cast<size_t>(first.getIntValue());
+      if (start > stream.data.size()) return stream;
+      // The header: pairs of object number and offset (from /First), in
+      // the order of the objects.
+      std::vector<std::pair<int, size_t>> header;
+      const char* p = stream.data.data();
+      const char* end = p + start;
+      while (true) {
+        long long pair[2];
+        for (auto& value : pair) {
+          while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+          auto [next, error] = std::from_chars(p, end, value);
+          if (error != std::errc() || value < 0) return stream;
+          p = next;
+        }
+        header.emplace_back(static_cast<int>(pair[0]), start + static_cast<size_t>(pair[1]));
+        while (p < end && std::isspace(static_cast<unsigned char>(*p))) ++p;
+        if (p == end) break;
+      }
+      std::string_view data = stream.data;
+      for (size_t i = 0; i < header.size(); ++i) {
+        size_t from = header[i].second, to = i + 1 < header.size() ? header[i + 1].second : data.size();
+        if (from > to || to > data.size()) {
+          stream.objects.clear();
+          return stream;
+        }
+        stream.objects.push_back({header[i].first, data.substr(from, to - from)});
+      }
+    } catch (const std::exception&) {
+      stream.objects.clear();
+    }
+    return stream;
+  }
+
+  QPDF& pdf_;
+  std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+  std::map<int, Stream> streams_;
+};
+
+bool starts_dictionary(std::string_view text) {
+  size_t at = text.find_first_not_of(" \t\r\n\f");
+  return at != std::string_view::npos && text.substr(at, 2) == "<<";
+}
+
+}  // namespace
+
 Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password) {
   // A non-regular file or one that cannot be read fails in the open below.
   auto pdf = open_for_checking(path, password, false);
   if (!pdf) return Status::failure(pdf.error());
-  // Every page is read, as a strict reader does: a page whose reference
+  // Every page is looked up, as a strict reader does: a page whose reference
   // leads nowhere (an object written under another number or generation
   // than its references say) is null to such a reader, which then shows
   // nothing or a blank page, however plausible the declared count looks.
+  // A page kept in an object stream is found there by its text (a node has
+  // /Kids); any other is parsed.
+  StoredObjectText stored(**pdf);
+  auto is_node = [&](QPDFObjectHandle& kid) {
+    auto text = stored.of(kid);
+    return text ? starts_dictionary(*text) && text->find("/Kids") != std::string_view::npos : is_page_tree_node(kid);
+  };
   std::uint32_t page_number = 0;
-  auto found = walk_page_tree(**pdf, [&](QPDFObjectHandle& page) -> Status {
+  auto check_page = [&](QPDFObjectHandle& page) -> Status {
     ++page_number;
-    if (page.isDictionary()) return success();
+    auto text = stored.of(page);
+    if (text ? starts_dictionary(*text) : page.isDictionary()) return success();
     return Status::failure(format_message("trang {} trỏ tới một đối tượng không phải trang (kiểu {})",
                                           {std::to_string(page_number), page.getTypeName()}));
-  });
+  };
+  auto found = walk_page_tree(**pdf, is_node, check_page);
   if (!found) return Status::failure(found.error());
+  // A warning means the library had to mend what it read, as a strict
+  // reader would not.
+  if (auto warnings = (*pdf)->getWarnings(); !warnings.empty()) return Status::failure(warnings.front().what());
   if (pages && *found != *pages)
     return Status::failure(format_message("file có {} trang thay vì {} trang",
                                           {std::to_string(*found), std::to_string(*pages)}));

@@ -88,7 +88,10 @@ def string_object_text(source):
     source = source.strip()
     if source.startswith("<") and not source.startswith("<<") and source.endswith(">"):
         digits = re.sub(r"\s", "", source[1:-1])
-        data = bytes.fromhex(digits + "0" * (len(digits) % 2))
+        try:
+            data = bytes.fromhex(digits + "0" * (len(digits) % 2))
+        except ValueError:
+            return None  # not a string a reader could read either
     elif source.startswith("(") and source.endswith(")"):
         raw, data, i = source[1:-1].encode("latin-1", "replace"), bytearray(), 0
         while i < len(raw):
@@ -212,10 +215,11 @@ def scrub_bookmarks(fitz, doc, patterns):
                 pending.append(xref_of(value))
 
 
-def scrub_annotations(fitz, doc, page, patterns):
+def scrub_annotations(fitz, doc, page, patterns, cleaned_fields):
     """The page's annotations and form fields without the texts. A free-text
     box and a field show their text in an appearance drawn from it, which is
-    drawn anew; a note shows an icon."""
+    drawn anew; a note shows an icon. `cleaned_fields` holds the names of the
+    fields whose value lost a text so far."""
     redrawn = []
     for xref, kind, _ in page.annot_xrefs():
         if kind == fitz.PDF_ANNOT_WIDGET:
@@ -246,6 +250,11 @@ def scrub_annotations(fitz, doc, page, patterns):
             cleaned = without_terms(value, patterns)
             if cleaned != value:
                 widget.field_value = cleaned
+                cleaned_fields.add(widget.field_name)
+                widget.update()
+            elif widget.field_name in cleaned_fields:
+                # Another widget of the field, whose value was cleaned through
+                # an earlier one: its appearance still shows the old value.
                 widget.update()
 
 
@@ -264,9 +273,10 @@ def main(argv):
     scrub_info(fitz, doc, patterns)
     scrub_xmp(doc, patterns)
     scrub_bookmarks(fitz, doc, patterns)
+    cleaned_fields = set()
     for page in doc:
         # First, so the page search below finds only the page's own text.
-        scrub_annotations(fitz, doc, page, patterns)
+        scrub_annotations(fitz, doc, page, patterns, cleaned_fields)
         for needle in needles:
             rects = page.search_for(needle)
             if not rects:

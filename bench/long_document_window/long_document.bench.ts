@@ -100,10 +100,10 @@ class MemorySampler {
 // ---------------------------------------------------------------- in the page
 
 // Clicks the file zone, then waits (frame by frame) until a page image shows
-// and, separately, until the header shows the page count. Answers
+// and, on the page screens, until the header shows the page count. Answers
 // [ms to the first image, ms to the count] (null: not within the wait).
 const CHOOSE_AND_WAIT = `
-  const [wait, done] = arguments;
+  const [wait, wantCount, done] = arguments;
   const visible = (e) => e.getClientRects().length > 0 && getComputedStyle(e).visibility !== "hidden";
   const zone = [...document.querySelectorAll("button")].find((b) => visible(b) &&
     /Click to (select a PDF file|replace)/.test(b.innerText));
@@ -130,7 +130,7 @@ const CHOOSE_AND_WAIT = `
     const now = performance.now() - started;
     if (image === null && (pageImage() || paintedCanvas())) image = now;
     if (count === null && counted()) count = now;
-    if ((image !== null && count !== null) || now > wait) return done([image, count]);
+    if ((image !== null && (count !== null || !wantCount)) || now > wait) return done([image, count]);
     requestAnimationFrame(poll);
   };
   requestAnimationFrame(poll);`;
@@ -183,9 +183,9 @@ async function goHome(app: App) {
   await app.waitForText("Every tool you need");
 }
 
-async function chooseAndTime(app: App, file: string): Promise<[number | null, number | null]> {
+async function chooseAndTime(app: App, file: string, wantCount = false): Promise<[number | null, number | null]> {
   app.answerDialogs(file);
-  return (await app.driver.executeAsyncScript(CHOOSE_AND_WAIT, WAIT_MS)) as [number | null, number | null];
+  return (await app.driver.executeAsyncScript(CHOOSE_AND_WAIT, WAIT_MS, wantCount)) as [number | null, number | null];
 }
 
 const showMs = (value: number | null | undefined) => (value === null || value === undefined || Number.isNaN(value) ? "—" : `${value.toFixed(0)} ms`);
@@ -229,6 +229,7 @@ async function rotationMarks(app: App): Promise<number[]> {
 }
 
 async function splitMarks(app: App): Promise<number[]> {
+  await app.clickButton("Custom split");
   const times: number[] = [];
   for (let round = 0; round < CLICKS; round++) {
     await cardElement(app, 1);
@@ -367,7 +368,7 @@ async function measureWindow(file: string, label: string): Promise<Figures> {
 
   await screenMemory("the page grid", async () => {
     await openTool(app, "Remove Pages");
-    const [image, count] = await chooseAndTime(app, file);
+    const [image, count] = await chooseAndTime(app, file, true);
     figures["page grid (Remove Pages): first page image"] = showMs(image);
     figures["page grid (Remove Pages): page count in the header"] = showMs(count);
     const clicks = await cardClicks(app);

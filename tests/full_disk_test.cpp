@@ -147,24 +147,57 @@ TEST(FullDisk, ToolsWritingOverTheirInputFailAndKeepIt) {
   }
 }
 
-TEST(FullDisk, SplitKeepsEveryEarlierPageFileWhole) {
+TEST(FullDisk, FilePerPageToolsReplaceNoOldFileUnlessAllNewOnesFit) {
   Scratch scratch;
   SmallDisk disk(scratch.path("disk"));
   ASSERT_TRUE(disk.mounted()) << "cannot mount a tmpfs: " << os_error_text(errno);
   const std::string input = scratch.path("doc.pdf"), folder = disk.path("pages");
-  make_bulky_pdf(input, 3, kBulk);
-  ASSERT_TRUE(invoke("split_pdf", {{"filePath", input}, {"outputDir", folder}}).ok);
-  std::vector<std::string> before;
-  for (int page = 1; page <= 3; ++page) before.push_back(read_whole_file(folder + "/doc_page_" + std::to_string(page) + ".pdf"));
-  disk.fill();
+  // A small first page and a second one that needs more room than is left:
+  // the run fails after its first file was written.
+  // (random pixels: its PDF page and its image alike).
+  make_numbered_pdf(scratch.path("small.pdf"), 1);
+  make_noise_png(scratch.path("noise.png"));
+  ASSERT_TRUE(invoke("images_to_pdf", {{"imagePaths", {scratch.path("noise.png")}}, {"outputPath", scratch.path("noise.pdf")}}).ok);
+  ASSERT_TRUE(invoke("merge_pdfs", {{"filePaths", {scratch.path("small.pdf"), scratch.path("noise.pdf")}},
+                                    {"outputPath", input}})
+                  .ok);
+  const std::string python_failing = "/bin/false";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string python;
+    std::string extension;
+  } cases[] = {
+      // The script runs out of room, then the program's own split does.
+      {"split_pdf", {{"filePath", input}, {"outputDir", folder}}, ZARVO_PYTHON, "pdf"},
+      // Only the program's own split runs.
+      {"split_pdf", {{"filePath", input}, {"outputDir", folder}}, python_failing, "pdf"},
+      {"pdf_to_images", {{"filePath", input}, {"outputDir", folder}, {"format", "png"}, {"dpi", 150}}, ZARVO_PYTHON,
+       "png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " with " + c.python);
+    fs::remove(disk.path("filler"));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    // Files of the names the run writes, from an earlier run: small, so
+    // each new one needs more room than its old one frees.
+    std::set<std::string> names;
+    for (int page = 1; page <= 2; ++page) {
+      const std::string name = "doc_page_" + std::to_string(page) + "." + c.extension;
+      write_file(folder + "/" + name, "old page " + std::to_string(page));
+      names.insert(name);
+    }
+    disk.fill(kBulk / 2);
 
-  // The script runs out of room first, then the program's own split.
-  auto reply = invoke("split_pdf", {{"filePath", input}, {"outputDir", folder}});
-  EXPECT_FALSE(reply.ok) << reply.body;
-  EXPECT_NE(reply.body.find("No space left on device (os error 28)"), std::string::npos) << reply.body;
-  for (int page = 1; page <= 3; ++page)
-    EXPECT_EQ(read_whole_file(folder + "/doc_page_" + std::to_string(page) + ".pdf"), before[page - 1]) << page;
-  EXPECT_EQ(folder_entries(folder), (std::set<std::string>{"doc_page_1.pdf", "doc_page_2.pdf", "doc_page_3.pdf"}));
+    auto reply = invoke(c.command, c.args, with_python(c.python));
+    EXPECT_FALSE(reply.ok) << reply.body;
+    EXPECT_NE(reply.body.find("No space left on device"), std::string::npos) << reply.body;
+    for (int page = 1; page <= 2; ++page)
+      EXPECT_EQ(read_whole_file(folder + "/doc_page_" + std::to_string(page) + "." + c.extension),
+                "old page " + std::to_string(page));
+    EXPECT_EQ(folder_entries(folder), names) << "a new or temporary file stayed";
+  }
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <tuple>
 
+#include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/security_fakes.h"
 #include "support/test_support.h"
@@ -173,6 +175,98 @@ TEST(HostileInput, ListsAndTextsTooLongForACommandLineReachTheScripts) {
   ASSERT_TRUE(redacted.ok) << redacted.body;
   EXPECT_EQ(Json::parse(redacted.body)["total_redacted"], 0);
   EXPECT_EQ(pdf_page_texts(out), std::vector<std::string>{"Page 1"});
+}
+
+TEST(HostileInput, PathsHoldingANulAreRefusedBeforeAnythingIsMade) {
+  Scratch scratch;
+  const std::string input = scratch.path("in.pdf"), image = scratch.path("img.png");
+  make_numbered_pdf(input, 1);
+  make_numbered_pdf(scratch.path("good.pdf"), 1);
+  write_file(image, "not read");
+  const std::string nul("\0", 1);
+  // The system would end each path at its NUL: "out.pdf" would be written
+  // while the reply names another file, a folder would be made under the cut name.
+  const std::string cut_output = scratch.path("out.pdf") + nul + ".evil";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string key;  // the argument that holds the NUL
+  } cases[] = {
+      {"compress_pdf", {{"filePath", input}, {"outputPath", cut_output}}, "outputPath"},
+      {"crop_pdf",
+       {{"filePath", input}, {"outputPath", cut_output}, {"crop", {0, 0, 1, 1}}, {"applyTo", "all"}},
+       "outputPath"},
+      {"images_to_pdf", {{"imagePaths", {image + nul + ".jpg"}}, {"outputPath", scratch.path("images.pdf")}},
+       "imagePaths"},
+      {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("pages") + nul + "x"}}, "outputDir"},
+      {"pdf_to_images",
+       {{"filePath", input}, {"outputDir", scratch.path("images") + nul + "x"}, {"format", "png"}, {"dpi", 72}},
+       "outputDir"},
+      {"merge_pdfs", {{"filePaths", {input, scratch.path("good.pdf") + nul}}, {"outputPath", scratch.path("m.pdf")}},
+       "filePaths"},
+      {"get_page_count", {{"filePath", input + nul + "x"}}, "filePath"},
+      {"read_file_base64", {{"filePath", input + nul}}, "filePath"},
+  };
+  const auto before = folder_entries(scratch.root());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto reply = invoke(c.command, c.args);
+    ASSERT_FALSE(reply.ok) << reply.body;
+    EXPECT_TRUE(starts_with(reply.body, "invalid args `" + c.key + "` for command `" + c.command + "`: "))
+        << reply.body;
+    EXPECT_NE(reply.body.find("expected a path without NUL characters"), std::string::npos) << reply.body;
+  }
+  EXPECT_EQ(folder_entries(scratch.root()), before);
+}
+
+TEST(HostileInput, HelperEndedByASignalIsNamedInTheMessage) {
+  Scratch scratch;
+  const std::string input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_numbered_pdf(input, 1);
+  // An interpreter that crashes before writing a word of explanation.
+  const Settings crashing = with_python(fake_program(scratch, "python3", "kill -SEGV $$"));
+  const std::string note = "Chương trình python3 đã dừng đột ngột: tín hiệu SIGSEGV (11, Segmentation fault).";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string message;  // the reply begins with it
+  } cases[] = {
+      {"add_watermark",
+       {{"filePath", input}, {"text", "NHÁP"}, {"fontSize", 48}, {"opacity", 0.3}, {"rotation", 45},
+        {"outputPath", out}},
+       "Lỗi thêm watermark: "},
+      {"pdf_to_images", {{"filePath", input}, {"outputDir", scratch.path("images")}, {"format", "png"}, {"dpi", 72}},
+       "Lỗi khi render PDF: "},
+      {"compare_pdf", {{"fileA", input}, {"fileB", input}}, "Lỗi compare: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto reply = invoke(c.command, c.args, crashing);
+    ASSERT_FALSE(reply.ok) << reply.body;
+    EXPECT_TRUE(starts_with(reply.body, c.message + note)) << reply.body;
+  }
+}
+
+TEST(HostileInput, OutputNamesUpToTheSystemsLimitWork) {
+  Scratch scratch;
+  const std::string input = scratch.path("in.pdf");
+  make_numbered_pdf(input, 2);
+  // 80 Vietnamese letters of 3 bytes and ".pdf": 244 bytes, near the limit of 255.
+  std::string name;
+  for (int i = 0; i < 80; ++i) name += "ặ";
+  name += ".pdf";
+  const std::string out = scratch.path(name);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args, settings] :
+       {std::tuple{std::string("extract_pages"), Json{{"filePath", input}, {"pagesToExtract", {2}}, {"outputPath", out}},
+                   Settings{}},
+        std::tuple{std::string("compress_pdf"), Json{{"filePath", input}, {"outputPath", out}}, in_process}}) {
+    SCOPED_TRACE(command);
+    std::filesystem::remove(out);
+    auto reply = invoke(command, args, settings);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(pdf_page_count(out), command == "extract_pages" ? 1 : 2);
+  }
 }
 
 }  // namespace

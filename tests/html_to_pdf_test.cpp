@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -98,9 +99,11 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   std::vector<std::string> expected = {"--headless", "--disable-gpu"};
   if (::geteuid() == 0) expected.push_back("--no-sandbox");
   size_t i = expected.size();
-  // The browser prints to a new file beside the output, never onto it.
-  ASSERT_EQ(args[i].rfind("--print-to-pdf=" + scratch.path("out/"), 0), 0u) << args[i];
-  EXPECT_NE(args[i], "--print-to-pdf=" + output);
+  // The browser prints to a new file of the program's own, in a folder it
+  // holds open (reached through /proc, so no link can redirect it), never
+  // onto the output.
+  ASSERT_EQ(args[i].rfind("--print-to-pdf=/proc/" + std::to_string(::getpid()) + "/fd/", 0), 0u) << args[i];
+  EXPECT_TRUE(args[i].ends_with("/page.pdf")) << args[i];
   expected.push_back(args[i]);
   expected.insert(expected.end(), {"--print-to-pdf-no-header", "--no-pdf-header-footer"});
   std::string profile = args[expected.size()].substr(std::string("--user-data-dir=").size());
@@ -220,13 +223,25 @@ TEST(HtmlToPdf, BlanksAroundAnAddressAreNotPartOfIt) {
   }
 }
 
-TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
+TEST(HtmlToPdf, HtmlTextIsServedOnceToTheBrowserFromThisMachineOnly) {
   Scratch scratch;
-  // The stand-in prints the page it was given and notes where it lay.
+  // The stand-in fetches the page it was given (into seen.html), then asks
+  // again, and for the server's root; it logs what those two got.
+  write_file(scratch.path("fetch.py"),
+             "import sys, urllib.request, urllib.error, urllib.parse\n"
+             "address, seen = sys.argv[1:3]\n"
+             "opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))\n"
+             "def get(url):\n"
+             "    try:\n"
+             "        return opener.open(url, timeout=5).read()\n"
+             "    except urllib.error.HTTPError as error:\n"
+             "        return b'HTTP %d' % error.code\n"
+             "open(seen, 'wb').write(get(address))\n"
+             "print(get(address).decode())\n"
+             "print(get(urllib.parse.urljoin(address, '/')).decode())\n");
   std::string browser = fake_browser(scratch, "browser",
-                                     "page=\"${address#file://}\"\n"
-                                     "echo \"$page\" >> \"$log\"; stat -c '%a' \"$(dirname \"$page\")\" >> \"$log\"\n"
-                                     "cp \"$page\" '" + scratch.path("seen.html") + "'\n" + prints_a_page(scratch));
+                                     std::string(ZARVO_PYTHON) + " '" + scratch.path("fetch.py") + "' \"$address\" '" +
+                                         scratch.path("seen.html") + "' >> \"$log\"\n" + prints_a_page(scratch));
   std::string output = scratch.path("page.pdf");
   // A blank is content too.
   for (std::string html : {std::string("<p>Xin chào 'Zarvo' -- $HOME</p>"), std::string(" ")}) {
@@ -235,13 +250,13 @@ TEST(HtmlToPdf, HtmlTextTravelsInAPrivateFileRemovedAfterwards) {
     EXPECT_EQ(reply_message(reply), "Đã chuyển HTML thành PDF thành công!");
     EXPECT_EQ(read_whole_file(scratch.path("seen.html")), html);
     EXPECT_EQ(pdf_page_count(output), 1);
-    // The log ends: address, "--end--", "profile-exists", page path, mode.
+    // The log ends: address, "--end--", "profile-exists", the second answer, the root's.
     auto lines = logged_lines(scratch, "browser");
     ASSERT_GE(lines.size(), 5u);
-    std::string page = lines[lines.size() - 2];
-    EXPECT_EQ(lines[lines.size() - 5], "file://" + page);
-    EXPECT_EQ(lines.back(), "700");
-    EXPECT_FALSE(fs::exists(page));
+    const std::string address = lines[lines.size() - 5];
+    EXPECT_TRUE(std::regex_match(address, std::regex("http://127\\.0\\.0\\.1:[0-9]+/[0-9a-f]{32}"))) << address;
+    EXPECT_EQ(lines[lines.size() - 2], "HTTP 404");
+    EXPECT_EQ(lines.back(), "HTTP 404");
     fs::remove(scratch.path("browser.log"));
   }
 }
@@ -349,6 +364,25 @@ TEST(HtmlToPdfWithChromium, PrintsHtmlTextWithoutHeaderOrFooter) {
   // Header and footer would show the title, the file's address and a date.
   EXPECT_EQ(pages[0].find("Tiêu đề"), std::string::npos) << pages[0];
   EXPECT_EQ(pages[0].find("file:"), std::string::npos) << pages[0];
+}
+
+TEST(HtmlToPdfWithChromium, PastedHtmlLoadsWebContentButNoLocalFile) {
+  Scratch scratch;
+  const std::string secret = scratch.path("secret.txt");
+  write_file(secret, "TOPSECRET-4711\n");
+  LocalServer frame("<html><body><p>Served frame 42</p></body></html>");
+  // A frame of a local file in the HTML, and one its own script adds.
+  const std::string html = "<html><body><p>Outer page</p><iframe src=\"file://" + secret +
+                           "\"></iframe><iframe src=\"" + frame.url("/frame") +
+                           "\"></iframe><script>var f = document.createElement('iframe'); f.src = 'file://" + secret +
+                           "'; document.body.appendChild(f);</script></body></html>";
+  std::string output = scratch.path("page.pdf");
+  Reply reply = print_html(html, output);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  std::string text = all_text(pdf_page_texts(output));
+  EXPECT_NE(text.find("Outer page"), std::string::npos) << text;
+  EXPECT_NE(text.find("Served frame 42"), std::string::npos) << text;
+  EXPECT_EQ(text.find("TOPSECRET"), std::string::npos) << text;
 }
 
 TEST(HtmlToPdfWithChromium, PrintsAPageServedLocally) {

@@ -117,6 +117,8 @@ TEST(ProtectPdf, OutputMayReplaceTheInput) {
 }
 
 TEST(ProtectPdf, RefusesBadRequestsBeforeAnyWork) {
+  const std::string kTooLong =
+      "Mật khẩu quá dài: tối đa 127 byte (chữ có dấu chiếm 2–3 byte), giới hạn của mã hóa PDF.";
   Scratch scratch;
   const std::string input = scratch.path("in.pdf"), output = scratch.path("out.pdf");
   make_numbered_pdf(input, 1);
@@ -135,6 +137,12 @@ TEST(ProtectPdf, RefusesBadRequestsBeforeAnyWork) {
       {protect_args(input, "", "", true, true, output), "Vui lòng nhập ít nhất một mật khẩu."},
       {protect_args(input, "u", "o", true, true, scratch.path("no-folder/out.pdf")),
        "Không thể lưu file: No such file or directory (os error 2)"},
+      // AES-256 keeps only the first 127 bytes of a password: the user's
+      // whole password would not open the file.
+      {protect_args(input, std::string(200, 'p'), "o", true, true, output), kTooLong},
+      {protect_args(input, "u", std::string(100, 'o') + "mật khẩu chủ dài hơn", true, true,
+                    output),
+       kTooLong},
   };
   for (const auto& c : cases) {
     Reply reply = invoke("protect_pdf", c.args, spies);
@@ -143,6 +151,14 @@ TEST(ProtectPdf, RefusesBadRequestsBeforeAnyWork) {
   }
   EXPECT_FALSE(std::filesystem::exists(marker));
   EXPECT_FALSE(std::filesystem::exists(output));
+
+  // A password of exactly 127 bytes (43 letters here) protects and opens.
+  std::string longest = "x";
+  for (int i = 0; i < 42; ++i) longest += "ắ";
+  ASSERT_EQ(longest.size(), 127u);
+  Reply reply = invoke("protect_pdf", protect_args(input, longest, "", true, true, output));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_TRUE(pdf_encryption(output, longest).user_password_matched);
 }
 
 TEST(ProtectPdf, PythonThatCannotStartIsReportedWithoutTryingQpdf) {

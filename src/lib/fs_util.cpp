@@ -149,12 +149,12 @@ struct PrivateDir::Held {
 
 namespace {
 
-// A folder we made is ours only if it still is what we made: a folder of
-// this user, private and empty. Anything else was put in its place.
+// A folder we made is ours only if it still is what we made: an empty folder
+// of this user. Anything else was put in its place. (Its mode is set again
+// afterwards: an unusual umask may have narrowed it.)
 bool is_fresh_private_folder(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
-    return false;
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
   int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (!entries) {
@@ -189,7 +189,7 @@ Result<PrivateDir> PrivateDir::create_in(const std::string& folder) {
     // check it is still the fresh folder we made.
     int fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) continue;
-    if (!is_fresh_private_folder(fd)) {
+    if (!is_fresh_private_folder(fd) || ::fchmod(fd, 0700) != 0) {
       ::close(fd);
       continue;
     }

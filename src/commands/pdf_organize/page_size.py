@@ -16,4 +16,4 @@ def size(args):
     print(f"SIZE:{rect.width!r} {rect.height!r}")
 
 
-run(size)
+size(sys.argv[1:])

@@ -66,12 +66,12 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   } cases[] = {
       {"reorder_pages", "echo half > \"$4\"; echo 'Killed' >&2; exit 137", "Lỗi sắp xếp PDF: Killed"},
       {"reorder_pages", "echo junk > \"$4\"; echo OK:3",
-       "Lỗi sắp xếp PDF: Script báo thành công nhưng không ghi ra file PDF."},
+       "Lỗi sắp xếp PDF: Script báo thành công nhưng file PDF ghi ra bị hỏng: "},
       {"rotate_pages", ": > \"$4\"; echo OK:3:3", "Lỗi xoay PDF: Script báo thành công nhưng không ghi ra file PDF."},
       // Opens without repair and declares its three pages, but no reference
       // leads to a page.
       {"rotate_pages", "cp '" + damaged + "' \"$4\"; echo OK:3:3",
-       "Lỗi xoay PDF: Script báo thành công nhưng không ghi ra file PDF."},
+       "Lỗi xoay PDF: Script báo thành công nhưng file PDF ghi ra bị hỏng: trang 1 "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fake);
@@ -80,7 +80,8 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
                     : Json{{"filePath", input}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}};
     auto reply = invoke(c.command, args, with_python(fake_program(scratch, "python", c.fake)));
     EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.body, c.message);
+    // A damaged file's message goes on with what a strict reader finds.
+    EXPECT_TRUE(reply.body.starts_with(c.message)) << reply.body;
     EXPECT_EQ(read_whole_file(out), before);
     EXPECT_EQ(folder_entries(scratch.root()), (std::vector<std::string>{"in.pdf", "out.pdf", "python"}));
   }

@@ -1,5 +1,6 @@
 #include "lib/pdf_script.h"
 
+#include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/pdf_io.h"
 #include "lib/script_run.h"
@@ -28,8 +29,13 @@ PdfScriptReport run_pdf_script(const std::string& python, std::string_view scrip
   if (!status.success()) return {Kind::failure, errors};
   // What the script wrote must open as a whole PDF: a file cut short by a
   // full disk must never replace the user's file.
-  if (!check_pdf_output(output->path()))
-    return {Kind::failure, errors.empty() ? "Script báo thành công nhưng không ghi ra file PDF." : errors};
+  if (auto checked = check_pdf_output(output->path()); !checked) {
+    if (!errors.empty()) return {Kind::failure, errors};
+    if (output->size() == 0) return {Kind::failure, "Script báo thành công nhưng không ghi ra file PDF."};
+    // Say what a strict reader would trip over: the user may have another
+    // program that reads such a file without complaint.
+    return {Kind::failure, format_message("Script báo thành công nhưng file PDF ghi ra bị hỏng: {}", {checked.error()})};
+  }
   if (auto committed = output->commit(); !committed) return {Kind::failure, committed.error()};
   return {Kind::success, status.value};
 }

@@ -19,6 +19,10 @@ void set_default_icon(const config::WindowIcon& icon) {
   g_bytes_unref(pixels);
 }
 
+// The web process's size (MB) from which WebKit frees what it can: its
+// conservative and strict thresholds are fractions of it.
+constexpr unsigned kWebMemoryLimitMb = 1024;
+
 // Local storage and caches persist between runs, in folders named after
 // the application's identifier.
 WebKitWebContext* make_web_context(const config::AppContext& context) {
@@ -29,8 +33,18 @@ WebKitWebContext* make_web_context(const config::AppContext& context) {
                                                                    "base-cache-directory", cache_dir, nullptr);
   g_free(data_dir);
   g_free(cache_dir);
-  WebKitWebContext* web_context = webkit_web_context_new_with_website_data_manager(data);
+  // The page holds page images of documents that may run to thousands of
+  // pages. Past these sizes the web process drops its caches and collects
+  // garbage at once, instead of growing until the system runs short; it is
+  // never killed for its size. One document viewer needs no page cache.
+  WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_poll_interval(pressure, 2.0);
+  auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                      "memory-pressure-settings", pressure, nullptr));
+  webkit_memory_pressure_settings_free(pressure);
   g_object_unref(data);
+  webkit_web_context_set_cache_model(web_context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
   register_asset_scheme(web_context, context.assets);
   return web_context;
 }

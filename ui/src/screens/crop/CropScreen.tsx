@@ -3,9 +3,9 @@ import { useState } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
-import { ResultActions } from "../../components/ResultActions";
+import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -97,9 +97,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       )}
       <ErrorBox text={run.error} />
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={viewer.startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={viewer.startNew} onBack={onBack} />
       )}
     </ToolScreen>
   );

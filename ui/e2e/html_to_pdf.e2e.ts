@@ -9,7 +9,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { readPdf } from "./harness/files";
-import { clickButton, history, isButtonEnabled, typeInto, valueOf } from "./harness/forms";
+import { clickButton, isButtonEnabled, typeInto, valueOf } from "./harness/forms";
+import { history } from "./harness/outcome";
 
 // Chromium takes its time on a busy machine.
 const PRINT_MS = 120_000;

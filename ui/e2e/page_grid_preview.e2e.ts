@@ -6,7 +6,8 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { chooseFiles, errorBoxText, goHome, openTool, waitForError } from "./page_tools";
+import { chooseFiles, goHome, openTool } from "./harness/forms";
+import { errorBoxText, waitForError } from "./harness/outcome";
 
 const MIB = 1024 * 1024;
 let app: App;

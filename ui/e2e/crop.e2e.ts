@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { makePdf, pdfBoxes, renderPage, scratchDir } from "./harness/files";
-import { clickButton } from "./harness/forms";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
 import { pointerPath } from "./harness/pointer";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
@@ -38,7 +38,7 @@ describe("crop screen", () => {
     dir = scratchDir();
     input = join(dir, "bản vẽ.pdf");
     makePdf(input, PAGES);
-    await app.clickText("Crop PDF");
+    await openTool(app, "Crop PDF");
   });
   afterAll(async () => {
     await app?.quit();
@@ -47,8 +47,7 @@ describe("crop screen", () => {
   const at = (box: Box, fx: number, fy: number): [number, number] => [box.left + fx * box.width, box.top + fy * box.height];
 
   async function openInput(): Promise<Box> {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     return app.boxOf(await app.findImage('img[alt="Page 1"]'));
   }
 

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { A4, makePdf, pdfSpans, renderPage, scratchDir } from "./harness/files";
-import { clickButton } from "./harness/forms";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
 import { clickAt, pointerPath } from "./harness/pointer";
 
 describe("page editor", () => {
@@ -20,15 +20,14 @@ describe("page editor", () => {
     dir = scratchDir();
     input = join(dir, "Báo cáo.PDF");
     makePdf(input, ["Trang một", "Trang hai"]);
-    await app.clickText("Edit PDF");
+    await openTool(app, "Edit PDF");
   });
   afterAll(async () => {
     await app?.quit();
   });
 
   async function openInput(): Promise<Box> {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     return app.boxOf(await app.find("canvas"));
   }
 

@@ -10,7 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, pdfContents, readPdf, scratchDir } from "./harness/files";
-import { clickButton } from "./harness/forms";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
 
 const TERMS = ["secret", "RED-7", "0123 456"];
 
@@ -19,7 +19,7 @@ describe("redact screen", () => {
 
   beforeAll(async () => {
     app = await startApp({ fileManager: true });
-    await app.clickText("Redact PDF");
+    await openTool(app, "Redact PDF");
   });
   afterAll(async () => {
     await app?.quit();
@@ -32,8 +32,7 @@ describe("redact screen", () => {
     const before = pdfContents(input).join("\n");
     for (const term of TERMS) expect(before, "the fixture shows the term in its content").toContain(term);
 
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     await app.find('iframe[title="PDF Preview"]');
     const field = await app.find('input[placeholder="Enter text to redact..."]');
     await field.sendKeys("  secret ", Key.ENTER); // trimmed
@@ -82,8 +81,7 @@ describe("redact screen", () => {
     const dir = scratchDir();
     const input = join(dir, "gone.pdf");
     makePdf(input, ["secret"]);
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     const field = await app.find('input[placeholder="Enter text to redact..."]');
     await field.sendKeys("secret", Key.ENTER);
     // The output's folder does not exist: the command fails and says why.

@@ -1,7 +1,7 @@
 // Working a screen's controls as a user does, for tests on app.ts.
 //
 //   await openTool(app, title)         from any screen: home, then the tool's
-//                                      card; waits until its screen is shown
+//                                      card; waits until a tool screen is shown
 //   await goHome(app)                  leaves the screen by its back button
 //                                      (a new screen starts empty)
 //   await chooseFiles(app, answer)     clicks the screen's file zone, the open
@@ -69,8 +69,10 @@ async function named(app: App, label: string): Promise<WebElement> {
 export async function openTool(app: App, title: string): Promise<void> {
   await app.clickText("Home");
   await app.clickText(title);
+  // A card's title may be shorter than its screen's ("Watermark", "Add
+  // Watermark"): the screen's header is what shows it opened.
   await app.driver
-    .wait(async () => (await app.driver.findElements(By.xpath(`//header//h1[.="${title}"]`))).length > 0, WAIT_MS)
+    .wait(async () => (await app.driver.findElements(By.css("header h1"))).length > 0, WAIT_MS)
     .catch(async () => {
       throw new Error(`the screen "${title}" did not open; the page shows:\n${await app.visibleText()}`);
     });

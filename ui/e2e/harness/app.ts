@@ -27,7 +27,8 @@
 //                                rejection throws InvokeError(its message)
 //   await app.clickText(text)    clicks the innermost visible element whose
 //                                whole text is `text` (waits for it)
-//   (buttons, fields and file zones: forms.ts; the pointer: pointer.ts)
+//   (steps on a screen: forms.ts; what a run left: outcome.ts; page cards:
+//   page_cards.ts; the pointer: pointer.ts)
 //   await app.find(css)          the first visible element matching a CSS
 //                                selector (waits for it)
 //   await app.findImage(css)     the same for an image, once it has loaded

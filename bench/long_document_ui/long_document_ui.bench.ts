@@ -19,7 +19,8 @@ import { By } from "selenium-webdriver";
 
 import { appBinary, startApp, type App } from "../../ui/e2e/harness/app";
 import { makePdf, scratchDir } from "../../ui/e2e/harness/files";
-import { goHome, openTool } from "../../ui/e2e/page_tools";
+import { goHome, openTool } from "../../ui/e2e/harness/forms";
+import { pointerPath } from "../../ui/e2e/harness/pointer";
 
 const MANUAL = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
 
@@ -259,7 +260,8 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   const [from, to] = [await box(0), await box(Math.min(cards.length - 1, 5))];
   await app.driver.executeScript("window.__bench.watchFrames()");
   const steps = 40;
-  await app.pointerPath(
+  await pointerPath(
+    app,
     Array.from({ length: steps + 1 }, (_, step) => [from[0] + ((to[0] - from[0]) * step) / steps, from[1] + ((to[1] - from[1]) * step) / steps]),
   );
   figures["organize: drag"] = moves(await app.driver.executeScript("return window.__bench.stopFrames()"));
@@ -296,7 +298,8 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   )) as number[];
   await app.driver.executeScript("window.__bench.watchFrames()");
   const points = 120;
-  await app.pointerPath(
+  await pointerPath(
+    app,
     Array.from({ length: points }, (_, i) => [
       canvas[0] + canvas[2] * (0.2 + (0.6 * i) / points),
       canvas[1] + canvas[3] * (0.3 + 0.2 * Math.sin(i / 8)),

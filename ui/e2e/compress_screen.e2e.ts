@@ -6,7 +6,8 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { button, chooseFiles, clickButton, history, lastSaveName, openTool, successMessage, wasShown } from "./page_tools";
+import { button, chooseFiles, clickButton, openTool } from "./harness/forms";
+import { history, lastSaveName, successMessage, wasShown } from "./harness/outcome";
 
 let app: App;
 afterAll(async () => app?.quit());

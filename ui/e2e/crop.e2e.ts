@@ -7,6 +7,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { makePdf, pdfBoxes, renderPage, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { pointerPath } from "./harness/pointer";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
 
@@ -36,7 +38,7 @@ describe("crop screen", () => {
     dir = scratchDir();
     input = join(dir, "bản vẽ.pdf");
     makePdf(input, PAGES);
-    await app.clickText("Crop PDF");
+    await openTool(app, "Crop PDF");
   });
   afterAll(async () => {
     await app?.quit();
@@ -45,8 +47,7 @@ describe("crop screen", () => {
   const at = (box: Box, fx: number, fy: number): [number, number] => [box.left + fx * box.width, box.top + fy * box.height];
 
   async function openInput(): Promise<Box> {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     return app.boxOf(await app.findImage('img[alt="Page 1"]'));
   }
 
@@ -55,18 +56,18 @@ describe("crop screen", () => {
     await app.waitForText("Page 1 of 3");
     // Top-left handle in, bottom-right handle far beyond the page (stops at
     // its edges), then the body far to the left (stops at the left edge).
-    await app.pointerPath([at(page, 0.05, 0.05), at(page, 0.12, 0.09), at(page, 0.2, 0.1)]);
-    await app.pointerPath([at(page, 0.95, 0.95), at(page, 1.05, 1.04), at(page, 1.1, 1.08)]);
-    await app.pointerPath([at(page, 0.6, 0.55), at(page, 0.3, 0.55), at(page, -0.2, 0.55)]);
+    await pointerPath(app, [at(page, 0.05, 0.05), at(page, 0.12, 0.09), at(page, 0.2, 0.1)]);
+    await pointerPath(app, [at(page, 0.95, 0.95), at(page, 1.05, 1.04), at(page, 1.1, 1.08)]);
+    await pointerPath(app, [at(page, 0.6, 0.55), at(page, 0.3, 0.55), at(page, -0.2, 0.55)]);
 
     app.answerDialogs(null); // a cancelled save dialog sends nothing
-    await app.clickButton("Crop PDF");
+    await clickButton(app, "Crop PDF");
     await app.waitForText("Click and drag to select the area");
     expect(await app.visibleText()).not.toContain("Error");
 
     const output = join(dir, "all.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Crop PDF");
+    await clickButton(app, "Crop PDF");
     await app.waitForText("Đã crop 3 trang thành công!");
 
     const boxes = pdfBoxes(output);
@@ -112,17 +113,17 @@ describe("crop screen", () => {
   it("crops only the page in view, from a rectangle reset by turning the page", async () => {
     await app.clickText("Start New");
     const first = await openInput();
-    await app.pointerPath([at(first, 0.05, 0.05), at(first, 0.3, 0.3)]); // forgotten on the next page
-    await app.clickButton("Next page");
-    await app.clickButton("Next page");
+    await pointerPath(app, [at(first, 0.05, 0.05), at(first, 0.3, 0.3)]); // forgotten on the next page
+    await clickButton(app, "Next page");
+    await clickButton(app, "Next page");
     await app.waitForText("Page 3 of 3");
     const third = await app.boxOf(await app.findImage('img[alt="Page 3"]'));
-    await app.pointerPath([at(third, 0.95, 0.95), at(third, 0.7, 0.8), at(third, 0.5, 0.6)]);
+    await pointerPath(app, [at(third, 0.95, 0.95), at(third, 0.7, 0.8), at(third, 0.5, 0.6)]);
     await app.clickText("Current page");
 
     const output = join(dir, "page3.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Crop PDF");
+    await clickButton(app, "Crop PDF");
     await app.waitForText("Đã crop 1/3 trang thành công!");
 
     const boxes = pdfBoxes(output);

@@ -7,6 +7,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { A4, makePdf, pdfSpans, renderPage, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { clickAt, pointerPath } from "./harness/pointer";
 
 describe("page editor", () => {
   let app: App;
@@ -18,15 +20,14 @@ describe("page editor", () => {
     dir = scratchDir();
     input = join(dir, "Báo cáo.PDF");
     makePdf(input, ["Trang một", "Trang hai"]);
-    await app.clickText("Edit PDF");
+    await openTool(app, "Edit PDF");
   });
   afterAll(async () => {
     await app?.quit();
   });
 
   async function openInput(): Promise<Box> {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     return app.boxOf(await app.find("canvas"));
   }
 
@@ -37,8 +38,8 @@ describe("page editor", () => {
     app.driver.findElement(By.xpath(`//div[@role="dialog"]//button[normalize-space()="${text}" or @aria-label="${text}"]`));
 
   async function typeText(canvas: Box, x: number, y: number, ...keys: string[]) {
-    await app.clickButton("Add Text");
-    await app.clickAt(...on(canvas, x, y));
+    await clickButton(app, "Add Text");
+    await clickAt(app, ...on(canvas, x, y));
     const field = await app.find('div[role="dialog"] textarea');
     await field.sendKeys(...keys);
   }
@@ -52,7 +53,7 @@ describe("page editor", () => {
     await typeText(canvas, 400, 300, "discarded", Key.ESCAPE);
     await app.driver.wait(async () => (await app.driver.findElements(By.css('div[role="dialog"]'))).length === 0, 5000);
     expect(await (await app.find('button[aria-label="Add Text"]')).getAttribute("aria-pressed")).toBe("true");
-    await app.clickAt(...on(canvas, 100, 150));
+    await clickAt(app, ...on(canvas, 100, 150));
     await (await app.find('div[role="dialog"] textarea')).sendKeys("Hello Zarvo");
     // Shift and Enter breaks the line, Enter alone commits.
     await app.driver.actions().keyDown(Key.SHIFT).sendKeys(Key.ENTER).keyUp(Key.SHIFT).perform();
@@ -61,7 +62,7 @@ describe("page editor", () => {
     expect(await (await app.find('button[aria-label="Add Text"]')).getAttribute("aria-pressed")).toBe("false");
 
     // Dragged by the pointer from where it was grabbed: its top-left goes from (100, 150) to (300, 250).
-    await app.pointerPath([on(canvas, 110, 160), on(canvas, 180, 200), on(canvas, 310, 260)]);
+    await pointerPath(app, [on(canvas, 110, 160), on(canvas, 180, 200), on(canvas, 310, 260)]);
 
     // Its edit badge opens it again: bold and red, committed with the pop-up's button.
     const width = (await app.driver.executeScript(
@@ -69,7 +70,7 @@ describe("page editor", () => {
        c.font = "16px Helvetica, Helvetica, Arial, sans-serif";
        return Math.max(c.measureText("Hello Zarvo").width, c.measureText("second line").width);`,
     )) as number;
-    await app.clickAt(...on(canvas, 300 + width + 4 + 9, 250 - 2 + 9));
+    await clickAt(app, ...on(canvas, 300 + width + 4 + 9, 250 - 2 + 9));
     const field = await app.find('div[role="dialog"] textarea');
     expect(await field.getAttribute("value")).toBe("Hello Zarvo\nsecond line");
     await (await popupButton("Bold")).click();
@@ -78,14 +79,14 @@ describe("page editor", () => {
     await app.driver.wait(async () => (await app.driver.findElements(By.css('div[role="dialog"]'))).length === 0, 5000);
 
     // Two blue strokes, 8 pixels wide; the second is undone.
-    await app.clickButton("Draw");
-    await app.clickButton("#0066ff");
+    await clickButton(app, "Draw");
+    await clickButton(app, "#0066ff");
     await (await app.find('select[aria-label="Width"] option[value="8"]')).click();
     const stroke = (y: number) => [100, 150, 200, 250, 300, 350, 400].map((x) => on(canvas, x, y));
-    await app.pointerPath(stroke(450));
-    await app.pointerPath(stroke(520));
+    await pointerPath(app, stroke(450));
+    await pointerPath(app, stroke(520));
     await app.waitForText("3 edits");
-    await app.clickButton("Undo");
+    await clickButton(app, "Undo");
     await app.waitForText("2 edits");
 
     await (await app.find('nav img[alt="Page 2"]')).click();
@@ -98,7 +99,7 @@ describe("page editor", () => {
 
     const output = join(dir, "đã sửa.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Save PDF");
+    await clickButton(app, "Save PDF");
     await app.waitForText("đã sửa.pdf");
     await app.waitForText("Done");
 
@@ -136,7 +137,7 @@ describe("page editor", () => {
   it("saves a drawing of several hundred kilobytes", async () => {
     await app.clickText("Start over");
     const canvas = await openInput();
-    await app.clickButton("Draw");
+    await clickButton(app, "Draw");
     // Four long strokes of 3000 pointer positions each, sent as pointer events
     // in the page (the real pointer would take minutes for this many).
     const strokes = [0, 1, 2, 3].map((s) =>
@@ -162,7 +163,7 @@ describe("page editor", () => {
 
     const output = join(dir, "long strokes.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Save PDF");
+    await clickButton(app, "Save PDF");
     await app.waitForText("long strokes.pdf", 60_000);
     const rendered = renderPage(output, 1, 800);
     const scale = rendered.height / Math.round((800 * A4.height) / A4.width);

@@ -9,7 +9,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { readPdf } from "./harness/files";
-import { clickButton, history, isButtonEnabled, typeInto, valueOf } from "./harness/forms";
+import { clickButton, isButtonEnabled, openTool, typeInto, valueOf } from "./harness/forms";
+import { history } from "./harness/outcome";
 
 // Chromium takes its time on a busy machine.
 const PRINT_MS = 120_000;
@@ -38,7 +39,7 @@ describe("HTML to PDF", () => {
     const output = join(downloads, "html_output.pdf");
     expect(existsSync(downloads)).toBe(false);
 
-    await app.clickText("HTML to PDF");
+    await openTool(app, "HTML to PDF");
     expect(await isButtonEnabled(app, "Convert to PDF")).toBe(false);
     await clickButton(app, "HTML Code");
     const html = "<html><body><h1>Xin chào từ Zarvo</h1><p>Dòng thứ hai</p></body></html>";
@@ -85,8 +86,7 @@ describe("HTML to PDF", () => {
   });
 
   it("keeps a source of blanks from running and shows the command's refusal", async () => {
-    await app.clickText("Home");
-    await app.clickText("HTML to PDF");
+    await openTool(app, "HTML to PDF");
     await typeInto(app, "URL", "   ");
     expect(await isButtonEnabled(app, "Convert to PDF")).toBe(false);
     await typeInto(app, "URL", "example.com/trang");

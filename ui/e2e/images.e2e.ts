@@ -9,8 +9,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { choosePdf, clickButton, eventually, history, isPressed, openTool } from "./harness/forms";
 import { imageFacts, makeImage, pdfFacts } from "./harness/probe";
+import { choosePdf, clickButton, eventually, isPressed, openTool } from "./harness/forms";
+import { history } from "./harness/outcome";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
 const IMAGE_FILTER = [{ name: "Images", extensions: ["png", "jpg", "jpeg"] }];

@@ -6,7 +6,9 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { chooseFiles, clickButton, history, lastSaveName, openTool, successMessage, wasShown } from "./page_tools";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { history, lastSaveName, successMessage, wasShown } from "./harness/outcome";
+import { realMouseClick } from "./harness/pointer";
 
 let app: App;
 afterAll(async () => app?.quit());
@@ -27,7 +29,7 @@ it("merges the files in list order", async () => {
   await app.waitForText("3 files selected");
   // c moves above b: a, c, b.
   const moveUp = await app.driver.findElements({ xpath: "//li[.//span[.='c.pdf']]//button[@aria-label='Move up']" });
-  await app.driver.actions({ async: true }).move({ origin: moveUp[0] }).click().perform();
+  await realMouseClick(app, moveUp[0]);
 
   app.answerDialogs(output);
   await clickButton(app, "Merge 3 files");

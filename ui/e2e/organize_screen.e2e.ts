@@ -6,20 +6,10 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { history, lastSaveName, successMessage, wasShown } from "./harness/outcome";
+import { card, cardAction, cardPages } from "./harness/page_cards";
 import { realMouseDrag } from "./harness/pointer";
-import {
-  card,
-  cardAction,
-  cardPages,
-  chooseFiles,
-  clickButton,
-  dragOnto,
-  history,
-  lastSaveName,
-  openTool,
-  successMessage,
-  wasShown,
-} from "./page_tools";
 
 let app: App;
 afterAll(async () => app?.quit());
@@ -38,8 +28,8 @@ it("saves the dragged order without the deleted pages, then rotates", async () =
   // through the X server, as a person drags.
   await realMouseDrag(app, await card(app, 1), await card(app, 3));
   expect(await cardPages(app, 5)).toEqual([2, 3, 1, 4, 5]);
-  // The last dropped on the first, through the driver's pointer actions.
-  await dragOnto(app, await card(app, 5), await card(app, 2));
+  // The last dropped on the first.
+  await realMouseDrag(app, await card(app, 5), await card(app, 2));
   expect(await cardPages(app, 5)).toEqual([5, 2, 3, 1, 4]);
   await cardAction(app, 4, "Delete page");
   expect(await cardPages(app, 4)).toEqual([5, 2, 3, 1]);

@@ -7,7 +7,8 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { chooseFiles, errorBoxText, goHome, openTool, successMessage, waitForError } from "./page_tools";
+import { chooseFiles, goHome, openTool } from "./harness/forms";
+import { errorBoxText, successMessage, waitForError } from "./harness/outcome";
 
 const MIB = 1024 * 1024;
 let app: App;

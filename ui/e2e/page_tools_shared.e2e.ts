@@ -8,20 +8,9 @@ import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import {
-  button,
-  card,
-  cardPages,
-  chooseFiles,
-  clickButton,
-  errorBoxText,
-  goHome,
-  history,
-  isSelected,
-  lastSaveName,
-  openTool,
-  waitForError,
-} from "./page_tools";
+import { button, chooseFiles, clickButton, goHome, isSelected, openTool } from "./harness/forms";
+import { errorBoxText, history, lastSaveName, waitForError } from "./harness/outcome";
+import { card, cardPages } from "./harness/page_cards";
 
 interface Screen {
   title: string;

@@ -10,6 +10,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, pdfContents, readPdf, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
 
 const TERMS = ["secret", "RED-7", "0123 456"];
 
@@ -18,7 +19,7 @@ describe("redact screen", () => {
 
   beforeAll(async () => {
     app = await startApp({ fileManager: true });
-    await app.clickText("Redact PDF");
+    await openTool(app, "Redact PDF");
   });
   afterAll(async () => {
     await app?.quit();
@@ -31,26 +32,25 @@ describe("redact screen", () => {
     const before = pdfContents(input).join("\n");
     for (const term of TERMS) expect(before, "the fixture shows the term in its content").toContain(term);
 
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     await app.find('iframe[title="PDF Preview"]');
     const field = await app.find('input[placeholder="Enter text to redact..."]');
     await field.sendKeys("  secret ", Key.ENTER); // trimmed
     await field.sendKeys("secret");
-    await app.clickButton("Add"); // already listed: refused, the text stays
+    await clickButton(app, "Add"); // already listed: refused, the text stays
     expect(await field.getAttribute("value")).toBe("secret");
     await field.clear();
     await field.sendKeys("RED-7");
-    await app.clickButton("Add");
+    await clickButton(app, "Add");
     await field.sendKeys("gone soon", Key.ENTER);
     await field.sendKeys("0123 456", Key.ENTER);
-    await app.clickButton("Remove gone soon");
+    await clickButton(app, "Remove gone soon");
     for (const term of TERMS) await app.find(`button[aria-label="Remove ${term}"]`);
     expect(await app.driver.findElements({ css: 'button[aria-label^="Remove "]' })).toHaveLength(3);
 
     const output = join(dir, "kết quả.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Redact");
+    await clickButton(app, "Redact");
     // secret twice, RED-7 and 0123 456 once each, on a 3-page file.
     await app.waitForText("Đã bôi đen 4 vị trí trên 3 trang!");
     await app.waitForText("4 occurrences on 3 pages");
@@ -81,13 +81,12 @@ describe("redact screen", () => {
     const dir = scratchDir();
     const input = join(dir, "gone.pdf");
     makePdf(input, ["secret"]);
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     const field = await app.find('input[placeholder="Enter text to redact..."]');
     await field.sendKeys("secret", Key.ENTER);
     // The output's folder does not exist: the command fails and says why.
     app.answerDialogs(join(dir, "missing", "out.pdf"));
-    await app.clickButton("Redact");
+    await clickButton(app, "Redact");
     await app.waitForText("Lỗi redact");
     await app.find('button[aria-label="Remove secret"]');
     expect(JSON.parse((await app.localStorage()).zarvo_history)).toHaveLength(1);

@@ -6,20 +6,9 @@ import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import {
-  card,
-  cardPages,
-  chooseFiles,
-  clickButton,
-  goHome,
-  history,
-  isSelected,
-  lastSaveName,
-  openTool,
-  successMessage,
-  waitForError,
-  wasShown,
-} from "./page_tools";
+import { chooseFiles, clickButton, goHome, isSelected, openTool } from "./harness/forms";
+import { history, lastSaveName, successMessage, waitForError, wasShown } from "./harness/outcome";
+import { card, cardPages } from "./harness/page_cards";
 
 let app: App;
 let folder: string;

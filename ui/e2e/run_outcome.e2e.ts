@@ -9,8 +9,9 @@ import { By } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { clickButton, openToolWithPdf, typeInto } from "./harness/forms";
-import { card, chooseFiles, goHome, openTool, waitForError } from "./page_tools";
+import { chooseFiles, clickButton, goHome, openTool, openToolWithPdf, typeInto } from "./harness/forms";
+import { waitForError } from "./harness/outcome";
+import { card } from "./harness/page_cards";
 
 let app: App;
 let folder: string;

@@ -8,8 +8,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { choosePdf, clickButton, history, isButtonEnabled, openToolWithPdf, typeInto, valueOf } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
+import { choosePdf, clickButton, isButtonEnabled, openToolWithPdf, typeInto, valueOf } from "./harness/forms";
+import { history } from "./harness/outcome";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
 const USER_PASSWORD = "mở-khoá Ngân 7319";

@@ -9,6 +9,7 @@ import { By, Key } from "selenium-webdriver";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
+import { clickAt, realMouseHover } from "./harness/pointer";
 
 const SCREENSHOTS = process.env.ZARVO_E2E_SCREENSHOTS ?? join(tmpdir(), "zarvo-e2e-screenshots");
 
@@ -123,7 +124,7 @@ describe("the shell", () => {
     expect(shown).toContain("<img src=x>.pdf");
 
     const row = await app.driver.findElement(By.xpath("//li[contains(., 'Ghép PDF')]"));
-    await app.driver.actions().move({ origin: row }).perform();
+    await realMouseHover(app, row);
     await row.findElement(By.css('button[title="Show in Finder"]')).click();
     await app.driver.wait(async () => app.shownItems().length > 0, 10_000);
     expect(app.shownItems()).toEqual(["file:///docs/merged.pdf"]);
@@ -242,7 +243,7 @@ describe("the language list in the smallest window", () => {
       return [rows.at(-1).innerText.trim(), box.left + box.width / 3, box.top + box.height / 2];`)) as [string, number, number];
     expect(y).toBeGreaterThan(300);
     expect(name).toContain("Español");
-    await app.clickAt(x, y);
+    await clickAt(app, x, y);
     await app.waitForText("Unir PDF");
     expect((await app.localStorage()).zarvo_locale).toBe("es");
     expect(await listOpen()).toBe(false);

@@ -7,6 +7,8 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { A4, makePdf, pdfSpans, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { clickAt } from "./harness/pointer";
 
 describe("signature screen", () => {
   let app: App;
@@ -18,7 +20,7 @@ describe("signature screen", () => {
     dir = scratchDir();
     input = join(dir, "Hợp đồng.PDF");
     makePdf(input, ["Hợp đồng trang một", "Trang hai: ký tên ở đây"]);
-    await app.clickText("Sign PDF");
+    await openTool(app, "Sign PDF");
   });
   afterAll(async () => {
     await app?.quit();
@@ -31,19 +33,18 @@ describe("signature screen", () => {
     ["Trần Văn Bình", "Style 3", "Blue", 2, [0.4, 0.2], "DejaVuSerif-Italic", "#1a1acc"],
     ["John Doe", "Style 4", "Black", 1, [0.5, 0.4], "Courier-BoldOblique", "#000000"],
   ] as const)("signs %j in %s, %s, on page %d", async (typed, style, color, pageNumber, [fx, fy], face, ink) => {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     await app.findImage('img[alt="Page 1"]');
-    if (pageNumber === 2) await app.clickButton("Next page");
+    if (pageNumber === 2) await clickButton(app, "Next page");
     const page = await app.boxOf(await app.findImage(`img[alt="Page ${pageNumber}"]`));
-    await app.clickAt(page.left + fx * page.width, page.top + fy * page.height);
+    await clickAt(app, page.left + fx * page.width, page.top + fy * page.height);
     await (await app.find('input[placeholder="Your name"]')).sendKeys(typed);
     await app.clickText(style);
-    await app.clickButton(color);
+    await clickButton(app, color);
 
     const output = join(dir, `signed-${style.at(-1)}.pdf`);
     app.answerDialogs(output);
-    await app.clickButton("Sign PDF");
+    await clickButton(app, "Sign PDF");
     await app.waitForText("Đã ký thành công! (2 trang)");
 
     const name = typed.trim();
@@ -89,10 +90,9 @@ describe("signature screen", () => {
     ["Nguyễn Văn Ánh", "Style 1", [0.6, 0.5], "moved left"],
     ["Trần Thị Bảo Ngọc", "Style 3", [0.97, 0.003], "moved left"],
   ] as const)("previews %j in %s as wide and where the file gets it", async (name, style, [fx, fy], left) => {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     const page = await app.boxOf(await app.findImage('img[alt="Page 1"]'));
-    await app.clickAt(page.left + fx * page.width, page.top + fy * page.height);
+    await clickAt(app, page.left + fx * page.width, page.top + fy * page.height);
     await (await app.find('input[placeholder="Your name"]')).sendKeys(name);
     await app.clickText(style);
     let preview: { left: number; width: number; baseline: number } | null = null;
@@ -100,7 +100,7 @@ describe("signature screen", () => {
 
     const output = join(dir, `previewed-${style.at(-1)}.pdf`);
     app.answerDialogs(output);
-    await app.clickButton("Sign PDF");
+    await clickButton(app, "Sign PDF");
     await app.waitForText("Đã ký thành công! (2 trang)");
     const [signed] = pdfSpans(output)[0].filter((span) => span.text.startsWith(name.slice(0, 3)));
     // The whole name stands on the page.
@@ -119,16 +119,15 @@ describe("signature screen", () => {
   });
 
   it("says so before signing a name wider than the page", async () => {
-    app.answerDialogs(input);
-    await app.clickText("Click to select a PDF file");
+    await chooseFiles(app, input);
     const page = await app.boxOf(await app.findImage('img[alt="Page 1"]'));
-    await app.clickAt(page.left + 0.5 * page.width, page.top + 0.5 * page.height);
+    await clickAt(app, page.left + 0.5 * page.width, page.top + 0.5 * page.height);
     const name = "Maximiliane Friederike Josephine von Hohenzollern-Sigmaringen";
     await (await app.find('input[placeholder="Your name"]')).sendKeys(name);
     await app.waitForText("This name is larger than the page: the signed file will show it cut at the page's edge.");
     const output = join(dir, "too-wide.pdf");
     app.answerDialogs(output);
-    await app.clickButton("Sign PDF");
+    await clickButton(app, "Sign PDF");
     await app.waitForText("Đã ký thành công! (2 trang)");
     // It starts at the page's left edge, so as much of it as fits is kept.
     const [signed] = pdfSpans(output)[0].filter((span) => span.text.startsWith("Maxi"));

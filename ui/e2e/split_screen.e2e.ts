@@ -6,7 +6,9 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { cardPages, chooseFiles, clickButton, history, openTool, successMessage, wasShown } from "./page_tools";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { history, successMessage, wasShown } from "./harness/outcome";
+import { cardPages } from "./harness/page_cards";
 
 let app: App;
 afterAll(async () => app?.quit());

@@ -7,8 +7,9 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App } from "./harness/app";
 import { A4, makePdf, readPdf, scratchDir } from "./harness/files";
-import { clickButton, eventually, history, isButtonEnabled, openToolWithPdf, slideTo, typeInto } from "./harness/forms";
 import { pdfFacts } from "./harness/probe";
+import { clickButton, eventually, isButtonEnabled, openToolWithPdf, slideTo, typeInto } from "./harness/forms";
+import { history } from "./harness/outcome";
 
 const PDF_FILTER = [{ name: "PDF", extensions: ["pdf"] }];
 const PAGE_WIDTH = A4.width;

@@ -27,18 +27,14 @@
 //                                rejection throws InvokeError(its message)
 //   await app.clickText(text)    clicks the innermost visible element whose
 //                                whole text is `text` (waits for it)
-//   await app.clickButton(name)  clicks the visible button whose text or
-//                                accessible name (aria-label) is `name`
+//   (steps on a screen: forms.ts; what a run left: outcome.ts; page cards:
+//   page_cards.ts; the pointer: pointer.ts)
 //   await app.find(css)          the first visible element matching a CSS
 //                                selector (waits for it)
 //   await app.findImage(css)     the same for an image, once it has loaded
 //   await app.boxOf(element)     scrolls it to the top of its scrolling area,
 //                                then its box in the window: {left, top,
 //                                width, height} in CSS pixels
-//   await app.pointerPath(points) presses the left button at the first [x, y]
-//                                of the window, moves through the others with
-//                                the real pointer and releases at the last
-//   await app.clickAt(x, y)      a click of the real pointer at a point
 //   await app.waitForText(text)  waits until the page shows the text (a
 //                                string it contains, or a RegExp)
 //   await app.visibleText()      the page's visible text
@@ -55,7 +51,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, renameSync, rmSync, w
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
-import { Builder, Button, By, Origin, type WebDriver, WebElement } from "selenium-webdriver";
+import { Builder, By, type WebDriver, WebElement } from "selenium-webdriver";
 
 import { onCleanup } from "./cleanup";
 import { startDisplay } from "./display";
@@ -132,14 +128,6 @@ function writeAtomically(file: string, text: string) {
   writeFileSync(temp, text);
   renameSync(temp, file);
 }
-
-// Runs in the page: the visible buttons whose text or aria-label is the name.
-const FIND_BUTTON = `
-  const wanted = arguments[0];
-  const name = (button) => [(button.innerText || "").replace(/\\s+/g, " ").trim(), button.getAttribute("aria-label")];
-  return [...document.querySelectorAll("button")].filter(
-    (button) => name(button).includes(wanted) && button.getClientRects().length > 0);
-`;
 
 export interface Box {
   left: number;
@@ -336,19 +324,6 @@ export class App {
     await element!.click();
   }
 
-  async clickButton(name: string, timeoutMs = DEFAULT_WAIT_MS): Promise<void> {
-    let button: WebElement | undefined;
-    await this.driver
-      .wait(async () => {
-        button = ((await this.driver.executeScript(FIND_BUTTON, name)) as WebElement[])[0];
-        return button !== undefined;
-      }, timeoutMs)
-      .catch(async () => {
-        throw new Error(`no visible button "${name}"; the page shows:\n${await this.visibleText()}`);
-      });
-    await button!.click();
-  }
-
   async find(css: string, timeoutMs = DEFAULT_WAIT_MS): Promise<WebElement> {
     let element: WebElement | undefined;
     await this.driver
@@ -381,19 +356,6 @@ export class App {
       "arguments[0].scrollIntoView({block: 'start', inline: 'nearest'}); const r = arguments[0].getBoundingClientRect(); return {left: r.left, top: r.top, width: r.width, height: r.height};",
       element,
     )) as Box;
-  }
-
-  // Whole pixels: WebDriver places the pointer at integer coordinates.
-  async pointerPath(points: [number, number][]): Promise<void> {
-    if (points.length === 0) return;
-    const at = ([x, y]: [number, number]) => ({ x: Math.round(x), y: Math.round(y), origin: Origin.VIEWPORT });
-    let actions = this.driver.actions({ async: true }).move(at(points[0])).press(Button.LEFT);
-    for (const point of points.slice(1)) actions = actions.move({ ...at(point), duration: 20 });
-    await actions.release(Button.LEFT).perform();
-  }
-
-  async clickAt(x: number, y: number): Promise<void> {
-    await this.pointerPath([[x, y]]);
   }
 
   async waitForText(text: string | RegExp, timeoutMs = DEFAULT_WAIT_MS): Promise<void> {

@@ -1,20 +1,30 @@
 // Working a screen's controls as a user does, for tests on app.ts.
 //
-//   await openTool(app, title)         from any screen: home, then the tool's card
-//   await choosePdf(app, path)         picks one PDF through the screen's file zone
-//                                      (the open dialog answers `path`)
+//   await openTool(app, title)         from any screen: home, then the tool's
+//                                      card; waits until a tool screen is shown
+//   await goHome(app)                  leaves the screen by its back button
+//                                      (a new screen starts empty)
+//   await chooseFiles(app, answer)     clicks the screen's file zone, the open
+//                                      dialog answering `answer` (a path or a
+//                                      list of paths)
+//   await choosePdf(app, path)         chooses one PDF and waits until the
+//                                      screen holds it
 //   await openToolWithPdf(app, title, path)  both
-//   await clickButton(app, text)       clicks the visible <button> whose whole
-//                                      text is `text` (a title may read the same)
-//   await isButtonEnabled(app, text)   whether that button can be pressed
+//   await button(app, text)            the visible <button> whose whole text,
+//                                      else whose accessible name (aria-label),
+//                                      is `text`; the last of several, which is
+//                                      the screen's action button when a mode
+//                                      button reads the same ("Split all pages")
+//   await clickButton(app, text)       clicks it
+//   await isButtonEnabled(app, text)   whether it can be pressed
 //   await isPressed(app, text)         a toggle button's aria-pressed state
+//   await isSelected(element)          the same of an element (a page card)
 //   await typeInto(app, label, text)   replaces the text of the input or text
 //                                      area named `label` (aria-label) by typing
 //   await valueOf(app, label)          that control's current value
 //   await slideTo(app, label, value)   moves the slider named `label` with the
 //                                      keyboard (Home, then arrow steps)
 //   await selectOption(app, label, text)  picks an option of a drop-down list
-//   await history(app)                 the operation history in local storage
 //   await eventually(read, expected)   waits until read() equals expected
 
 import { By, Key, type WebElement } from "selenium-webdriver";
@@ -25,22 +35,23 @@ import type { App } from "./app";
 const WAIT_MS = 10_000;
 
 // Runs in the page: the visible buttons whose whole text (white space
-// collapsed) is the given text. One call, so a re-render between looking and
-// reading cannot leave a stale element behind.
-const FIND_BUTTON = `
+// collapsed) is the given text, else those it names by aria-label. One call,
+// so a re-render between looking and reading cannot leave a stale element.
+const FIND_BUTTONS = `
   const wanted = arguments[0];
-  return [...document.querySelectorAll("button")].filter((button) =>
-    button.getClientRects().length > 0 && getComputedStyle(button).visibility !== "hidden" &&
-    (button.innerText || "").replace(/\\s+/g, " ").trim() === wanted);
+  const shown = [...document.querySelectorAll("button")].filter((button) =>
+    button.getClientRects().length > 0 && getComputedStyle(button).visibility !== "hidden");
+  const byText = shown.filter((button) => (button.innerText || "").replace(/\\s+/g, " ").trim() === wanted);
+  return byText.length > 0 ? byText : shown.filter((button) => button.getAttribute("aria-label") === wanted);
 `;
 
-async function visibleButton(app: App, text: string): Promise<WebElement> {
+export async function button(app: App, text: string, timeoutMs = WAIT_MS): Promise<WebElement> {
   let found: WebElement | undefined;
   await app.driver
     .wait(async () => {
-      found = ((await app.driver.executeScript(FIND_BUTTON, text)) as WebElement[])[0];
+      found = ((await app.driver.executeScript(FIND_BUTTONS, text)) as WebElement[]).at(-1);
       return found !== undefined;
-    }, WAIT_MS)
+    }, timeoutMs)
     .catch(async () => {
       throw new Error(`no visible button "${text}"; the page shows:\n${await app.visibleText()}`);
     });
@@ -58,11 +69,37 @@ async function named(app: App, label: string): Promise<WebElement> {
 export async function openTool(app: App, title: string): Promise<void> {
   await app.clickText("Home");
   await app.clickText(title);
+  // A card's title may be shorter than its screen's ("Watermark", "Add
+  // Watermark"): the screen's header is what shows it opened.
+  await app.driver
+    .wait(async () => (await app.driver.findElements(By.css("header h1"))).length > 0, WAIT_MS)
+    .catch(async () => {
+      throw new Error(`the screen "${title}" did not open; the page shows:\n${await app.visibleText()}`);
+    });
+}
+
+export async function goHome(app: App): Promise<void> {
+  const back = await app.driver.findElements(By.css("header button[aria-label='Back']"));
+  if (back.length > 0) await back[0].click();
+}
+
+const FILE_ZONE_TEXTS = ["Click to select a PDF file", "Click to select PDF files", "Add more files", "Click to replace"];
+
+export async function chooseFiles(app: App, answer: string | string[]): Promise<void> {
+  app.answerDialogs(answer);
+  const zone = await app.driver
+    .wait(async () => {
+      const spans = FILE_ZONE_TEXTS.map((text) => `.//span[.="${text}"]`).join(" or ");
+      return (await app.driver.findElements(By.xpath(`//button[${spans}]`)))[0];
+    }, WAIT_MS)
+    .catch(async () => {
+      throw new Error(`no file zone; the page shows:\n${await app.visibleText()}`);
+    });
+  await zone.click();
 }
 
 export async function choosePdf(app: App, path: string): Promise<void> {
-  app.answerDialogs(path);
-  await app.clickText("Click to select a PDF file");
+  await chooseFiles(app, path);
   await app.waitForText("Click to replace");
 }
 
@@ -72,15 +109,19 @@ export async function openToolWithPdf(app: App, title: string, path: string): Pr
 }
 
 export async function clickButton(app: App, text: string): Promise<void> {
-  await (await visibleButton(app, text)).click();
+  await (await button(app, text)).click();
 }
 
 export async function isButtonEnabled(app: App, text: string): Promise<boolean> {
-  return (await visibleButton(app, text)).isEnabled();
+  return (await button(app, text)).isEnabled();
 }
 
 export async function isPressed(app: App, text: string): Promise<boolean> {
-  return (await (await visibleButton(app, text)).getAttribute("aria-pressed")) === "true";
+  return isSelected(await button(app, text));
+}
+
+export async function isSelected(element: WebElement): Promise<boolean> {
+  return (await element.getAttribute("aria-pressed")) === "true";
 }
 
 export async function typeInto(app: App, label: string, text: string): Promise<void> {
@@ -111,21 +152,6 @@ export async function selectOption(app: App, label: string, text: string): Promi
     }
   }
   throw new Error(`the list "${label}" has no option "${text}"`);
-}
-
-export interface StoredRecord {
-  tool: string;
-  toolLabel: string;
-  inputFiles: string[];
-  outputPath: string;
-  status: string;
-  id: string;
-  timestamp: number;
-}
-
-export async function history(app: App): Promise<StoredRecord[]> {
-  const stored = (await app.localStorage()).zarvo_history;
-  return stored === undefined ? [] : (JSON.parse(stored) as StoredRecord[]);
 }
 
 export async function eventually<T>(read: () => T | Promise<T>, expected: T, timeoutMs = WAIT_MS): Promise<void> {

@@ -5,6 +5,11 @@
 //   await realMouseDrag(app, from, to)  presses on the centre of `from`, moves
 //                                       there in steps, releases on `to`
 //   await realMouseHover(app, element)  puts the pointer on its centre
+//   await realMouseClick(app, element)  a click on its centre
+//   await pointerPath(app, points)      presses the left button at the first
+//                                       [x, y] of the page, moves through the
+//                                       others and releases at the last
+//   await clickAt(app, x, y)            a click at a point of the page
 //
 // Screen positions are calibrated on each call: the pointer goes to the
 // window's centre and the page reports where it arrived. Each app has a
@@ -67,17 +72,22 @@ export async function realMouseDrag(app: App, from: WebElement, to: WebElement, 
   const offset = await pageOffset(app);
   const start = await centre(app, from, offset);
   const end = await centre(app, to, offset);
-  xdotool(app, "mousemove", start.x, start.y);
+  const path: [number, number][] = [];
+  for (let step = 0; step <= steps; step++)
+    path.push([start.x + ((end.x - start.x) * step) / steps, start.y + ((end.y - start.y) * step) / steps]);
+  await pressAlong(app, path, { dx: 0, dy: 0 });
+}
+
+// The left button pressed at the first point, moved through the others and
+// released at the last; screen point = page point + offset.
+async function pressAlong(app: App, points: [number, number][], offset: { dx: number; dy: number }) {
+  const onScreen = ([x, y]: [number, number]) => [Math.round(x + offset.dx), Math.round(y + offset.dy)];
+  xdotool(app, "mousemove", ...onScreen(points[0]));
   await sleep(50);
   xdotool(app, "mousedown", 1);
   try {
-    for (let step = 1; step <= steps; step++) {
-      xdotool(
-        app,
-        "mousemove",
-        Math.round(start.x + ((end.x - start.x) * step) / steps),
-        Math.round(start.y + ((end.y - start.y) * step) / steps),
-      );
+    for (const point of points.slice(1)) {
+      xdotool(app, "mousemove", ...onScreen(point));
       await sleep(25);
     }
     await sleep(100);
@@ -85,4 +95,19 @@ export async function realMouseDrag(app: App, from: WebElement, to: WebElement, 
     xdotool(app, "mouseup", 1);
   }
   await sleep(100);
+}
+
+export async function realMouseClick(app: App, element: WebElement): Promise<void> {
+  await realMouseHover(app, element);
+  xdotool(app, "click", 1);
+  await sleep(100);
+}
+
+// Page points are CSS pixels from the top left of the page's view.
+export async function pointerPath(app: App, points: [number, number][]): Promise<void> {
+  if (points.length > 0) await pressAlong(app, points, await pageOffset(app));
+}
+
+export async function clickAt(app: App, x: number, y: number): Promise<void> {
+  await pointerPath(app, [[x, y]]);
 }

@@ -1,9 +1,9 @@
-import { ArrowLeft, FolderOpen, RotateCcw, type LucideIcon } from "lucide-react";
+import { ArrowLeft, Check, FolderOpen, RotateCcw, type LucideIcon } from "lucide-react";
 import type { ReactNode } from "react";
 import { revealInFileManager } from "../services/fileService";
-import { SuccessBox } from "./ToolScreen";
+import { useBroughtIntoView } from "./ToolScreen";
 
-export interface ResultActionsProps {
+interface ResultActionsProps {
   outputPath: string;
   onReset: () => void;
   onBack: () => void;
@@ -34,7 +34,7 @@ function ActionButton({
   );
 }
 
-export function ResultActions({ outputPath, onReset, onBack }: ResultActionsProps) {
+function ResultActions({ outputPath, onReset, onBack }: ResultActionsProps) {
   return (
     <div className="mt-3 flex gap-2">
       <ActionButton icon={FolderOpen} label="Show in Finder" onClick={() => revealInFileManager(outputPath)} grow />
@@ -44,12 +44,20 @@ export function ResultActions({ outputPath, onReset, onBack }: ResultActionsProp
   );
 }
 
-/** A finished run: the native message, the screen's details, and the actions on what was written. */
+/**
+ * A finished run's result box, the same on every screen: the native message,
+ * the screen's details, then the actions on what was written.
+ */
 export function FinishedBox({ message, children, ...actions }: ResultActionsProps & { message: string; children?: ReactNode }) {
+  const box = useBroughtIntoView<HTMLDivElement>(message);
   return (
-    <SuccessBox message={message}>
+    <div ref={box} role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
+      <p className="flex items-start gap-2 text-sm font-medium text-success">
+        <Check size={16} className="mt-0.5 shrink-0" />
+        <span className="min-w-0 break-words">{message}</span>
+      </p>
       {children}
       <ResultActions {...actions} />
-    </SuccessBox>
+    </div>
   );
 }

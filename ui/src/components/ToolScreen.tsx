@@ -1,4 +1,4 @@
-import { ArrowLeft, Check, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
+import { ArrowLeft, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
 import { useEffect, useRef, type ReactNode } from "react";
 import { StepIndicator } from "./StepIndicator";
 
@@ -149,7 +149,7 @@ export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClic
  * text changes): the end of a run must be seen, and under a preview or a long
  * page grid it would otherwise sit below the window's edge.
  */
-function useBroughtIntoView<Element extends HTMLElement>(shownText: string | null) {
+export function useBroughtIntoView<Element extends HTMLElement>(shownText: string | null) {
   const box = useRef<Element>(null);
   useEffect(() => {
     if (shownText) box.current?.scrollIntoView({ block: "nearest" });
@@ -164,25 +164,6 @@ export function ErrorBox({ text }: { text: string | null }) {
     <div ref={box} role="alert" className="flex animate-scaleIn items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
       <CircleAlert size={16} className="mt-0.5 shrink-0 text-danger" />
       <p className="min-w-0 text-sm break-words whitespace-pre-wrap text-danger">{text}</p>
-    </div>
-  );
-}
-
-export interface SuccessBoxProps {
-  message: string;
-  children?: ReactNode;
-}
-
-/** The result panel: the native message, the screen's details, then its actions. */
-export function SuccessBox({ message, children }: SuccessBoxProps) {
-  const box = useBroughtIntoView<HTMLDivElement>(message);
-  return (
-    <div ref={box} role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
-      <p className="flex items-start gap-2 text-sm font-medium text-success">
-        <Check size={16} className="mt-0.5 shrink-0" />
-        <span className="min-w-0 break-words">{message}</span>
-      </p>
-      {children}
     </div>
   );
 }

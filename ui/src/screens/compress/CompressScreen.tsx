@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { compressedName } from "../../components/fileNames";
 import { SizeComparison } from "../../components/SizeComparison";
 import { usePdfTool } from "../../components/usePdfTool";
@@ -50,7 +50,7 @@ export function CompressScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message="Done!">
+        <FinishedBox message="Done!" outputPath={result.output_path} onReset={startNew} onBack={onBack}>
           <SizeComparison
             beforeLabel="Before"
             before={result.original_size}
@@ -61,8 +61,7 @@ export function CompressScreen({ onBack }: { onBack: () => void }) {
           <p className="mt-3 text-center text-sm text-text-secondary">
             Reduced by <span className="font-semibold text-success">{savedText(result.saved_percent)}</span>
           </p>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        </FinishedBox>
       )}
     </ToolScreen>
   );

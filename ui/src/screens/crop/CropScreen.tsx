@@ -3,10 +3,10 @@ import { useState } from "react";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
-import { ResultActions } from "../../components/ResultActions";
+import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { PagePending } from "../../components/PagePending";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -102,9 +102,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       )}
       <ErrorBox text={run.error} />
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={viewer.startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={viewer.startNew} onBack={onBack} />
       )}
     </ToolScreen>
   );

@@ -1,8 +1,8 @@
 import { FileText, GripVertical, Upload, X } from "lucide-react";
 import { useState } from "react";
 import { RowButton } from "../../components/RowButton";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, FileZone, RunButton, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, FileZone, RunButton, ToolScreen } from "../../components/ToolScreen";
 import { errorText } from "../../components/errorText";
 import { MERGED_NAME } from "../../components/fileNames";
 import { useToolRun } from "../../components/useToolRun";
@@ -122,12 +122,11 @@ export function MergeScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message={result.message}>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={clearAll} onBack={onBack}>
           <p className="mt-2 truncate text-xs text-text-muted" title={result.output_path}>
             {result.output_path}
           </p>
-          <ResultActions outputPath={result.output_path} onReset={clearAll} onBack={onBack} />
-        </SuccessBox>
+        </FinishedBox>
       )}
     </ToolScreen>
   );

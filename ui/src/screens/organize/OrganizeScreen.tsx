@@ -3,8 +3,8 @@ import { useState } from "react";
 import { ModeButton } from "../../components/ModeButton";
 import { HintBox, PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid } from "../../components/PageGrid";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
@@ -120,9 +120,7 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack} />
       )}
     </PageScreenFrame>
   );

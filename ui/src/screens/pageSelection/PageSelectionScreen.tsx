@@ -2,8 +2,8 @@ import { FileOutput, Trash2, type LucideIcon } from "lucide-react";
 import { useState } from "react";
 import { PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid, type SelectColor } from "../../components/PageGrid";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { ascending, toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
@@ -134,9 +134,7 @@ function PageSelectionScreen({ tool, onBack }: { tool: SelectionTool; onBack: ()
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message={result.message}>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack} />
       )}
     </PageScreenFrame>
   );

@@ -4,8 +4,8 @@ import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -100,14 +100,13 @@ export function RedactScreen({ onBack }: { onBack: () => void }) {
       )}
       <ErrorBox text={run.error} />
       {result && (
-        <SuccessBox message={result.message}>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack}>
           <p className="mt-3 flex items-center gap-2 text-xs text-text-secondary">
             <EyeOff size={14} className="shrink-0 text-danger" />
             <span className="font-medium text-text-primary">Redacted</span>
             <span>{countLine(result.total_redacted, result.total_pages)}</span>
           </p>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        </FinishedBox>
       )}
     </ToolScreen>
   );

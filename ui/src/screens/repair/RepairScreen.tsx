@@ -1,9 +1,9 @@
 import { Wrench } from "lucide-react";
 import { PdfFileZone } from "../../components/PdfFileZone";
 import { PdfPreview } from "../../components/PdfPreview";
-import { ResultActions } from "../../components/ResultActions";
+import { FinishedBox } from "../../components/ResultActions";
 import { SizeComparison } from "../../components/SizeComparison";
-import { ErrorBox, RunButton, stepOf, SuccessBox, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { usePdfTool } from "../../components/usePdfTool";
 import { useLocale } from "../../i18n/LocaleProvider";
@@ -63,7 +63,7 @@ export function RepairScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message={result.message}>
+        <FinishedBox message={result.message} outputPath={result.output_path} onReset={startNew} onBack={onBack}>
           <SizeComparison
             beforeLabel="Original"
             before={result.original_size}
@@ -73,8 +73,7 @@ export function RepairScreen({ onBack }: { onBack: () => void }) {
           <p className="mt-3 text-center text-sm text-text-secondary">
             Pages recovered: <span className="font-semibold text-success">{result.pages_recovered}</span>
           </p>
-          <ResultActions outputPath={result.output_path} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        </FinishedBox>
       )}
     </ToolScreen>
   );

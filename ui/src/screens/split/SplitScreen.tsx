@@ -2,8 +2,8 @@ import { Scissors } from "lucide-react";
 import { useMemo, useState } from "react";
 import { HintBox, PageScreenFrame } from "../../components/PageScreenFrame";
 import { PageGrid } from "../../components/PageGrid";
-import { ResultActions } from "../../components/ResultActions";
-import { ErrorBox, RunButton, SuccessBox } from "../../components/ToolScreen";
+import { FinishedBox } from "../../components/ResultActions";
+import { ErrorBox, RunButton } from "../../components/ToolScreen";
 import { fileNameOf } from "../../components/fileNames";
 import { toggledPage } from "../../components/pageGridRules";
 import { usePageTool } from "../../components/usePdfTool";
@@ -102,7 +102,7 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
       <ErrorBox text={run.error} />
 
       {result && (
-        <SuccessBox message={result.message}>
+        <FinishedBox message={result.message} outputPath={result.output_paths[0] ?? ""} onReset={startNew} onBack={onBack}>
           <ul className="mt-3 max-h-36 overflow-y-auto rounded-lg bg-bg-tertiary/50 px-3 py-2">
             {result.output_paths.map((path) => (
               <li key={path} className="truncate text-xs text-text-secondary" title={path}>
@@ -110,8 +110,7 @@ export function SplitScreen({ onBack }: { onBack: () => void }) {
               </li>
             ))}
           </ul>
-          <ResultActions outputPath={result.output_paths[0] ?? ""} onReset={startNew} onBack={onBack} />
-        </SuccessBox>
+        </FinishedBox>
       )}
     </PageScreenFrame>
   );

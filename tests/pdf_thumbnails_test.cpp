@@ -66,6 +66,18 @@ Json thumbnail_args(const std::string& input, std::optional<int> first, std::opt
   return args;
 }
 
+// One page image record: its page, its size in pixels, and a PNG of that size.
+void expect_page_image(const Json& t, int page, int width, double height) {
+  SCOPED_TRACE("page " + std::to_string(page));
+  EXPECT_EQ(t["page"], page);
+  EXPECT_EQ(t["width"], width);
+  EXPECT_NEAR(t["height"].get<double>(), height, 1.0);
+  ImageProbe image = probe_image(decode_base64(t["base64"].get<std::string>()));
+  EXPECT_EQ(image.kind, "png");
+  EXPECT_EQ(image.width, t["width"]);
+  EXPECT_EQ(image.height, t["height"]);
+}
+
 TEST(PageThumbnails, RendersEveryPageAtTheRequestedWidth) {
   Scratch scratch;
   std::string input = scratch.path("doc.pdf");
@@ -89,16 +101,7 @@ TEST(PageThumbnails, RendersEveryPageAtTheRequestedWidth) {
     Json thumbnails = Json::parse(reply.body);
     ASSERT_EQ(thumbnails.size(), 3u);
     const double shapes[] = {792.0 / 612, 842.0 / 595, 595.0 / 842};
-    for (int i = 0; i < 3; ++i) {
-      const Json& t = thumbnails[i];
-      EXPECT_EQ(t["page"], i + 1);
-      EXPECT_EQ(t["width"], c.expected);
-      EXPECT_NEAR(t["height"].get<double>(), c.expected * shapes[i], 1.0);
-      ImageProbe image = probe_image(decode_base64(t["base64"].get<std::string>()));
-      EXPECT_EQ(image.kind, "png");
-      EXPECT_EQ(image.width, t["width"]);
-      EXPECT_EQ(image.height, t["height"]);
-    }
+    for (int i = 0; i < 3; ++i) expect_page_image(thumbnails[i], i + 1, c.expected, c.expected * shapes[i]);
     EXPECT_TRUE(is_empty_folder(temp_root));
   }
 }
@@ -131,15 +134,7 @@ TEST(PageThumbnails, RendersARangeWithEachImageAtItsPage) {
     ASSERT_TRUE(reply.ok) << reply.body;
     Json thumbnails = Json::parse(reply.body);
     ASSERT_EQ(thumbnails.size(), static_cast<size_t>(std::max(0, c.to - c.from + 1)));
-    for (int page = c.from; page <= c.to; ++page) {
-      const Json& t = thumbnails[page - c.from];
-      EXPECT_EQ(t["page"], page);
-      EXPECT_EQ(t["width"], 1000);
-      EXPECT_NEAR(t["height"].get<double>(), 100.0 * page, 1.0);
-      ImageProbe image = probe_image(decode_base64(t["base64"].get<std::string>()));
-      EXPECT_EQ(image.width, t["width"]);
-      EXPECT_EQ(image.height, t["height"]);
-    }
+    for (int page = c.from; page <= c.to; ++page) expect_page_image(thumbnails[page - c.from], page, 1000, 100.0 * page);
     EXPECT_TRUE(is_empty_folder(temp_root));
   }
 }

@@ -8,7 +8,7 @@ import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
 import { chooseFiles, clickButton, openTool } from "./harness/forms";
 import { history, lastSaveName, successMessage, wasShown } from "./harness/outcome";
-import { card, cardAction, cardPages } from "./harness/page_cards";
+import { card, cardAction, cardImagesShown, cardPages } from "./harness/page_cards";
 import { realMouseDrag } from "./harness/pointer";
 
 let app: App;
@@ -23,6 +23,9 @@ it("saves the dragged order without the deleted pages, then rotates", async () =
   await openTool(app, "Organize PDF");
   await chooseFiles(app, input);
   expect(await cardPages(app, 5)).toEqual([1, 2, 3, 4, 5]);
+  // Cards are dragged once their pages show, as a person would: the grid's
+  // rows take their height from the first images.
+  await cardImagesShown(app, 5);
 
   // The first card dropped on the third takes its place: with the mouse
   // through the X server, as a person drags.

@@ -4,6 +4,8 @@
 //                                    it is shown (cards fade in)
 //   await cardPages(app, count?)     the cards' badge numbers in display order,
 //                                    once `count` cards are shown
+//   await cardImagesShown(app, count) waits until `count` cards show their page
+//                                    image (a card's size settles with it)
 //   await cardAction(app, page, label)  hovers the card with the pointer and
 //                                    clicks its action button (tooltip `label`)
 
@@ -30,6 +32,16 @@ export async function cardPages(app: App, count?: number): Promise<number[]> {
     return count === undefined ? pages.length > 0 : pages.length === count;
   }, 15_000);
   return pages;
+}
+
+export async function cardImagesShown(app: App, count: number): Promise<void> {
+  await app.driver.wait(
+    async () =>
+      (await app.driver.executeScript(
+        `return [...document.querySelectorAll(".thumb-card img.thumb-img")].filter((image) => image.complete && image.naturalWidth > 0).length`,
+      )) === count,
+    15_000,
+  );
 }
 
 export async function cardAction(app: App, page: number, label: string): Promise<void> {

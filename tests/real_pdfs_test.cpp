@@ -24,10 +24,10 @@ namespace fs = std::filesystem;
 const std::string kPdfTexManual = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
 
 ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
-  ProcessSpec spec;
-  spec.program = program;
-  spec.args = args;
-  auto result = run_process(spec);
+  ProcessSpec request;
+  request.program = program;
+  request.args = args;
+  auto result = run_process(request);
   if (!result) throw std::runtime_error(program + ": " + result.error());
   return *result;
 }

@@ -246,10 +246,10 @@ print("\n".join(texts))
 )";
 
 std::string run_python(const std::string& script, const std::string& path) {
-  ProcessSpec spec;
-  spec.program = "/usr/bin/python3";
-  spec.args = {"-c", script, path};
-  auto run = run_process(spec);
+  ProcessSpec request;
+  request.program = "/usr/bin/python3";
+  request.args = {"-c", script, path};
+  auto run = run_process(request);
   if (!run || run->exit_code != 0) throw std::runtime_error("python: " + (run ? run->err : run.error()));
   return run->out;
 }

@@ -113,6 +113,28 @@ Status close_checked(int fd) {
   return success();
 }
 
+namespace {
+
+// The names in a folder held by descriptor (without "." and ".."); nothing
+// when it cannot be listed.
+std::optional<std::vector<std::string>> entry_names(int fd) {
+  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!entries) {
+    if (listing >= 0) ::close(listing);
+    return std::nullopt;
+  }
+  std::vector<std::string> names;
+  while (const dirent* entry = ::readdir(entries)) {
+    std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  ::closedir(entries);
+  return names;
+}
+
+}  // namespace
+
 struct PrivateDir::Held {
   int parent = -1;  // the outer folder
   int fd = -1;      // this folder
@@ -130,16 +152,7 @@ struct PrivateDir::Held {
   // it: no helper makes folders here, and a folder someone swapped in is
   // not ours to empty), then removes its entry if that is still this folder.
   void remove() const {
-    int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr) {
-      while (const dirent* entry = ::readdir(entries)) {
-        std::string_view entry_name = entry->d_name;
-        if (entry_name != "." && entry_name != "..") ::unlinkat(fd, entry->d_name, 0);
-      }
-      ::closedir(entries);
-    } else if (listing >= 0) {
-      ::close(listing);
-    }
+    for (const auto& entry : entry_names(fd).value_or(std::vector<std::string>{})) ::unlinkat(fd, entry.c_str(), 0);
     struct stat here {}, there {};
     if (::fstat(fd, &here) == 0 && ::fstatat(parent, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
         here.st_dev == there.st_dev && here.st_ino == there.st_ino)
@@ -155,19 +168,8 @@ namespace {
 bool is_fresh_private_folder(int fd) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  int listing = ::openat(fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* entries = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (!entries) {
-    if (listing >= 0) ::close(listing);
-    return false;
-  }
-  bool empty = true;
-  while (const dirent* entry = ::readdir(entries)) {
-    std::string_view name = entry->d_name;
-    if (name != "." && name != "..") empty = false;
-  }
-  ::closedir(entries);
-  return empty;
+  auto entries = entry_names(fd);
+  return entries && entries->empty();
 }
 
 }  // namespace

@@ -34,6 +34,13 @@ async function placeOf(css: string): Promise<{ inView: boolean; scrolled: number
   )) as { inView: boolean; scrolled: number };
 }
 
+/** The run's error box reads `message` and came into view, though its screen had to scroll for it. */
+async function expectErrorBroughtIntoView(message: string): Promise<void> {
+  expect(await waitForError(app)).toBe(message);
+  await app.driver.wait(async () => (await placeOf("[role=alert]")).inView, 5000);
+  expect((await placeOf("[role=alert]")).scrolled).toBeGreaterThan(0);
+}
+
 it("brings a failure's message into view below the preview", async () => {
   const input = join(folder, "gone.pdf");
   makePdf(input, ["One", "Two", "Three"]);
@@ -43,9 +50,7 @@ it("brings a failure's message into view below the preview", async () => {
   rmSync(input);
   app.answerDialogs(join(folder, "out.pdf"));
   await clickButton(app, "Add Watermark");
-  expect(await waitForError(app)).toBe(`File không tồn tại: ${input}`);
-  await app.driver.wait(async () => (await placeOf("[role=alert]")).inView, 5000);
-  expect((await placeOf("[role=alert]")).scrolled).toBeGreaterThan(0);
+  await expectErrorBroughtIntoView(`File không tồn tại: ${input}`);
 }, 60_000);
 
 it("brings a failure's message into view below a long page grid", async () => {
@@ -59,9 +64,7 @@ it("brings a failure's message into view below a long page grid", async () => {
   rmSync(input);
   app.answerDialogs(join(folder, "shorter.pdf"));
   await clickButton(app, "Remove 1 page");
-  expect(await waitForError(app)).toBe(`File không tồn tại: ${input}`);
-  await app.driver.wait(async () => (await placeOf("[role=alert]")).inView, 5000);
-  expect((await placeOf("[role=alert]")).scrolled).toBeGreaterThan(0);
+  await expectErrorBroughtIntoView(`File không tồn tại: ${input}`);
 }, 60_000);
 
 it("says a damaged file's preview cannot be shown", async () => {

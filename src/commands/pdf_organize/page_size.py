@@ -1,5 +1,5 @@
-# get_page_size: prints the width and height in points of one page as a page
-# image shows it (its visible box, turned by its rotation), or
+# get_page_size: prints "JSON:" and the width and height in points of one
+# page as a page image shows it (its visible box, turned by its rotation), or
 # "ERR:..." for a page the file does not have.
 # Arguments: PDF path, page number from 1.
 
@@ -13,7 +13,7 @@ def size(args):
         print(f"ERR:Page {number} out of range (1-{doc.page_count})")
         sys.exit(1)
     rect = doc[number - 1].rect
-    print(f"SIZE:{rect.width!r} {rect.height!r}")
+    print("JSON:" + json.dumps({"width": rect.width, "height": rect.height}))
 
 
 size(sys.argv[1:])

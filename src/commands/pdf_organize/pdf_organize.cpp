@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <charconv>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,7 @@
 #include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/pdf_io.h"
+#include "lib/pdf_script.h"
 #include "lib/records.h"
 #include "lib/script_run.h"
 
@@ -65,31 +65,20 @@ Reply get_page_count(const Args& args) {
 // The size in points of one page as its page image shows it, so that a
 // screen can draw over the image at the scale the file will get.
 Reply get_page_size(const Args& args) {
-  const auto input = args.text("filePath");
+  const auto input = args.path("filePath");
   const auto page = args.u32("page");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_size.py"),
                                {input, std::to_string(page)});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  for (const auto& line : text_lines(string_from_utf8_lossy(run->out))) {
-    if (line.starts_with("ERR:")) return Reply::failure(line.substr(4));
-    if (!line.starts_with("SIZE:")) continue;
-    // from_chars, unlike scanf, reads a point as the decimal sign whatever
-    // the desktop's locale.
-    std::string_view numbers = std::string_view(line).substr(5);
-    double width = 0, height = 0;
-    auto first = std::from_chars(numbers.data(), numbers.data() + numbers.size(), width);
-    auto second = first.ec == std::errc() && first.ptr < numbers.data() + numbers.size()
-                      ? std::from_chars(first.ptr + 1, numbers.data() + numbers.size(), height)
-                      : first;
-    if (second.ec == std::errc() && width > 0 && height > 0) {
-      Json size = Json::object();
-      size["width"] = width;
-      size["height"] = height;
-      return Reply::success(size);
-    }
+  auto status = read_status_line(string_from_utf8_lossy(run->out), "JSON:", "ERR:");
+  if (status.refusal()) return Reply::failure(status.value);
+  if (status.success()) {
+    Json size = Json::parse(status.value, nullptr, false);
+    if (size.is_object() && size.value("width", 0.0) > 0 && size.value("height", 0.0) > 0) return Reply::success(size);
   }
-  return Reply::failure(format_message("Không thể đọc kích thước trang: {}", {first_chars_of_text(run->err, 300)}));
+  return Reply::failure(
+      format_message("Không thể đọc kích thước trang: {}", {first_chars_of_text(script_errors(run->err), 300)}));
 }
 
 Reply reorder_pages(const Args& args) {

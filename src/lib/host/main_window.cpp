@@ -107,8 +107,17 @@ WebKitWebView* make_web_view(const config::AppContext& context, const std::strin
   WebKitWebContext* web_context = make_web_context(context);
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   install_page_script(manager, invoke_key);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "user-content-manager",
-                                            manager, "is-controlled-by-automation", automation, nullptr));
+  // The page is a tool screen with page images, nothing that needs GL
+  // compositing. Composited rendering roughly doubles the web process's size
+  // (its layers and GL buffers grow with every screen shown and are not
+  // given back), and where GL is drawn in software (virtual machines,
+  // remote desktops) it makes every frame slower, not faster.
+  WebKitSettings* web_settings =
+      webkit_settings_new_with_settings("hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER, nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context, "settings", web_settings,
+                                            "user-content-manager", manager, "is-controlled-by-automation", automation,
+                                            nullptr));
+  g_object_unref(web_settings);
   bridge.attach(manager, view);
   if (automation) allow_automation(web_context, view, window, context);
   g_object_unref(manager);  // the view keeps both

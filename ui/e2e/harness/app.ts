@@ -390,7 +390,21 @@ export class App {
       const frames = () => requestAnimationFrame(() => requestAnimationFrame(() => done()));
       const wait = () => (busy() && Date.now() < deadline ? setTimeout(wait, 50) : frames());
       wait();`);
-    writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    // The window paints without compositing, and WebKit takes the picture
+    // at the page's next paint: a page at rest would keep it waiting for
+    // ever. An invisible change, repeated until the picture is taken, gives
+    // it that paint.
+    await this.driver.executeScript(`
+      let on = false;
+      window.__e2eRepaint = setInterval(() => {
+        on = !on;
+        document.documentElement.style.outline = on ? "1px solid transparent" : "";
+      }, 50);`);
+    try {
+      writeFileSync(path, Buffer.from(await this.driver.takeScreenshot(), "base64"));
+    } finally {
+      await this.driver.executeScript(`clearInterval(window.__e2eRepaint); document.documentElement.style.outline = "";`);
+    }
   }
 
   async restart(): Promise<App> {

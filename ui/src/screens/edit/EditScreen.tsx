@@ -5,6 +5,7 @@ import { editedPath, fileNameOf } from "../../components/fileNames";
 import { PagePending } from "../../components/PagePending";
 import { ErrorBox, ScreenHeader } from "../../components/ToolScreen";
 import { usePageImages } from "../../components/usePageImages";
+import { usePageSource } from "../../components/usePageSource";
 import { useToolRun } from "../../components/useToolRun";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdf, pickPdfOutput } from "../../services/dialogs";
@@ -38,6 +39,9 @@ import { TextPopup } from "./TextPopup";
 import { usePageImageCache } from "./usePageImageCache";
 
 const PAGE_IMAGE_WIDTH = 800;
+// The strip shows pages under 100 px wide: small images of their own keep
+// the large ones for the page in view, and scrolling the strip cheap.
+const STRIP_IMAGE_WIDTH = 200;
 const HISTORY_LABEL = "Edit PDF";
 
 interface Popup {
@@ -62,6 +66,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const pointer = useRef(POINTER_AT_REST);
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
+  const strip = usePageSource(STRIP_IMAGE_WIDTH);
   const page = images.image;
   const pageCount = images.count;
   const pageImage = usePageImageCache(page, pageIndex);
@@ -87,8 +92,12 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     setAnnotations([]);
     setPageIndex(0);
     pageImage.forget();
+    void strip.open(path);
     const failed = await images.load(path);
-    if (failed) setLoadError(rejectionText(failed.failure));
+    if (failed) {
+      strip.clear();
+      setLoadError(rejectionText(failed.failure));
+    }
   };
 
   const step = (next: PointerStep) => {
@@ -158,6 +167,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     save.reset();
     setAnnotations([]);
     images.clear();
+    strip.clear();
     setInputPath("");
     setLoadError("");
     setPageIndex(0);
@@ -236,7 +246,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
       )}
       {!images.loading && pageCount > 0 && (
         <div className="flex min-h-0 flex-1">
-          <PageStrip images={images.source} count={pageCount} current={pageIndex} annotated={annotatedPages} onPick={turnTo} />
+          <PageStrip images={strip.source} count={pageCount} current={pageIndex} annotated={annotatedPages} onPick={turnTo} />
           <div className="flex min-w-0 flex-1 flex-col">
             <EditToolbar
               mode={mode}

@@ -1,7 +1,8 @@
 // The page cards of the page-tool screens' grid.
 //
 //   await card(app, page)            the card whose badge shows `page`, once
-//                                    it is shown (cards fade in)
+//                                    it is shown (cards fade in) with its
+//                                    page image in place
 //   await cardPages(app, count?)     the cards' badge numbers in display order,
 //                                    once `count` cards are shown
 //   await cardImagesShown(app, count) waits until `count` cards show their page
@@ -14,12 +15,22 @@ import { By, type WebElement } from "selenium-webdriver";
 import type { App } from "./app";
 import { realMouseHover } from "./pointer";
 
+// Runs in the page: the card whose badge shows the page, once its image (or
+// the sign that it has none) has taken the placeholder's place. Until then
+// the grid's rows may still change height, and a click aimed at the card
+// could land beside it.
+const SETTLED_CARD = `
+  const card = [...document.querySelectorAll(".thumb-card")].find(
+    (element) => element.querySelector(".thumb-badge")?.textContent === String(arguments[0]));
+  if (!card || card.querySelector(".thumb-img-placeholder")) return null;
+  const image = card.querySelector("img.thumb-img");
+  return !image || (image.complete && image.naturalWidth > 0) ? card : null;
+`;
+
 export async function card(app: App, page: number): Promise<WebElement> {
   return app.driver.wait(async () => {
-    const found = await app.driver.findElements(
-      By.xpath(`//div[contains(@class,'thumb-card')][div[@class='thumb-badge' and .='${page}']]`),
-    );
-    return found.length > 0 && (await found[0].isDisplayed()) ? found[0] : undefined;
+    const found = (await app.driver.executeScript(SETTLED_CARD, page)) as WebElement | null;
+    return found && (await found.isDisplayed()) ? found : undefined;
   }, 15_000) as Promise<WebElement>;
 }
 

@@ -72,22 +72,6 @@ Reply show_in_finder(const Args& args) {
   return Reply::failure(format_message("Cannot open Finder: {}", {why}));
 }
 
-// `bytes` in Base64 as one JSON string. Base64 needs no escaping, so it is
-// written straight into the reply's text: going through a JSON value would
-// copy a file of up to the limit several times over.
-std::string base64_json_string(const std::string& bytes) {
-  std::string text(2 + (bytes.size() / 3 + 1) * 4 + 4, '\0');
-  text[0] = '"';
-  gint state = 0;
-  gint save = 0;
-  gsize length = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, &text[1],
-                                      &state, &save);
-  length += g_base64_encode_close(FALSE, &text[1 + length], &state, &save);
-  text[1 + length] = '"';
-  text.resize(2 + length);
-  return text;
-}
-
 constexpr std::uint64_t kDefaultLimitBytes = 10 * 1024 * 1024;
 
 Reply read_file_base64(const Args& args) {
@@ -103,7 +87,10 @@ Reply read_file_base64(const Args& args) {
   auto bytes = read_file(path, limit);
   if (!bytes) return Reply::failure(format_message("Cannot read file: {}", {bytes.error()}));
   if (bytes->size() > limit) return Reply::failure("TOO_LARGE");
-  return Reply{true, base64_json_string(*bytes)};
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
+  std::string text = encoded;
+  g_free(encoded);
+  return Reply::success(text);
 }
 
 constexpr CommandSpec kCommands[] = {

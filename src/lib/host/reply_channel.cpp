@@ -47,14 +47,7 @@ class PendingReply {
 }  // namespace
 
 std::string reply_envelope(const Reply& reply) {
-  // Replies may hold a whole file: one allocation, no copy of the body.
-  const std::string head = reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":";
-  const std::string failure = reply.ok ? std::string() : reply.json_text();
-  const std::string& value = reply.ok ? reply.body : failure;
-  std::string envelope;
-  envelope.reserve(head.size() + value.size() + 1);
-  envelope.append(head).append(value).push_back('}');
-  return envelope;
+  return std::string(reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":") + reply.json_text() + "}";
 }
 
 ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context) {

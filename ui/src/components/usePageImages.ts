@@ -11,9 +11,9 @@ const NEIGHBOURS = 2;
  * `pageIndex`) and its neighbours are made, the others when the user turns
  * to them. Only the latest load counts: a reply for a file chosen earlier is
  * dropped, so the images always belong to the file chosen last. `load`
- * resolves once the first page is there, with the rejection when the file or
- * its first page could not be read (null otherwise, also for a load that was
- * overtaken).
+ * resolves once the first page is there: with the page count, or with the
+ * rejection when the file or its first page could not be read (null for a
+ * load that was overtaken).
  */
 export function usePageImages(width: number, pageIndex: number) {
   const { source, open, clear: close } = usePageSource(width);
@@ -22,7 +22,7 @@ export function usePageImages(width: number, pageIndex: number) {
   useSourceVersion(source);
 
   const load = useCallback(
-    async (filePath: string): Promise<{ failure: unknown } | null> => {
+    async (filePath: string): Promise<{ count: number } | { failure: unknown } | null> => {
       setCount(0);
       setLoading(true);
       const opened = await open(filePath);
@@ -41,7 +41,7 @@ export function usePageImages(width: number, pageIndex: number) {
       }
       setCount(failed ? 0 : pages);
       setLoading(false);
-      return failed;
+      return failed ?? { count: pages };
     },
     [open],
   );

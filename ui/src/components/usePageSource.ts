@@ -8,22 +8,22 @@ const NO_SOURCE = () => () => undefined;
 /**
  * The page-image source of the file a screen works on now. `open` lets go of
  * the previous file's source (cancelling what it still asks for) and reads
- * the new file's page count; it answers null when another file was opened
- * meanwhile, so only the latest choice counts. Leaving the screen closes the
- * source, which drops its images.
+ * the new file's page count (unless it is given); it answers null when
+ * another file was opened meanwhile, so only the latest choice counts.
+ * Leaving the screen closes the source, which drops its images.
  */
 export function usePageSource(width: number) {
   const [source, setSource] = useState<PageImageSource | null>(null);
   const current = useRef<PageImageSource | null>(null);
 
   const open = useCallback(
-    async (filePath: string): Promise<Opened | null> => {
+    async (filePath: string, knownCount?: number): Promise<Opened | null> => {
       current.current?.close();
       const next = new PageImageSource(filePath, width);
       current.current = next;
       setSource(next);
       try {
-        const count = await next.open();
+        const count = await next.open(knownCount);
         return current.current === next ? { count, source: next } : null;
       } catch (failure) {
         return current.current === next ? { failure } : null;

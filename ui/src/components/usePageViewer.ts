@@ -23,8 +23,8 @@ export function usePageViewer<Result>(width: number, onNewPage: () => void) {
     }
     setPageIndex(0);
     latest.current();
-    void images.load(path).then((failed) => {
-      if (failed) tool.run.setError(CANNOT_LOAD_PAGES);
+    void images.load(path).then((loaded) => {
+      if (loaded && "failure" in loaded) tool.run.setError(CANNOT_LOAD_PAGES);
     });
   });
 

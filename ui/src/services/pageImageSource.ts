@@ -58,14 +58,15 @@ export class PageImageSource {
   }
 
   /**
-   * Reads the page count; rejects when the file cannot be read at all. When
-   * only the count cannot be read (its reader is stricter than the one that
-   * draws pages), every page image is asked for in one reply, as before.
+   * Reads the page count, unless the caller knows it already; rejects when
+   * the file cannot be read at all. When only the count cannot be read (its
+   * reader is stricter than the one that draws pages), every page image is
+   * asked for in one reply, as before.
    */
-  async open(): Promise<number> {
+  async open(knownCount?: number): Promise<number> {
     let count: number;
     try {
-      count = await this.service.getPageCount(this.filePath);
+      count = knownCount ?? (await this.service.getPageCount(this.filePath));
     } catch {
       const all = await this.service.generatePageThumbnails(this.filePath, this.width);
       if (this.closed) return all.length;

@@ -92,12 +92,11 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     setAnnotations([]);
     setPageIndex(0);
     pageImage.forget();
-    void strip.open(path);
-    const failed = await images.load(path);
-    if (failed) {
-      strip.clear();
-      setLoadError(rejectionText(failed.failure));
-    }
+    strip.clear();
+    const loaded = await images.load(path);
+    if (loaded && "failure" in loaded) setLoadError(rejectionText(loaded.failure));
+    // The strip shows once the first page has come; its count is known by then.
+    else if (loaded) void strip.open(path, loaded.count);
   };
 
   const step = (next: PointerStep) => {

@@ -6,7 +6,7 @@ import { join } from "node:path";
 import { afterAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { button, chooseFiles, clickButton, openTool } from "./harness/forms";
+import { button, chooseFiles, clickButton, openTool, previewShown } from "./harness/forms";
 import { history, lastSaveName, successMessage, wasShown } from "./harness/outcome";
 
 let app: App;
@@ -27,7 +27,7 @@ it("compresses the chosen file and shows both sizes", async () => {
   await openTool(app, "Compress PDF");
 
   await chooseFiles(app, input);
-  await app.driver.wait(async () => (await app.driver.findElements({ css: "iframe[title='PDF Preview']" })).length > 0, 10_000);
+  await previewShown(app);
 
   // Two clicks before the screen can turn busy start one run.
   app.answerDialogs(output, join(folder, "second-run.pdf"));

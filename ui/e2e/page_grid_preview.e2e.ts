@@ -7,7 +7,7 @@ import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
 import { startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
-import { chooseFiles, goHome, openTool } from "./harness/forms";
+import { chooseFiles, goHome, openTool, previewShown } from "./harness/forms";
 import { errorBoxText, successMessage, waitForError } from "./harness/outcome";
 
 const MIB = 1024 * 1024;
@@ -49,9 +49,9 @@ it("shows a file of exactly 10 MiB and refuses one byte more", async () => {
 
   await openTool(app, "Compress PDF");
   await chooseFiles(app, small);
-  await app.driver.wait(async () => (await previewFrames()).length === 1, 10_000);
+  await previewShown(app);
   await chooseFiles(app, exact);
-  await app.driver.wait(async () => (await previewFrames()).length === 1, 30_000);
+  await previewShown(app);
   await chooseFiles(app, over);
   // The web view may still be busy opening the 10 MiB document in its viewer.
   await app.waitForText("File too large for preview (max 10MB)", 60_000);

@@ -9,7 +9,7 @@ import { By } from "selenium-webdriver";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { makePdf, scratchDir } from "./harness/files";
-import { chooseFiles, clickButton, goHome, openTool, openToolWithPdf, typeInto } from "./harness/forms";
+import { chooseFiles, clickButton, goHome, openTool, openToolWithPdf, previewShown, typeInto } from "./harness/forms";
 import { waitForError } from "./harness/outcome";
 import { card } from "./harness/page_cards";
 
@@ -45,7 +45,7 @@ it("brings a failure's message into view below the preview", async () => {
   const input = join(folder, "gone.pdf");
   makePdf(input, ["One", "Two", "Three"]);
   await openToolWithPdf(app, "Watermark", input);
-  await app.driver.wait(async () => (await app.driver.findElements(By.css("iframe[title='PDF Preview']"))).length === 1, 30_000);
+  await previewShown(app);
   await typeInto(app, "Watermark Text", "MẬT");
   rmSync(input);
   app.answerDialogs(join(folder, "out.pdf"));
@@ -85,6 +85,6 @@ it("says a damaged file's preview cannot be shown", async () => {
     }
     // A whole file is still shown.
     await chooseFiles(app, whole);
-    await app.driver.wait(async () => (await app.driver.findElements(By.css("iframe[title='PDF Preview']"))).length === 1, 30_000);
+    await previewShown(app);
   }
 }, 120_000);

@@ -10,6 +10,8 @@
 //   await choosePdf(app, path)         chooses one PDF and waits until the
 //                                      screen holds it
 //   await openToolWithPdf(app, title, path)  both
+//   await previewShown(app)            waits until the screen shows the
+//                                      chosen PDF in its preview
 //   await button(app, text)            the visible <button> whose whole text,
 //                                      else whose accessible name (aria-label),
 //                                      is `text`; the last of several, which is
@@ -106,6 +108,14 @@ export async function choosePdf(app: App, path: string): Promise<void> {
 export async function openToolWithPdf(app: App, title: string, path: string): Promise<void> {
   await openTool(app, title);
   await choosePdf(app, path);
+}
+
+// The file is read and handed to the web view's viewer: allow a loaded machine.
+export async function previewShown(app: App, timeoutMs = 30_000): Promise<void> {
+  await app.driver.wait(
+    async () => (await app.driver.findElements(By.css("iframe[title='PDF Preview']"))).length === 1,
+    timeoutMs,
+  );
 }
 
 export async function clickButton(app: App, text: string): Promise<void> {

@@ -4,10 +4,8 @@ import { randomUuid } from "./uuid";
 
 export type PageImageService = Pick<PdfService, "generatePageThumbnails" | "getPageCount" | "cancelPageThumbnails">;
 
-export interface PageSize {
-  width: number;
-  height: number;
-}
+/** A page image's size in pixels. */
+type ImageSize = Pick<PageThumbnail, "width" | "height">;
 
 interface Options {
   batchSize?: number;
@@ -32,7 +30,7 @@ export class PageImageSource {
   version = 0;
 
   private readonly images = new Map<number, PageThumbnail>(); // least recently wanted first
-  private readonly sizes = new Map<number, PageSize>();
+  private readonly sizes = new Map<number, ImageSize>();
   private readonly running = new Map<number, string>(); // batch -> request id
   private readonly failedBatches = new Set<number>();
   private readonly failures = new Map<number, unknown>();
@@ -89,7 +87,7 @@ export class PageImageSource {
     return this.images.get(page);
   }
 
-  sizeOf(page: number): PageSize | undefined {
+  sizeOf(page: number): ImageSize | undefined {
     return this.sizes.get(page);
   }
 

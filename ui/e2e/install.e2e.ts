@@ -9,6 +9,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { appBinary, startApp, type App } from "./harness/app";
 import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { imageFacts } from "./harness/probe";
 
 const APP_ID = "com.zarvo.app";
 
@@ -69,6 +70,11 @@ describe("the installed program", () => {
       `share/metainfo/${APP_ID}.metainfo.xml`,
     ]);
     accessSync(join(prefix, "bin/zarvo"), constants.X_OK);
+    // Each icon in the folder of its own size: the theme looks sizes up by folder.
+    for (const size of [32, 128, 256]) {
+      const icon = join(prefix, `share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png`);
+      expect(imageFacts(icon)).toEqual({ format: "PNG", width: size, height: size });
+    }
 
     const entryFile = join(prefix, "share/applications", `${APP_ID}.desktop`);
     const desktop = validate("desktop-file-validate", [entryFile]);

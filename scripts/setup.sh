@@ -23,6 +23,9 @@ packages=(
   # the WebDriver server that drives the real window, pointer input through
   # the X server
   xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver xdotool
+  # Tests of the installed program: the desktop entry's and the metainfo's
+  # validators, the window's class as the X server has it
+  desktop-file-utils appstream x11-utils
   # Tests print a PDF with Ghostscript and read real pdfTeX manuals;
   # benchmarks compare against Ghostscript
   ghostscript texlive-latex-base-doc

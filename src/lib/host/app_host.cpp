@@ -105,12 +105,19 @@ void run_app(HostSetup setup) {
   const std::string invoke_key = fresh_invoke_key();
   const config::AppContext context = build_context_on_startup_thread(setup);
 
-  g_set_prgname(context.package.package_name.c_str());  // the window class
+  // The window's class (WM_CLASS on X11, the app id on Wayland) is the
+  // application's identifier, the name of its desktop entry and icon: that is
+  // how a desktop matches the window to its menu entry and dock icon.
+  const std::string& identifier = context.config.identity.identifier;
+  g_set_prgname(identifier.c_str());
   g_set_application_name(context.config.identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = gdk_get_display_arg_name();
     fatal_stop(host_failure_message(std::string("cannot open display ") + (display ? display : "(none given)")));
   }
+  // GDK would capitalise the class half of WM_CLASS ("Com.zarvo.app"); some
+  // desktops match the entry's StartupWMClass against that half only.
+  gdk_set_program_class(identifier.c_str());
 
   // The environment is read only in automation mode: a normal run never
   // answers a dialog by itself, whatever variables it inherits.

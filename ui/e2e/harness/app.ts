@@ -7,6 +7,7 @@
 //     options.binary       another build of the program (a test program)
 //     options.env          more environment for the program
 //     options.args         more arguments for the program
+//     options.cwd          the program's working folder (default: the test's)
 //   app.sessionRequestedAt when the program was asked for (Date.now()): the
 //                          start of a start-up time
 //   app.folders            its own temp HOME, XDG_DATA_HOME, XDG_CACHE_HOME,
@@ -80,6 +81,8 @@ export interface StartOptions {
   env?: Record<string, string>;
   /** More arguments for the program, after --automation. */
   args?: string[];
+  /** The program's working folder (default: the test's own). */
+  cwd?: string;
 }
 
 export interface DialogCall {
@@ -223,6 +226,7 @@ export class App {
       keyring: options.keyring ?? false,
       fileManagerLog: options.fileManager ? folders.shownItemsLog : undefined,
       logFile,
+      cwd: options.cwd,
     });
     try {
       const sessionRequestedAt = Date.now();

@@ -25,6 +25,7 @@ export interface DriverOptions {
   keyring: boolean;
   fileManagerLog?: string;
   logFile: string; // the driver's and the program's output
+  cwd?: string; // the driver's working folder, which the program inherits
 }
 
 export interface Driver {
@@ -176,6 +177,7 @@ async function startOnce(options: DriverOptions, port: number): Promise<Driver |
       ZARVO_E2E_FILE_MANAGER_LOG: options.fileManagerLog ?? "",
     },
     stdio: ["ignore", "pipe", "ignore"],
+    cwd: options.cwd,
   });
   const driverPid = await new Promise<number | undefined>((resolve) => {
     let output = "";

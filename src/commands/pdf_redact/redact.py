@@ -4,7 +4,7 @@
 # The texts are also removed from every other text the file holds: document
 # information, XMP metadata, bookmark titles, annotation texts and authors,
 # link addresses, form field values, defaults and tooltips (whose widgets are
-# then drawn anew by the reader), and the structure tree's alternate texts.
+# drawn anew), and the texts of the structure tree's elements.
 # Prints "OK:<occurrences>:<page count>" once the output is saved, the
 # occurrences counting every place a page drew one of the texts: its own
 # content, a free-text box, a form field's widget.

@@ -489,8 +489,11 @@ def scrub_structure_tree(fitz, doc, patterns):
     if doc.xref_get_key(doc.pdf_catalog(), "StructTreeRoot")[0] == "null":
         return
     for xref in range(1, doc.xref_length()):
-        if doc.xref_get_key(xref, "S")[0] != "name" or doc.xref_get_key(xref, "P")[0] != "xref":
-            continue
+        try:
+            if doc.xref_get_key(xref, "S")[0] != "name" or doc.xref_get_key(xref, "P")[0] != "xref":
+                continue
+        except RuntimeError:
+            continue  # an object MuPDF cannot read: no reader shows it either
         if doc.xref_get_key(xref, "Subtype")[0] != "null":
             continue  # an annotation, not a structure element
         for key in STRUCTURE_TEXTS:

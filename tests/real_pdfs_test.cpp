@@ -253,5 +253,80 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, RealPdfs,
                                           testing::Range<size_t>(0, sources().size())),
                          case_name);
 
+// Redaction on files from many writers, each with a term its pages show:
+// besides the suite's sources, a pdfTeX manual whose fonts draw fi as one
+// glyph that the page search keeps as a ligature by default, letters set as ligature glyphs, lines set closer than their
+// letters are tall, a form filled in by a viewer and a tagged file with a
+// link. `kept` is a word every output keeps.
+struct RedactionCase {
+  std::string name;
+  std::string term;
+  std::string kept;
+  std::function<void(const Scratch&, const std::string& path)> make;
+};
+
+std::function<void(const Scratch&, const std::string&)> copy_of(const std::string& file) {
+  return [file](const Scratch&, const std::string& path) {
+    ASSERT_TRUE(fs::exists(file)) << file << " is missing (scripts/setup.sh)";
+    fs::copy_file(file, path);
+  };
+}
+
+std::function<void(const Scratch&, const std::string&)> made(const std::string& kind) {
+  return [kind](const Scratch&, const std::string& path) {
+    auto made = run("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/make_file.py", kind, path});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  };
+}
+
+const std::vector<RedactionCase>& redaction_cases() {
+  const std::string manuals = "/usr/share/doc/texlive-doc/latex/base/";
+  static const std::vector<RedactionCase> all = {
+      {"pdftex", "LaTeX", "reserved", copy_of(manuals + "usrguide.pdf")},
+      {"pdftex_ligatures", "file", "database", copy_of("/usr/share/doc/texlive-doc/bibtex/base/btxdoc.pdf")},
+      {"ghostscript", "printed", "Ghostscript", sources()[1].make},
+      {"chromium", "Chromium", "link", sources()[2].make},
+      {"object_streams", "Page", "1", sources()[3].make},
+      {"ligature_glyphs", "fi", "baﬄe", made("ligatures")},
+      {"tight_lines", "LaTeX", "reserved", made("tight")},
+      {"viewer_filled_form", "LaTeX", "Form", made("form")},
+      {"tagged_with_link", "LaTeX", "heading", made("tagged")},
+  };
+  return all;
+}
+
+class RealRedaction : public testing::TestWithParam<size_t> {};
+
+// The term goes from every page however it is drawn and from every text a
+// reader shows, the reply counts every occurrence found, and no word without
+// the term loses a letter.
+TEST_P(RealRedaction, RemovesTheTermAndNothingElse) {
+  const RedactionCase& c = redaction_cases()[GetParam()];
+  Scratch scratch;
+  std::string input = scratch.path("input.pdf");
+  c.make(scratch, input);
+  if (HasFatalFailure()) return;
+  std::string output = scratch.path("output.pdf");
+  auto reply = invoke("redact_pdf", {{"filePath", input}, {"outputPath", output}, {"searchText", c.term}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+
+  auto read = run("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/read_both.py", input, output, c.term});
+  ASSERT_EQ(read.exit_code, 0) << read.err;
+  auto line = read.out.find("JSON:");
+  ASSERT_NE(line, std::string::npos) << read.out;
+  auto found = Json::parse(read.out.substr(line + 5, read.out.find('\n', line) - line - 5));
+  EXPECT_GT(found["before"].get<int>(), 0) << "the file shows the term";
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], found["before"]) << "every occurrence counted";
+  EXPECT_EQ(found["after"], 0) << "found by the page search";
+  EXPECT_EQ(found["after_text"], 0) << "in PyMuPDF's page text";
+  EXPECT_EQ(found["poppler"], 0) << "in poppler's page text";
+  EXPECT_EQ(found["lost"], Json::array()) << "words without the term that changed";
+  EXPECT_EQ(found["shown"], Json::array()) << "texts besides the pages";
+  expect_strict_readers_agree(scratch, output, "", pdf_page_count(input), c.kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, RealRedaction, testing::Range<size_t>(0, redaction_cases().size()),
+                         [](const testing::TestParamInfo<size_t>& info) { return redaction_cases()[info.param].name; });
+
 }  // namespace
 }  // namespace zarvo::test

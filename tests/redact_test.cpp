@@ -280,7 +280,9 @@ TEST(RedactPdf, RemovesTheTermFromEveryTextOfTheFile) {
   auto out = scratch.path("out.pdf");
   auto reply = invoke("redact_pdf", redact_args(input, out, "latex"));
   ASSERT_TRUE(reply.ok) << reply.body;
-  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1) << "the page's own text only";
+  // The page's own text, the free-text box and the field's widget: each
+  // draws the term on the page. The note shows only an icon.
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 3);
 
   std::string shown = run_python(kShownTexts, out);
   EXPECT_EQ(lower(shown).find("latex"), std::string::npos) << shown;

@@ -17,7 +17,7 @@ tool's output is checked after each run (page counts; no redacted word left).
 One table gives the median wall time and the largest peak resident memory
 (GNU time: the largest single process of the run, a script's interpreter
 included) of each, with their ratios, and the start-up costs every row pays.
-Goals: redaction within 2x of its peer, every other tool within 1.5x, peak
+Goals: redaction within 1.2x of its peer, every other tool within 1.5x, peak
 memory within 3x.
 """
 import argparse
@@ -297,10 +297,10 @@ def main():
         print(Bench.header(), flush=True)
 
         bench.row("redact_pdf, 6 hits", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="retokenization"),
-                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "retokenization"))], goal=2,
+                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "retokenization"))], goal=1.2,
                   check=expect_redacted("retokenization"))
         bench.row("redact_pdf, \"the\"", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="the"),
-                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "the"))], goal=2, check=expect_redacted("the"))
+                  [("PyMuPDF script", python(REDACT_PEER, pdf, out, "the"))], goal=1.2, check=expect_redacted("the"))
         bench.row("get_page_count", invoke("get_page_count", filePath=pdf),
                   [("qpdf --show-npages", ["qpdf", "--show-npages", pdf])])
         bench.row("merge_pdfs, manual twice", invoke("merge_pdfs", filePaths=[pdf, pdf], outputPath=out),

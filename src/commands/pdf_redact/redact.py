@@ -3,8 +3,11 @@
 # each redacted in turn in what the ones before it left.
 # The texts are also removed from every other text the file holds: document
 # information, XMP metadata, bookmark titles, annotation texts and authors,
-# form field values (whose appearances are drawn anew).
-# Prints "OK:<occurrences of all texts>:<page count>" once the output is saved.
+# link addresses, form field values, defaults and tooltips (whose widgets are
+# drawn anew), and the texts of the structure tree's elements.
+# Prints "OK:<occurrences>:<page count>" once the output is saved, the
+# occurrences counting every place a page drew one of the texts: its own
+# content, a free-text box, a form field's widget.
 import html
 import os
 import re
@@ -17,11 +20,36 @@ BLACK = (0, 0, 0)
 # its subject and its rich-text form.
 ANNOTATION_TEXTS = ("Contents", "T", "Subj")
 RICH_TEXT = "RC"
+# Texts of a form field that a reader shows: its value, the value a reset
+# brings back, its tooltip.
+FIELD_TEXTS = ("V", "DV", "TU")
+# Texts of a structure element that screen readers speak or readers show:
+# alternate text, replacement text, title, expansion of an abbreviation.
+STRUCTURE_TEXTS = ("Alt", "ActualText", "T", "E")
 
 # How far down a bookmark tree is followed; real ones are a few levels deep.
 MAX_BOOKMARKS = 1_000_000
 # How far up a form field's parents are followed.
 MAX_FIELD_PARENTS = 64
+# How many form fields are followed from the form's list of fields.
+MAX_FIELDS = 1_000_000
+
+# MuPDF removes every glyph whose box (its advance across, the font's whole
+# ascent and descent up and down) touches a redaction area. A hit that the
+# page search gives has that whole height too, so on closely set lines it
+# reaches into the boxes of the lines above and below, and their letters
+# would go with it. Each hit is redacted through a thin band inside it
+# instead: short of its ends, at a height that no other line's box reaches.
+BAND_INSET = 0.1  # of the hit's height, off each end
+BAND_HALF_HEIGHT = 0.05  # of the hit's height
+# A letter read out of a ligature after its first (the i of the fi glyph)
+# is placed at the glyph's end with no width: a hit made of such letters is
+# widened back into the glyph by this much of its height.
+LIGATURE_REACH = 0.2
+# The rows (in points) that file a page's words, so those near a hit are
+# found without going through the whole page.
+ROW = 16.0
+MAX_ROWS = 64  # a word taller than this is checked for every hit
 
 
 def version_of(fitz):
@@ -32,10 +60,18 @@ def version_of(fitz):
     return tuple(parts)
 
 
-def redact_with_public_calls(page, rects):
-    for rect in rects:
-        page.add_redact_annot(rect, fill=BLACK)
-    page.apply_redactions()
+def search_flags(fitz):
+    """The page search's options: ligatures read as their letters (a word set
+    with the fi or fl glyph is found), a word broken at a line end by a hyphen
+    joined, and text beyond the media box searched too."""
+    return fitz.TEXT_DEHYPHENATE | fitz.TEXT_PRESERVE_WHITESPACE
+
+
+def redact_with_public_calls(page, bands, covers):
+    for band in bands:
+        page.add_redact_annot(band, fill=False)
+    page.apply_redactions(images=2)
+    cover(page, covers)
 
 
 def cover(page, rects):
@@ -48,7 +84,7 @@ def cover(page, rects):
     shape.commit()
 
 
-def redact_with_inner_calls(page, rects):
+def redact_with_inner_calls(page, bands, covers):
     """What add_redact_annot and apply_redactions of PyMuPDF 1.21 do, without
     their Python wrappers, which fail in Debian's build of it ("'SwigPyObject'
     object has no attribute 'parent'") and leave its bindings broken after.
@@ -58,13 +94,112 @@ def redact_with_inner_calls(page, rects):
     if rotation:
         page.set_rotation(0)
     try:
-        for rect in rects:
-            page._add_redact_annot(rect, fill=BLACK)
+        for band in bands:
+            page._add_redact_annot(band, fill=BLACK)
         page._apply_redactions(2)  # 2: blank out the covered parts of images
-        cover(page, rects)
+        cover(page, covers)
     finally:
         if rotation:
             page.set_rotation(rotation)
+
+
+class NearbyWords:
+    """The boxes of a page's words in the rows of the page that the hits
+    reach, filed by row."""
+
+    def __init__(self, words, hits):
+        self.rows = {row: [] for hit in hits for row in self._rows(hit.y0, hit.y1)}
+        self.tall = []
+        for x0, y0, x1, y1, *_ in words:
+            first, last = int(y0 // ROW), int(y1 // ROW)
+            if last - first > MAX_ROWS:
+                self.tall.append((x0, y0, x1, y1))
+                continue
+            for row in range(first, last + 1):
+                if row in self.rows:
+                    self.rows[row].append((x0, y0, x1, y1))
+
+    @staticmethod
+    def _rows(y0, y1):
+        return range(int(y0 // ROW), int(y1 // ROW) + 1)
+
+    def near(self, rect):
+        """The words in the rows that the rectangle reaches (a word may come
+        twice)."""
+        found = list(self.tall)
+        for row in self._rows(rect.y0, rect.y1):
+            found += self.rows.get(row, ())
+        return found
+
+
+def free_heights(low, high, taken):
+    """The stretches of [low, high] that none of the taken stretches covers."""
+    free, at = [], low
+    for start, end in sorted(taken):
+        if start > at:
+            free.append((at, start))
+        at = max(at, end)
+    if at < high:
+        free.append((at, high))
+    return free
+
+
+def with_width(fitz, hit):
+    if hit.x1 > hit.x0:
+        return hit
+    return fitz.Rect(hit.x0 - LIGATURE_REACH * (hit.y1 - hit.y0), hit.y0, hit.x0, hit.y1)
+
+
+def band_and_cover(fitz, hit, nearby):
+    """The redaction band for one hit, and the black box shown over it: the
+    part of the hit's height that no word of another line reaches."""
+    hit = with_width(fitz, hit)
+    height, width = hit.y1 - hit.y0, hit.x1 - hit.x0
+    if height <= 0 or width <= 0:
+        return hit, hit
+    middle = (hit.y0 + hit.y1) / 2
+    taken = []
+    for x0, y0, x1, y1 in nearby.near(hit):
+        if x1 <= hit.x0 or x0 >= hit.x1 or y1 <= hit.y0 or y0 >= hit.y1:
+            continue
+        if y0 <= middle <= y1 and hit.y0 <= (y0 + y1) / 2 <= hit.y1:
+            continue  # a word of the hit's own line: the band stops short of it
+        taken.append((max(y0, hit.y0), min(y1, hit.y1)))
+    free = free_heights(hit.y0, hit.y1, taken)
+    if not free:
+        # Lines drawn over each other: the hit goes whatever it touches.
+        low, high = hit.y0, hit.y1
+    else:
+        low, high = min(free, key=lambda s: 0 if s[0] <= middle <= s[1] else min(abs(s[0] - middle), abs(s[1] - middle)))
+    half = min(BAND_HALF_HEIGHT * height, (high - low) / 4)
+    y = min(max(middle, low + half), high - half)
+    inset = min(BAND_INSET * height, width / 4)
+    band = fitz.Rect(hit.x0 + inset, y - half, hit.x1 - inset, y + half)
+    return band, fitz.Rect(hit.x0, low, hit.x1, high)
+
+
+def redact_term(fitz, page, needle, redact):
+    """Redacts every occurrence of the text on the page; the number of
+    rectangles the search found."""
+    flags = search_flags(fitz)
+    textpage = page.get_textpage(flags=flags)
+    hits = textpage.search(needle, quads=False)
+    if not hits:
+        return 0
+    nearby = NearbyWords(textpage.extractWORDS(), hits)
+    del textpage
+    bands, covers = zip(*(band_and_cover(fitz, hit, nearby) for hit in hits))
+    redact(page, bands, covers)
+    left = page.search_for(needle, flags=flags)
+    if left:
+        # Glyphs drawn away from where the page's text places them: whole
+        # hits go, whatever else they touch.
+        left = [with_width(fitz, hit) for hit in left]
+        redact(page, left, left)
+        if page.search_for(needle, flags=flags):
+            # A redaction counts only when the text is really gone.
+            raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
+    return len(hits)
 
 
 def term_pattern(needle):
@@ -123,35 +258,72 @@ def string_object_text(source):
 
 
 def without_terms(text, patterns):
+    """The text with the terms removed, each in turn from what the ones before
+    it left, and how many occurrences went."""
+    removed = 0
     for pattern in patterns:
-        text = pattern.sub("", text)
-    return text
+        text, count = pattern.subn("", text)
+        removed += count
+    return text, removed
 
 
-def scrub_string_key(fitz, doc, xref, key, patterns):
-    """Removes the texts from one string entry of an object, also from a
-    string object it refers to (pdfTeX writes bookmark titles so); True when
-    it held one of them."""
+def string_key_text(doc, xref, key):
+    """The text of a string entry of an object (a key path such as "A/URI"
+    reaches into a dictionary within it), also when the entry refers to a
+    string object (pdfTeX writes bookmark titles so): the text and the string
+    object's number, 0 for a direct string; None for an entry of another kind."""
     kind, value = doc.xref_get_key(xref, key)
     if kind == "string":
-        cleaned = without_terms(value, patterns)
-        if cleaned == value:
-            return False
-        doc.xref_set_key(xref, key, fitz.get_pdf_str(cleaned))
-        return True
+        return value, 0
     if kind == "xref":
         target = xref_of(value)
         if doc.xref_is_stream(target):
-            return False
+            return None
         text = string_object_text(doc.xref_object(target, compressed=True))
-        if text is None:
-            return False
-        cleaned = without_terms(text, patterns)
-        if cleaned == text:
-            return False
-        doc.update_object(target, fitz.get_pdf_str(cleaned))
-        return True
-    return False
+        if text is not None:
+            return text, target
+    return None
+
+
+def key_owner(doc, xref, key):
+    """The object that holds the last entry of a key path, and the path
+    within it: PyMuPDF changes an entry by its path only as far as no step of
+    the path is a reference to another object."""
+    *steps, last = key.split("/")
+    inner = []
+    for step in steps:
+        inner.append(step)
+        kind, value = doc.xref_get_key(xref, "/".join(inner))
+        if kind == "xref":
+            xref, inner = xref_of(value), []
+    return xref, "/".join(inner + [last])
+
+
+def scrub_string_key(fitz, doc, xref, key, patterns):
+    """Removes the texts from one string entry of an object; how many
+    occurrences it held."""
+    found = string_key_text(doc, xref, key)
+    if found is None:
+        return 0
+    text, target = found
+    cleaned, removed = without_terms(text, patterns)
+    if removed:
+        if target:
+            doc.update_object(target, fitz.get_pdf_str(cleaned))
+        else:
+            doc.xref_set_key(*key_owner(doc, xref, key), fitz.get_pdf_str(cleaned))
+    return removed
+
+
+def referenced_objects(doc, xref, key):
+    """The object numbers an array entry of an object refers to, the array
+    itself direct or an object of its own."""
+    kind, value = doc.xref_get_key(xref, key)
+    if kind == "xref":
+        value = doc.xref_object(xref_of(value), compressed=True)
+    elif kind != "array":
+        return []
+    return [int(number) for number in re.findall(r"(\d+)\s+\d+\s+R", value)]
 
 
 def scrub_info(fitz, doc, patterns):
@@ -170,7 +342,7 @@ def scrub_markup(markup, patterns):
     for one."""
 
     def clean(text):
-        return html.escape(without_terms(html.unescape(text), patterns), quote=True)
+        return html.escape(without_terms(html.unescape(text), patterns)[0], quote=True)
 
     def clean_tag(tag):
         return re.sub(r'"([^"]*)"|\'([^\']*)\'',
@@ -215,47 +387,117 @@ def scrub_bookmarks(fitz, doc, patterns):
                 pending.append(xref_of(value))
 
 
-def scrub_annotations(fitz, doc, page, patterns, cleaned_fields):
-    """The page's annotations and form fields without the texts. A free-text
-    box and a field show their text in an appearance drawn from it, which is
-    drawn anew; a note shows an icon. `cleaned_fields` holds the names of the
-    fields whose value lost a text so far."""
+class FormFields:
+    """The form's fields, read and changed through their objects alone:
+    PyMuPDF 1.21's widget objects cannot be made on many forms that viewers
+    filled in ("'SwigPyObject' object has no attribute 'thisown'", or the
+    interpreter crashes), where the objects themselves read well."""
+
+    def __init__(self, fitz, doc, patterns):
+        self.fitz, self.doc, self.patterns = fitz, doc, patterns
+        self.held = {}  # field object -> occurrences its value held
+        self.redrawn = False
+
+    def scrub_field(self, xref):
+        """Removes the texts from one field's own texts; how many its value held."""
+        if xref not in self.held:
+            removed = {key: scrub_string_key(self.fitz, self.doc, xref, key, self.patterns) for key in FIELD_TEXTS}
+            self.held[xref] = removed["V"]
+        return self.held[xref]
+
+    def scrub_widget(self, page, xref):
+        """Removes the texts from a widget's field and the fields above it; how
+        many occurrences the widget showed. A widget whose value lost one gets
+        its appearance drawn anew."""
+        shown, node = None, xref
+        for _ in range(MAX_FIELD_PARENTS):
+            held = self.scrub_field(node)
+            if shown is None and self.doc.xref_get_key(node, "V")[0] != "null":
+                shown = held  # the value a field inherits is its nearest one
+            kind, parent = self.doc.xref_get_key(node, "Parent")
+            if kind != "xref":
+                break
+            node = xref_of(parent)
+        if shown:
+            self.redraw(page, xref)
+        return shown or 0
+
+    def redraw(self, page, xref):
+        """The widget's appearance drawn anew from its cleaned value by MuPDF;
+        where these bindings cannot make the widget's object, the appearance
+        goes, and readers are asked to draw it from the value."""
+        try:
+            page.load_widget(xref).update()
+        except Exception:
+            self.doc.xref_set_key(xref, "AP", "null")
+            self.redrawn = True
+
+    def finish(self):
+        """Fields that no page shows, then the form's request that readers
+        draw the widgets without an appearance."""
+        catalog = self.doc.pdf_catalog()
+        pending = referenced_objects(self.doc, catalog, "AcroForm/Fields")
+        seen = set()
+        while pending and len(seen) < MAX_FIELDS:
+            node = pending.pop()
+            if node in seen:
+                continue
+            seen.add(node)
+            self.scrub_field(node)
+            pending += referenced_objects(self.doc, node, "Kids")
+        if self.redrawn:
+            self.doc.xref_set_key(*key_owner(self.doc, catalog, "AcroForm/NeedAppearances"), "true")
+
+
+def scrub_annotations(fitz, doc, page, patterns, fields):
+    """The page's annotations and form fields without the texts; how many
+    occurrences the page showed in them. A free-text box and a field show
+    their text in an appearance drawn from it, which is drawn anew; a note
+    shows an icon."""
+    shown = 0
     redrawn = []
     for xref, kind, _ in page.annot_xrefs():
         if kind == fitz.PDF_ANNOT_WIDGET:
+            shown += fields.scrub_widget(page, xref)
             continue
-        changed = False
-        for key in ANNOTATION_TEXTS:
-            changed |= scrub_string_key(fitz, doc, xref, key, patterns)
+        if kind == fitz.PDF_ANNOT_LINK:
+            scrub_string_key(fitz, doc, xref, "A/URI", patterns)
+            continue
+        removed = {key: scrub_string_key(fitz, doc, xref, key, patterns) for key in ANNOTATION_TEXTS}
         kind_rc, rich = doc.xref_get_key(xref, RICH_TEXT)
         if kind_rc == "string" and any(pattern.search(html.unescape(rich)) for pattern in patterns):
             # Readers fall back on the plain text cleaned above.
             doc.xref_set_key(xref, RICH_TEXT, "null")
-            changed = True
-        if changed and kind == fitz.PDF_ANNOT_FREE_TEXT:
+            removed[RICH_TEXT] = 1
+        if kind == fitz.PDF_ANNOT_FREE_TEXT and any(removed.values()):
+            shown += removed["Contents"]
             redrawn.append(xref)
     for xref in redrawn:
-        page.load_annot(xref).update()
-    for widget in page.widgets():
-        # The value a reset brings back, on the field or a field above it.
-        node = widget.xref
-        for _ in range(MAX_FIELD_PARENTS):
-            scrub_string_key(fitz, doc, node, "DV", patterns)
-            kind, parent = doc.xref_get_key(node, "Parent")
-            if kind != "xref":
-                break
-            node = xref_of(parent)
-        value = widget.field_value
-        if isinstance(value, str):
-            cleaned = without_terms(value, patterns)
-            if cleaned != value:
-                widget.field_value = cleaned
-                cleaned_fields.add(widget.field_name)
-                widget.update()
-            elif widget.field_name in cleaned_fields:
-                # Another widget of the field, whose value was cleaned through
-                # an earlier one: its appearance still shows the old value.
-                widget.update()
+        try:
+            page.load_annot(xref).update()
+        except Exception:
+            # Readers draw a free-text box without an appearance from its text.
+            doc.xref_set_key(xref, "AP", "null")
+    return shown
+
+
+def scrub_structure_tree(fitz, doc, patterns):
+    """The texts of a tagged file's structure elements. They are found among
+    all the file's objects, which is quicker than following the tree through
+    these bindings, and sure to reach elements the tree lists twice or not
+    at all."""
+    if doc.xref_get_key(doc.pdf_catalog(), "StructTreeRoot")[0] == "null":
+        return
+    for xref in range(1, doc.xref_length()):
+        try:
+            if doc.xref_get_key(xref, "S")[0] != "name" or doc.xref_get_key(xref, "P")[0] != "xref":
+                continue
+        except RuntimeError:
+            continue  # an object MuPDF cannot read: no reader shows it either
+        if doc.xref_get_key(xref, "Subtype")[0] != "null":
+            continue  # an annotation, not a structure element
+        for key in STRUCTURE_TEXTS:
+            scrub_string_key(fitz, doc, xref, key, patterns)
 
 
 def main(argv):
@@ -273,19 +515,14 @@ def main(argv):
     scrub_info(fitz, doc, patterns)
     scrub_xmp(doc, patterns)
     scrub_bookmarks(fitz, doc, patterns)
-    cleaned_fields = set()
+    scrub_structure_tree(fitz, doc, patterns)
+    fields = FormFields(fitz, doc, patterns)
     for page in doc:
         # First, so the page search below finds only the page's own text.
-        scrub_annotations(fitz, doc, page, patterns, cleaned_fields)
+        occurrences += scrub_annotations(fitz, doc, page, patterns, fields)
         for needle in needles:
-            rects = page.search_for(needle)
-            if not rects:
-                continue
-            redact(page, rects)
-            occurrences += len(rects)
-            # A redaction counts only when the text is really gone.
-            if page.search_for(needle):
-                raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
+            occurrences += redact_term(fitz, page, needle, redact)
+    fields.finish()
     # Level 2 drops every object that nothing uses any more (the content the
     # redaction replaced among them) and renumbers the rest, each under
     # generation 0: an object read from an object stream and changed above

@@ -1,0 +1,50 @@
+# Reads a redaction's input and output the way readers do; arguments: input,
+# output, term. Prints one line "JSON:" and an object: how often a page
+# search that reads ligatures as letters finds the term before and after,
+# how often the page texts of PyMuPDF and of poppler still hold it (and
+# poppler's complaints), the words without the term that the output lost
+# ("page:word"), and the texts besides the pages that still hold it.
+import collections, json, re, subprocess, sys, unicodedata
+import fitz, pikepdf
+
+source, output, term = sys.argv[1:4]
+FLAGS = fitz.TEXT_DEHYPHENATE | fitz.TEXT_PRESERVE_WHITESPACE
+needle = unicodedata.normalize("NFKC", term).lower()
+
+def norm(text):
+    return re.sub(r"\s+", " ", unicodedata.normalize("NFKC", text).lower())
+
+def occurrences(path):
+    """The term as the page search finds it, ligatures read as letters."""
+    doc = fitz.open(path)
+    return sum(len(page.search_for(term, flags=FLAGS)) for page in doc)
+
+def words(path):
+    doc = fitz.open(path)
+    return [collections.Counter(norm(w[4]) for w in page.get_text("words", flags=0)) for page in doc]
+
+lost = []
+for number, (before, after) in enumerate(zip(words(source), words(output)), 1):
+    kept = collections.Counter({w: n for w, n in before.items() if needle not in w})
+    lost += ["%d:%s" % (number, w) for w in (kept - after)]
+
+poppler = subprocess.run(["pdftotext", output, "-"], capture_output=True, text=True)
+
+shown = []
+pdf = pikepdf.open(output)
+texts = [str(pdf.docinfo[k]) for k in pdf.docinfo.keys()]
+for obj in pdf.objects:
+    if not isinstance(obj, pikepdf.Dictionary):
+        continue
+    for key in ("/URI", "/Alt", "/ActualText", "/T", "/E", "/Title", "/Contents", "/V", "/DV", "/TU", "/Subj"):
+        value = obj.get(key)
+        if isinstance(value, pikepdf.String):
+            texts.append(str(value))
+    action = obj.get("/A")
+    if isinstance(action, pikepdf.Dictionary) and isinstance(action.get("/URI"), pikepdf.String):
+        texts.append(str(action.URI))
+shown = [t for t in texts if needle in norm(t)]
+print("JSON:" + json.dumps({"before": occurrences(source), "after": occurrences(output),
+                            "after_text": sum(norm(p.get_text(flags=FLAGS)).count(needle) for p in fitz.open(output)),
+                            "poppler": norm(poppler.stdout).count(needle),
+                            "lost": lost, "shown": shown}))

@@ -27,15 +27,14 @@ def main(argv):
         sys.exit(1)
 
     page = doc[page_number - 1]
-    box = page_box(page)
-    width, height = box[2] - box[0], box[3] - box[1]
+    box, width, height = shown_page(page)
 
     buffer, drawing = new_overlay()
     drawing.setPageSize((width, height))
     drawing.saveState()
     drawing.setFillColorRGB(red, green, blue)
     drawing.setFont(drawing_font(name, font_name, UNICODE_FACES.get(font_name, ["DejaVuSans"])), font_size)
-    # The fractions count from the top; the overlay is placed at the box's corner.
+    # The fractions are of the page as shown, counted from its top-left corner.
     drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
     drawing.restoreState()
     drawing.showPage()

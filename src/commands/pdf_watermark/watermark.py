@@ -13,12 +13,11 @@ def main(argv):
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.
     pages = list(doc)
-    boxes = [page_box(page) for page in pages]
+    shown = [shown_page(page) for page in pages]
     font = drawing_font(text, "Helvetica-Bold", ["DejaVuSans-Bold"])
 
     buffer, drawing = new_overlay()
-    for x0, y0, x1, y1 in boxes:
-        pw, ph = x1 - x0, y1 - y0
+    for _, pw, ph in shown:
         drawing.setPageSize((pw, ph))
         drawing.saveState()
         drawing.setFillColorRGB(0.6, 0.6, 0.6, opacity)
@@ -30,7 +29,7 @@ def main(argv):
         drawing.showPage()
     overlay = finish_overlay(buffer, drawing)
 
-    for index, (page, box) in enumerate(zip(pages, boxes)):
+    for index, (page, (box, _, _)) in enumerate(zip(pages, shown)):
         stamp(doc, page, overlay, index, box)
     save_document(doc, target)
     print(f"OK:{total}")

@@ -21,12 +21,29 @@ def open_document(path):
     return doc
 
 
-def page_box(page):
-    """The page's media box (inherited where the page has none; Letter size
-    when no page gives one) as (x0, y0, x1, y1) in PDF coordinates, its
-    corners in order."""
-    box = page.mediabox
-    return min(box.x0, box.x1), min(box.y0, box.y1), max(box.x0, box.x1), max(box.y0, box.y1)
+def visible_box(page):
+    """The part of the page a reader shows, in PDF coordinates (x0, y0, x1,
+    y1), corners in order: the crop box clipped to the media box, or the
+    media box (inherited where the page has none; Letter size when no page
+    gives one)."""
+    media = page.mediabox
+    media = (min(media.x0, media.x1), min(media.y0, media.y1), max(media.x0, media.x1), max(media.y0, media.y1))
+    # MuPDF gives the crop box with y counted down from the media box's top.
+    crop = page.cropbox
+    top = media[3]
+    box = (max(crop.x0, media[0]), max(top - crop.y1, media[1]), min(crop.x1, media[2]), min(top - crop.y0, media[3]))
+    return box if box[2] > box[0] and box[3] > box[1] else media
+
+
+def shown_page(page):
+    """The visible box, and the width and height of the page as a reader
+    shows it (turned by the page's rotation): marks are drawn on an overlay
+    of that size, in the reader's upright coordinates."""
+    box = visible_box(page)
+    width, height = box[2] - box[0], box[3] - box[1]
+    if page.rotation % 180:
+        width, height = height, width
+    return box, width, height
 
 
 def drawing_font(text, standard, faces):
@@ -105,18 +122,21 @@ def stamp(doc, page, overlay, overlay_page, box):
     """Paints a page of the overlay over a page as a Form XObject with
     resources of its own (its font names cannot replace the page's); the
     page's content is wrapped in q/Q (a transform it leaves behind cannot move
-    the marks) and the overlay's origin is the corner of the page's box. The
-    marks go into streams of their own: the page's content is neither decoded
-    nor written anew."""
+    the marks). The overlay, drawn upright at the size the page is shown,
+    is turned with the page and laid exactly on its visible box, so its marks
+    show where they were drawn, at their size in points. The marks go into
+    streams of their own: the page's content is neither decoded nor written
+    anew."""
     import fitz
 
     own_resources(doc, page)
     page.wrap_contents()
-    # show_pdf_page takes the target in MuPDF's page space and maps it back to
-    # PDF coordinates: given the box through the page's own matrix, the
-    # overlay lands on the box exactly, whatever the page's rotation.
+    # show_pdf_page maps its target back through the inverse of the page's
+    # own matrix: given the box through that matrix, the overlay lands on the
+    # box in PDF coordinates (for a turned page with an offset crop box that
+    # matrix is not the one readers use, so no other rectangle would do).
     target = fitz.Rect(*box) * page.transformation_matrix
-    page.show_pdf_page(target, overlay, overlay_page, keep_proportion=True, rotate=page.rotation)
+    page.show_pdf_page(target, overlay, overlay_page, keep_proportion=False, rotate=page.rotation)
 
 
 def save_document(doc, target):

@@ -35,7 +35,7 @@ def main(argv):
         text = pattern.replace("{n}", str(start + index)).replace("{total}", str(total))
         x, y = number_position(position, pw, ph, len(text) * font_size * 0.5)
         drawing.setPageSize((pw, ph))
-        drawing.setFont(drawing_font(text, "Helvetica", ["DejaVuSans"]), font_size)
+        drawing.setFont(drawing_font(text, "Helvetica", [dejavu("DejaVuSans")]), font_size)
         drawing.setFillColorRGB(0, 0, 0)
         drawing.drawString(x, y, text)
         drawing.showPage()

@@ -14,7 +14,7 @@ def main(argv):
     # about a millisecond on a long document.
     pages = list(doc)
     shown = [shown_page(page) for page in pages]
-    font = drawing_font(text, "Helvetica-Bold", ["DejaVuSans-Bold"])
+    font = drawing_font(text, "Helvetica-Bold", [dejavu("DejaVuSans-Bold")])
 
     buffer, drawing = new_overlay()
     for _, pw, ph in shown:

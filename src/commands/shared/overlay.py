@@ -4,7 +4,8 @@ import io
 import os
 import sys
 
-FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu"
+FREEFONT_DIR = "/usr/share/fonts/truetype/freefont"
 
 
 def open_document(path):
@@ -46,10 +47,34 @@ def shown_page(page):
     return box, width, height
 
 
+def dejavu(face):
+    return os.path.join(DEJAVU_DIR, face + ".ttf")
+
+
+def freefont(face):
+    return os.path.join(FREEFONT_DIR, face + ".ttf")
+
+
+# Faces read for their glyph lists, by path: page numbers ask once a page.
+LOADED_FACES = {}
+
+
+def missing_letters(path, text):
+    """How many letters of the text the face at the path has no glyph for."""
+    import fitz
+
+    font = LOADED_FACES.get(path)
+    if font is None:
+        font = LOADED_FACES[path] = fitz.Font(fontfile=path)
+    return sum(1 for letter in set(text) if not letter.isspace() and not font.has_glyph(ord(letter)))
+
+
 def drawing_font(text, standard, faces):
-    """The standard font when its encoding holds every letter of the text;
-    otherwise the first installed of the given TrueType faces, embedded, since
-    a standard font shows Vietnamese letters as boxes."""
+    """The standard font when its encoding holds every letter of the text
+    (a standard font shows other letters, Vietnamese ones among them, as
+    boxes); otherwise the first installed TrueType face of the list (file
+    paths) that has a glyph for every letter, embedded, or failing that the
+    one that lacks the fewest."""
     try:
         text.encode("cp1252")
         return standard
@@ -58,13 +83,21 @@ def drawing_font(text, standard, faces):
     from reportlab.pdfbase import pdfmetrics
     from reportlab.pdfbase.ttfonts import TTFont
 
-    for face in faces:
-        path = os.path.join(FONT_DIR, face + ".ttf")
-        if os.path.isfile(path):
-            if face not in pdfmetrics.getRegisteredFontNames():
-                pdfmetrics.registerFont(TTFont(face, path))
-            return face
-    return standard
+    best, fewest = None, None
+    for path in faces:
+        if not os.path.isfile(path):
+            continue
+        missing = missing_letters(path, text)
+        if fewest is None or missing < fewest:
+            best, fewest = path, missing
+        if missing == 0:
+            break
+    if best is None:
+        return standard
+    name = os.path.splitext(os.path.basename(best))[0]
+    if name not in pdfmetrics.getRegisteredFontNames():
+        pdfmetrics.registerFont(TTFont(name, best))
+    return name
 
 
 def new_overlay():

@@ -151,6 +151,41 @@ def own_resources(doc, page):
         doc.xref_set_key(page.xref, "Resources/XObject", doc.xref_object(xref_of(value), compressed=True))
 
 
+# The two streams that wrap every stamped page's content in q ... Q, made
+# once for each document.
+STATE_STREAMS = {}
+
+
+def state_streams(doc):
+    if id(doc) not in STATE_STREAMS:
+        streams = []
+        for data in (b"q\n", b"\nQ\n"):
+            xref = doc.get_new_xref()
+            doc.update_object(xref, "<<>>")
+            doc.update_stream(xref, data, compress=False)
+            streams.append(xref)
+        STATE_STREAMS[id(doc)] = streams
+    return STATE_STREAMS[id(doc)]
+
+
+def wrap_contents(doc, page):
+    """Puts the page's content between q and Q, so that a transform or colour
+    it leaves behind cannot move or hide the marks drawn after it; the content
+    itself is not read (MuPDF's own wrapping reads all of it to see whether it
+    is needed)."""
+    save, restore = state_streams(doc)
+    kind, value = doc.xref_get_key(page.xref, "Contents")
+    if kind == "xref" and not doc.xref_is_stream(xref_of(value)):
+        kind, value = "array", doc.xref_object(xref_of(value), compressed=True)
+    if kind == "array":
+        items = value.strip()[1:-1]
+    elif kind == "xref":
+        items = value
+    else:
+        items = ""
+    doc.xref_set_key(page.xref, "Contents", "[%d 0 R %s %d 0 R]" % (save, items, restore))
+
+
 def stamp(doc, page, overlay, overlay_page, box):
     """Paints a page of the overlay over a page as a Form XObject with
     resources of its own (its font names cannot replace the page's); the
@@ -163,7 +198,7 @@ def stamp(doc, page, overlay, overlay_page, box):
     import fitz
 
     own_resources(doc, page)
-    page.wrap_contents()
+    wrap_contents(doc, page)
     # show_pdf_page maps its target back through the inverse of the page's
     # own matrix: given the box through that matrix, the overlay lands on the
     # box in PDF coordinates (for a turned page with an offset crop box that

@@ -19,6 +19,9 @@ packages=(
   # The standard PDF faces' metric twins: the signature preview shows a name
   # in the face, and at the width, the file gets
   fonts-urw-base35
+  # FreeMono: the typewriter signature styles for names the standard faces
+  # cannot write (DejaVu Sans Mono has no Vietnamese letters such as "ễ")
+  fonts-freefont-ttf
   # Tests: headless display, session bus, keyring, PDF text and page images,
   # the WebDriver server that drives the real window, pointer input through
   # the X server

@@ -6,8 +6,10 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <sstream>
 
 #include "commands/images_to_pdf/page_layout.h"
+#include "lib/process.h"
 #include "support/image_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -241,7 +243,7 @@ TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
   EXPECT_FALSE(exists(s.path("out.pdf")));
 
   // A progressive frame header gives the size too.
-  write_file(s.path("progressive.jpg"), with_frame(0xC2, 16, 32, 1));
+  write_jpeg(s.path("progressive.jpg"), {.mode = "L", .width = 32, .height = 16, .color = {90}, .progressive = true});
   ASSERT_TRUE(run({s.path("progressive.jpg")}, s.path("out.pdf")).ok);
   auto page = page_image(s.path("out.pdf"), 1);
   EXPECT_EQ(page.width, 32);
@@ -303,6 +305,87 @@ TEST(ImagesToPdf, JpegColoursComeOutRightForRgbGreyAndCmyk) {
   // Off the image the page stays white.
   auto margin = rendered_color(out, 1, 0.5, 0.05);
   EXPECT_TRUE(color_near(margin, {255, 255, 255}, 2));
+}
+
+// A phone stores a portrait photo as it came off the sensor and says in its
+// EXIF how to turn it. For each of the eight orientations the page must show
+// the picture as PIL's exif_transpose (what viewers do) shows it, fitted on
+// the page in that shape: the colour of each quarter is checked.
+TEST(ImagesToPdf, PhotosShowAsTheirExifOrientationTellsViewers) {
+  static const char* kScript = R"(
+import sys
+from PIL import Image, ImageOps
+folder = sys.argv[1]
+image = Image.new("RGB", (60, 30))
+quarters = [(255, 0, 0), (0, 160, 0), (0, 0, 255), (255, 255, 0)]  # top left, top right, bottom left, bottom right
+for i, colour in enumerate(quarters):
+    image.paste(colour, ((i % 2) * 30, (i // 2) * 15, (i % 2) * 30 + 30, (i // 2) * 15 + 15))
+for orientation in range(1, 9):
+    exif = Image.Exif()
+    exif[0x0112] = orientation
+    path = "%s/%d.jpg" % (folder, orientation)
+    image.save(path, "JPEG", quality=95, exif=exif.tobytes())
+    shown = ImageOps.exif_transpose(Image.open(path))
+    w, h = shown.size
+    spots = [shown.getpixel((int(w * fx), int(h * fy))) for fy in (0.25, 0.75) for fx in (0.25, 0.75)]
+    print("SHOWN", w, h, *[c for spot in spots for c in spot])
+)";
+  Scratch s;
+  ProcessSpec request;
+  request.program = "/usr/bin/python3";
+  request.args = {"-c", kScript, s.root()};
+  auto made = run_process(request);
+  ASSERT_TRUE(static_cast<bool>(made) && made->exit_code == 0) << (made ? made->err : made.error());
+  std::istringstream shown(made->out);
+  std::vector<std::string> paths;
+  for (int orientation = 1; orientation <= 8; ++orientation) paths.push_back(s.path(std::to_string(orientation) + ".jpg"));
+  auto out = s.path("out.pdf");
+  auto reply = run(paths, out);
+  ASSERT_TRUE(reply.ok) << reply.body;
+
+  for (int orientation = 1; orientation <= 8; ++orientation) {
+    SCOPED_TRACE("orientation " + std::to_string(orientation));
+    std::string word;
+    double w = 0, h = 0;
+    shown >> word >> w >> h;
+    ASSERT_EQ(word, "SHOWN");
+    const double scale = std::min(kA4Width / w, kA4Height / h), dw = w * scale, dh = h * scale;
+    int spot = 0;
+    for (double fy : {0.25, 0.75})
+      for (double fx : {0.25, 0.75}) {
+        Rgb want{};
+        shown >> want.r >> want.g >> want.b;
+        auto got = rendered_color(out, orientation, ((kA4Width - dw) / 2 + fx * dw) / kA4Width,
+                                  ((kA4Height - dh) / 2 + fy * dh) / kA4Height);
+        EXPECT_TRUE(color_near(got, want, 40)) << "quarter " << spot++ << ": " << got.r << "," << got.g << ","
+                                               << got.b << " for " << want.r << "," << want.g << "," << want.b;
+      }
+  }
+}
+
+// A JPEG the viewer could not decode whole would give a blank or half-grey
+// page: it is refused, naming the file; a whole one with bytes after its end
+// passes.
+TEST(ImagesToPdf, RefusesAJpegThatDoesNotDecodeWhole) {
+  Scratch s;
+  for (bool progressive : {false, true}) {
+    SCOPED_TRACE(progressive ? "progressive" : "baseline");
+    auto whole = s.path("whole.jpg");
+    write_jpeg(whole, {.mode = "RGB", .width = 256, .height = 256, .color = {10, 120, 200},
+                       .right_color = std::vector{250, 250, 0}, .progressive = progressive});
+    const std::string bytes = read_whole_file(whole);
+    auto cut = s.path("cut short.jpg");
+    write_file(cut, bytes.substr(0, bytes.size() * 2 / 3));
+    auto out = s.path(progressive ? "progressive.pdf" : "baseline.pdf");
+    auto reply = run({whole, cut}, out);
+    EXPECT_FALSE(reply.ok);
+    const std::string expected = "Ảnh JPEG bị hỏng hoặc không đầy đủ, không thể đọc hết: " + cut + " (";
+    EXPECT_EQ(reply.body.substr(0, expected.size()), expected) << reply.body;
+    EXPECT_FALSE(exists(out));
+
+    write_file(cut, bytes + "trailing bytes");
+    EXPECT_TRUE(run({cut}, out).ok);
+  }
 }
 
 TEST(ImagesToPdf, StoresEveryPngColourTypeAndDepthAsEightBitSamples) {

@@ -1,6 +1,10 @@
 // sign_pdf: the signer's name typed onto one page.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
+
+#include "lib/process.h"
 #include "support/pdf_fixtures.h"
 #include "support/stamp_fixtures.h"
 #include "support/test_support.h"
@@ -56,6 +60,67 @@ TEST(SignPdf, PositionCountsFromTheTopLeftOfTheVisiblePage) {
     EXPECT_NEAR(mark->bottom, 0.75 * 792, 10);  // baseline, with the descent below it
     EXPECT_GT(mark->right - mark->left, 150) << "full size";
   }
+}
+
+ProcessResult run_program(const std::string& program, const std::vector<std::string>& args) {
+  ProcessSpec request;
+  request.program = program;
+  request.args = args;
+  auto run = run_process(request);
+  if (!run) throw std::runtime_error(program + ": " + run.error());
+  return *run;
+}
+
+// The faces embedded in a file, by their names without the subset prefix.
+std::vector<std::string> embedded_faces(const std::string& path) {
+  auto run = run_program("pdffonts", {path});
+  std::vector<std::string> faces;
+  std::istringstream lines(run.out);
+  std::string line;
+  for (int header = 0; header < 2 && std::getline(lines, line); ++header) {
+  }
+  while (std::getline(lines, line)) {
+    std::string name = line.substr(0, line.find(' '));
+    if (auto plus = name.find('+'); plus != std::string::npos && line.find(" yes ") != std::string::npos)
+      faces.push_back(name.substr(plus + 1));
+  }
+  return faces;
+}
+
+// The letters of a text that an installed face has no glyph for.
+std::string letters_missing(const std::string& face_file, const std::string& text) {
+  auto run = run_program(ZARVO_PYTHON, {"-c",
+                                        "import sys, fitz\n"
+                                        "font = fitz.Font(fontfile=sys.argv[1])\n"
+                                        "print('MISSING:' + ''.join(c for c in sys.argv[2] "
+                                        "if not c.isspace() and not font.has_glyph(ord(c))))\n",
+                                        face_file, text});
+  auto at = run.out.find("MISSING:");
+  if (at == std::string::npos) throw std::runtime_error("glyph check failed: " + run.err);
+  return run.out.substr(at + 8, run.out.find('\n', at) - at - 8);
+}
+
+// A name the standard faces cannot show is written in a face of the style
+// that has a real glyph for every letter: Courier's Unicode twin lacks
+// Vietnamese letters, and the usual Mono face lacks the capital sharp s.
+TEST(SignPdf, EveryStyleWritesEveryLetterWithARealGlyph) {
+  Scratch scratch;
+  make_numbered_pdf(scratch.path("in.pdf"), 1);
+  for (const std::string name : {"Nguyễn Thị Hồng", "GROẞE Đặng"})
+    for (int style = 0; style < 4; ++style) {
+      SCOPED_TRACE(name + ", style " + std::to_string(style));
+      auto out = scratch.path("out.pdf");
+      auto reply = invoke("sign_pdf", sign_args(scratch.path("in.pdf"), out, options(name, style)));
+      ASSERT_TRUE(reply.ok) << reply.body;
+      EXPECT_NE(pdf_page_texts(out)[0].find(name), std::string::npos);
+      auto faces = embedded_faces(out);
+      ASSERT_EQ(faces.size(), 1u) << "one embedded face for the name";
+      std::string file;
+      for (const char* folder : {"/usr/share/fonts/truetype/dejavu/", "/usr/share/fonts/truetype/freefont/"})
+        if (std::filesystem::exists(folder + faces[0] + ".ttf")) file = folder + faces[0] + ".ttf";
+      ASSERT_FALSE(file.empty()) << faces[0];
+      EXPECT_EQ(letters_missing(file, name), "") << faces[0];
+    }
 }
 
 TEST(SignPdf, PassesTheChosenFontColourAndPosition) {

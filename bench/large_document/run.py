@@ -346,20 +346,20 @@ def main():
                          fontSize=10, startNumber=1, outputPath=out),
                   [("PyMuPDF script", python(STAMP_PEER, pdf, out, "number", "all")),
                    ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["number"], "--", out])],
-                  check=expect_pages(1221))
+                  goal=1.3, check=expect_pages(1221))
         bench.row("add_watermark",
                   invoke("add_watermark", filePath=pdf, text="BẢN NHÁP", fontSize=48, opacity=0.3, rotation=45,
                          outputPath=out),
                   [("PyMuPDF script", python(STAMP_PEER, pdf, out, "watermark", "all")),
                    ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["watermark"], "--", out])],
-                  check=expect_pages(1221))
+                  goal=1.3, check=expect_pages(1221))
         bench.row("sign_pdf, last page",
                   invoke("sign_pdf", filePath=pdf, outputPath=out,
                          options={"signer_name": "Nguyễn Văn A", "font_style": 1, "color": "blue", "font_size": 30,
                                   "page": 1221, "x_percent": 0.6, "y_percent": 0.9}),
                   [("PyMuPDF script", python(STAMP_PEER, pdf, out, "sign", "1221")),
                    ("qpdf --overlay (drawn)", ["qpdf", pdf, "--overlay", overlays["sign"], "--to=1221", "--", out])],
-                  check=expect_pages(1221))
+                  goal=1.3, check=expect_pages(1221))
         bench.row("protect_pdf",
                   invoke("protect_pdf", filePath=pdf, userPassword="u", ownerPassword="o", allowPrinting=False,
                          allowCopying=False, outputPath=out),

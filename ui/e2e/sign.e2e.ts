@@ -28,7 +28,7 @@ describe("signature screen", () => {
 
   // Name as typed, style, colour, page, click point; the face and ink the file must show.
   it.each([
-    ["  Nguyễn Thị Hồng Nhung  ", "Style 1", "Red", 2, [0.1, 0.5], "DejaVuSansMono-Oblique", "#cc1a1a"],
+    ["  Nguyễn Thị Hồng Nhung  ", "Style 1", "Red", 2, [0.1, 0.5], "FreeMonoOblique", "#cc1a1a"],
     ["Anna Schmidt", "Style 2", "Green", 1, [0.1, 0.3], "Helvetica-Oblique", "#1a801a"],
     ["Trần Văn Bình", "Style 3", "Blue", 2, [0.4, 0.2], "DejaVuSerif-Italic", "#1a1acc"],
     ["John Doe", "Style 4", "Black", 1, [0.5, 0.4], "Courier-BoldOblique", "#000000"],

@@ -4,6 +4,10 @@
 
 #include <fcntl.h>
 #include <glib.h>
+// jpeglib.h needs size_t and FILE declared before it.
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -50,6 +54,31 @@ const char* color_space_of_jpeg(std::uint8_t components) {
     case 3: return "DeviceRGB";
     case 4: return "DeviceCMYK";
     default: return nullptr;
+  }
+}
+
+// libjpeg reports errors by longjmp, as libpng does; the decoding function
+// holds nothing that needs a destructor across its jump point.
+struct JpegErrors {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+  bool cut_short;
+};
+
+void jpeg_on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  errors->manager.format_message(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings about stray bytes are common in camera files and harmless; the
+// end of the data coming too soon means the picture is incomplete.
+void jpeg_on_message(j_common_ptr info, int level) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  if (level < 0 && errors->manager.msg_code == JWRN_JPEG_EOF) {
+    errors->cut_short = true;
+    errors->manager.format_message(info, errors->message);
   }
 }
 
@@ -199,6 +228,73 @@ Result<JpegFrame> jpeg_frame(std::string_view bytes) {
   return frame;
 }
 
+std::uint8_t jpeg_orientation(std::string_view bytes) {
+  const size_t n = bytes.size();
+  auto byte = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
+  auto be16 = [&](size_t i) { return static_cast<std::uint32_t>(byte(i)) << 8 | byte(i + 1); };
+  size_t a = 2;
+  while (a + 3 < n && byte(a) == 0xFF) {
+    const std::uint8_t marker = byte(a + 1);
+    if (marker == 0xDA || marker == 0xD9) break;
+    const size_t length = be16(a + 2);
+    const size_t end = std::min(n, a + 2 + length);
+    if (marker == 0xE1 && length >= 8 && bytes.substr(a + 4, 6) == std::string_view("Exif\0\0", 6)) {
+      // A TIFF structure: byte order, 42, the offset of the first IFD,
+      // whose entries are 12 bytes each: tag, type, count, value.
+      const size_t tiff = a + 10;
+      if (tiff + 8 > end) return 1;
+      const bool little = bytes.substr(tiff, 2) == "II";
+      if (!little && bytes.substr(tiff, 2) != "MM") return 1;
+      auto u16 = [&](size_t i) -> std::uint32_t { return little ? byte(i) | byte(i + 1) << 8 : be16(i); };
+      auto u32 = [&](size_t i) -> std::uint32_t {
+        return little ? u16(i) | u16(i + 2) << 16 : u16(i) << 16 | u16(i + 2);
+      };
+      const std::uint64_t ifd = tiff + std::uint64_t{u32(tiff + 4)};
+      if (ifd + 2 > end) return 1;
+      const std::uint32_t count = u16(ifd);
+      for (std::uint32_t i = 0; i < count; ++i) {
+        const std::uint64_t entry = ifd + 2 + std::uint64_t{12} * i;
+        if (entry + 12 > end) return 1;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {  // Orientation, a SHORT
+          const std::uint32_t value = u16(entry + 8);
+          return value >= 1 && value <= 8 ? static_cast<std::uint8_t>(value) : 1;
+        }
+      }
+      return 1;
+    }
+    a += 2 + length;
+  }
+  return 1;
+}
+
+Status jpeg_decodes_whole(std::string_view bytes) {
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = jpeg_std_error(&errors.manager);
+  errors.manager.error_exit = jpeg_on_error;
+  errors.manager.emit_message = jpeg_on_message;
+  if (setjmp(errors.jump)) {
+    jpeg_destroy_decompress(&info);
+    return Status::failure(errors.message);
+  }
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_read_header(&info, TRUE);
+  info.scale_num = 1;
+  info.scale_denom = 8;
+  info.dct_method = JDCT_IFAST;
+  info.do_fancy_upsampling = FALSE;
+  jpeg_start_decompress(&info);
+  const size_t row_bytes = static_cast<size_t>(info.output_width) * info.output_components;
+  JSAMPARRAY row = (*info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&info), JPOOL_IMAGE,
+                                             static_cast<JDIMENSION>(row_bytes), 1);
+  while (info.output_scanline < info.output_height && !errors.cut_short) jpeg_read_scanlines(&info, row, 1);
+  if (!errors.cut_short) jpeg_finish_decompress(&info);
+  jpeg_destroy_decompress(&info);
+  if (errors.cut_short) return Status::failure(errors.message);
+  return success();
+}
+
 Result<PreparedImage> embed_jpeg_image(std::string bytes) {
   auto frame = jpeg_frame(bytes);
   if (!frame) return R::failure(format_message("Không thể đọc kích thước JPEG: {}", {frame.error()}));
@@ -218,6 +314,7 @@ Result<PreparedImage> embed_jpeg_image(std::string bytes) {
   image.color_space = color_space;
   image.filter = "DCTDecode";
   image.inverted_cmyk = frame->components == 4 && frame->adobe_marker;
+  image.orientation = jpeg_orientation(bytes);
   image.data = std::move(bytes);
   return image;
 }
@@ -290,6 +387,12 @@ Result<PreparedImage> prepare_image(const std::string& path) {
     if (image && (image->width == 0 || image->height == 0))
       return R::failure(format_message("Ảnh có kích thước không hợp lệ ({}×{}): {}",
                                        {std::to_string(image->width), std::to_string(image->height), path}));
+    // The viewer decodes a JPEG only when the page is shown: one that is cut
+    // short or damaged would give a blank or half-grey page.
+    if (image && jpeg)
+      if (auto whole = jpeg_decodes_whole(image->data); !whole)
+        return R::failure(format_message("Ảnh JPEG bị hỏng hoặc không đầy đủ, không thể đọc hết: {} ({})",
+                                         {path, whole.error()}));
     return image;
   } catch (const std::bad_alloc&) {
     return R::failure(format_message("Không đủ bộ nhớ để xử lý ảnh: {}", {path}));

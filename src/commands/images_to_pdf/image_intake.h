@@ -22,6 +22,9 @@ struct PreparedImage {
   // The image's alpha as one zlib-compressed 8-bit grey sample per pixel,
   // for a soft mask. Absent when the image has no transparency.
   std::optional<std::string> soft_mask;
+  // How viewers turn the picture for display: a JPEG's EXIF orientation,
+  // 1 to 8 (1: as stored).
+  std::uint8_t orientation = 1;
 };
 
 // What the frame header of a JPEG says.
@@ -50,6 +53,15 @@ Result<PreparedImage> embed_png_image(std::string_view bytes);
 
 // Finds the first baseline, extended or progressive frame header.
 Result<JpegFrame> jpeg_frame(std::string_view bytes);
+
+// The EXIF orientation of a JPEG (1 to 8, from the APP1 "Exif" segment
+// before the scan); 1 when the file gives none or an invalid one.
+std::uint8_t jpeg_orientation(std::string_view bytes);
+
+// Decodes the whole JPEG, as a viewer would: a file cut short or damaged
+// fails with the decoder's reason. Decoded at an eighth of its size, which
+// still reads every coded block, so a large photo costs little.
+Status jpeg_decodes_whole(std::string_view bytes);
 
 // One zlib (RFC 1950) stream of the bytes at level 6.
 Result<std::string> zlib_compress(std::string_view bytes);

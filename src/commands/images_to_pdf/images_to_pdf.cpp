@@ -82,7 +82,10 @@ Result<ImagesToPdfResult> build_images_pdf(const std::vector<std::string>& paths
       auto image = prepare_image(path);
       if (!image) return R::failure(image.error());
       auto stream = add_image(*pdf, *image);
-      auto content = image_page_content(fit_image_on_a4(image->width, image->height));
+      // Fitted as viewers show the photo: on its side when its EXIF says so.
+      auto placement = turned_on_side(image->orientation) ? fit_image_on_a4(image->height, image->width)
+                                                          : fit_image_on_a4(image->width, image->height);
+      auto content = image_page_content(placement, image->orientation);
       pages.addPage(QPDFPageObjectHelper(make_page(*pdf, stream, content)), false);
     }
   } catch (const std::bad_alloc&) {

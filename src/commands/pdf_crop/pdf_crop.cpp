@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <optional>
-#include <set>
 
+#include "commands/shared/page_geometry.h"
 #include "commands/units.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"
@@ -64,57 +64,6 @@ std::optional<std::uint32_t> read_page_number(std::string_view text) {
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   return number;
-}
-
-struct Box {
-  double llx, lly, urx, ury;
-  double width() const { return urx - llx; }
-  double height() const { return ury - lly; }
-};
-
-// A page attribute, looked up the page tree as PDF readers do for the
-// inheritable ones.
-QPDFObjectHandle inherited_attribute(QPDFObjectHandle page, const char* key) {
-  std::set<QPDFObjGen> seen;
-  for (auto node = page; node.isDictionary(); node = node.getKey("/Parent")) {
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second) break;
-    auto value = node.getKey(key);
-    if (!value.isNull()) return value;
-  }
-  return QPDFObjectHandle::newNull();
-}
-
-// A box array: its numbers (other elements skipped), exactly four of them.
-std::optional<Box> read_box(QPDFObjectHandle value) {
-  if (!value.isArray()) return std::nullopt;
-  std::vector<double> numbers;
-  for (auto& item : value.aitems())
-    if (item.isNumber()) numbers.push_back(item.getNumericValue());
-  if (numbers.size() != 4) return std::nullopt;
-  return Box{std::min(numbers[0], numbers[2]), std::min(numbers[1], numbers[3]), std::max(numbers[0], numbers[2]),
-             std::max(numbers[1], numbers[3])};
-}
-
-// The part of the page a viewer shows (and the page image was made of): the
-// crop box clipped to the media box, or the media box. A page without a
-// usable media box is taken as Letter, as readers do.
-Box visible_box(QPDFObjectHandle page) {
-  Box media = read_box(inherited_attribute(page, "/MediaBox")).value_or(Box{0, 0, 612, 792});
-  auto crop = read_box(inherited_attribute(page, "/CropBox"));
-  if (!crop) return media;
-  Box clipped{std::max(crop->llx, media.llx), std::max(crop->lly, media.lly), std::min(crop->urx, media.urx),
-              std::min(crop->ury, media.ury)};
-  return clipped.width() > 0 && clipped.height() > 0 ? clipped : media;
-}
-
-// Clockwise quarter turns the page is shown with (an invalid /Rotate shows
-// upright).
-int quarter_turns(QPDFObjectHandle page) {
-  auto rotate = inherited_attribute(page, "/Rotate");
-  if (!rotate.isInteger()) return 0;
-  long long degrees = rotate.getIntValue() % 360;
-  if (degrees < 0) degrees += 360;
-  return degrees % 90 == 0 ? static_cast<int>(degrees / 90) : 0;
 }
 
 // The marked rectangle in the page's own coordinates. The fractions are of

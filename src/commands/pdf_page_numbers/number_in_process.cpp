@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "commands/pdf_page_numbers/truetype_font.h"
+#include "commands/shared/page_geometry.h"
 #include "lib/decimal_text.h"
 #include "lib/format.h"
 #include "lib/pdf_io.h"
@@ -21,25 +22,6 @@ namespace {
 using Handle = QPDFObjectHandle;
 
 constexpr const char* kUnicodeFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-
-// Where a page's number goes: the corner and size of its media box.
-struct PageBox {
-  float x0 = 0, y0 = 0, width = 595, height = 842;
-};
-
-// The page's effective media box (inherited from the page tree or held by
-// reference alike), its corners put in order; A4 when it has none usable.
-PageBox page_box_of(QPDFPageObjectHelper& page) {
-  Handle box = page.getAttribute("/MediaBox", false);
-  if (!box.isArray() || box.getArrayNItems() < 4) return {};
-  float v[4];
-  for (int i = 0; i < 4; ++i) {
-    Handle item = box.getArrayItem(i);
-    if (!item.isNumber()) return {};
-    v[i] = static_cast<float>(item.getNumericValue());
-  }
-  return {std::min(v[0], v[2]), std::min(v[1], v[3]), std::fabs(v[2] - v[0]), std::fabs(v[3] - v[1])};
-}
 
 std::string replace_all(std::string text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -167,8 +149,9 @@ class NumberFont {
   std::map<std::uint16_t, std::uint32_t> used_;
 };
 
-// Left end of the number's baseline, relative to the box's corner; the
-// width is estimated at half the font size per letter.
+// Left end of the number's baseline on the page as shown (w x h, upright,
+// from its lower-left corner); the width is estimated at half the font size
+// per letter.
 std::pair<float, float> number_position(const std::string& position, float w, float h, float letters, float s) {
   float half = letters * s / 2;
   if (position == "top-left") return {40, h - 30};
@@ -244,14 +227,20 @@ Result<OutputPagesResult> add_page_numbers_in_process(const PageNumbering& reque
     }
 
     NumberFont font(texts);
-    std::vector<std::string> drawings;
+    std::vector<std::string> placements, drawings;
     const std::string size_text = decimal_text(request.font_size);
     for (std::uint32_t i = 0; i < total; ++i) {
-      PageBox box = page_box_of(pages[i]);
+      ShownPage shown = shown_page(pages[i].getObjectHandle());
       float letters = static_cast<float>(font.unicode() ? code_points(texts[i]).size() : texts[i].size());
-      auto [x, y] = number_position(request.position, box.width, box.height, letters, request.font_size);
-      drawings.push_back(" " + size_text + " Tf " + decimal_text(box.x0 + x) + " " + decimal_text(box.y0 + y) +
-                         " Td " + font.operand(texts[i]) + " Tj ET");
+      auto [x, y] = number_position(request.position, static_cast<float>(shown.width),
+                                    static_cast<float>(shown.height), letters, request.font_size);
+      std::string matrix;
+      for (double v : shown.matrix) matrix += decimal_text(static_cast<float>(v)) + " ";
+      // The page's own coordinates turned upright: the number reads as the
+      // page is shown, whatever its rotation and box.
+      placements.push_back(matrix + "cm BT ");
+      drawings.push_back(" " + size_text + " Tf " + decimal_text(x) + " " + decimal_text(y) + " Td " +
+                         font.operand(texts[i]) + " Tj ET");
     }
 
     if (total > 0) {
@@ -259,7 +248,7 @@ Result<OutputPagesResult> add_page_numbers_in_process(const PageNumbering& reque
       Handle save_state = pdf.newStream(std::string("q\n"));
       for (std::uint32_t i = 0; i < total; ++i) {
         std::string name = add_font_resource(pages[i], font_object);
-        add_number_content(pdf, pages[i], save_state, "BT " + name + drawings[i]);
+        add_number_content(pdf, pages[i], save_state, placements[i] + name + drawings[i]);
       }
     }
 

@@ -4,8 +4,8 @@
 
 
 def number_position(position, pw, ph, width):
-    """Left end of the baseline; the width is estimated at half the font size
-    per letter."""
+    """Left end of the baseline on the page as shown (pw x ph); the width is
+    estimated at half the font size per letter."""
     if position == "bottom-left":
         return 40, 30
     if position == "bottom-right":
@@ -28,21 +28,20 @@ def main(argv):
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.
     pages = list(doc)
-    boxes = [page_box(page) for page in pages]
+    shown = [shown_page(page) for page in pages]
 
     buffer, drawing = new_overlay()
-    for index, (x0, y0, x1, y1) in enumerate(boxes):
-        pw, ph = x1 - x0, y1 - y0
+    for index, (_, pw, ph) in enumerate(shown):
         text = pattern.replace("{n}", str(start + index)).replace("{total}", str(total))
         x, y = number_position(position, pw, ph, len(text) * font_size * 0.5)
         drawing.setPageSize((pw, ph))
-        drawing.setFont(drawing_font(text, "Helvetica", ["DejaVuSans"]), font_size)
+        drawing.setFont(drawing_font(text, "Helvetica", [dejavu("DejaVuSans")]), font_size)
         drawing.setFillColorRGB(0, 0, 0)
         drawing.drawString(x, y, text)
         drawing.showPage()
     overlay = finish_overlay(buffer, drawing)
 
-    for index, (page, box) in enumerate(zip(pages, boxes)):
+    for index, (page, (box, _, _)) in enumerate(zip(pages, shown)):
         stamp(doc, page, overlay, index, box)
     save_document(doc, target)
     print(f"OK:{total}")

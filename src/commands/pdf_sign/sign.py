@@ -5,12 +5,15 @@
 # Prints "OK:<page count>" once the output is saved, or "ERR:..." for a page
 # that does not exist.
 
-# The nearest Unicode faces of each standard font, for names that it cannot show.
+# For names a standard font cannot show: the nearest faces of each style,
+# in the order they are tried; the first with a glyph for every letter is
+# embedded. FreeMono keeps the Courier styles' typewriter look; DejaVu Sans
+# Mono, their obvious twin, has no Vietnamese letters such as "ễ" and "ồ".
 UNICODE_FACES = {
-    "Helvetica-Oblique": ["DejaVuSans-Oblique", "DejaVuSans"],
-    "Times-Italic": ["DejaVuSerif-Italic", "DejaVuSerif"],
-    "Courier-BoldOblique": ["DejaVuSansMono-BoldOblique", "DejaVuSansMono-Bold"],
-    "Courier-Oblique": ["DejaVuSansMono-Oblique", "DejaVuSansMono"],
+    "Helvetica-Oblique": [dejavu("DejaVuSans-Oblique"), freefont("FreeSansOblique")],
+    "Times-Italic": [dejavu("DejaVuSerif-Italic"), freefont("FreeSerifItalic")],
+    "Courier-BoldOblique": [freefont("FreeMonoBoldOblique"), dejavu("DejaVuSans-BoldOblique")],
+    "Courier-Oblique": [freefont("FreeMonoOblique"), dejavu("DejaVuSans-Oblique")],
 }
 
 
@@ -27,15 +30,14 @@ def main(argv):
         sys.exit(1)
 
     page = doc[page_number - 1]
-    box = page_box(page)
-    width, height = box[2] - box[0], box[3] - box[1]
+    box, width, height = shown_page(page)
 
     buffer, drawing = new_overlay()
     drawing.setPageSize((width, height))
     drawing.saveState()
     drawing.setFillColorRGB(red, green, blue)
-    drawing.setFont(drawing_font(name, font_name, UNICODE_FACES.get(font_name, ["DejaVuSans"])), font_size)
-    # The fractions count from the top; the overlay is placed at the box's corner.
+    drawing.setFont(drawing_font(name, font_name, UNICODE_FACES.get(font_name, [dejavu("DejaVuSans")])), font_size)
+    # The fractions are of the page as shown, counted from its top-left corner.
     drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
     drawing.restoreState()
     drawing.showPage()

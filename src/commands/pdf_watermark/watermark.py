@@ -13,12 +13,18 @@ def main(argv):
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.
     pages = list(doc)
-    boxes = [page_box(page) for page in pages]
-    font = drawing_font(text, "Helvetica-Bold", ["DejaVuSans-Bold"])
+    shown = [shown_page(page) for page in pages]
+    font = drawing_font(text, "Helvetica-Bold", [dejavu("DejaVuSans-Bold")])
 
+    # The mark is the same on every page shown at the same size: one overlay
+    # page for each size, and each is laid on its pages as one shared form.
+    overlay_of_size = {}
     buffer, drawing = new_overlay()
-    for x0, y0, x1, y1 in boxes:
-        pw, ph = x1 - x0, y1 - y0
+    for _, pw, ph in shown:
+        size = (round(pw, 3), round(ph, 3))
+        if size in overlay_of_size:
+            continue
+        overlay_of_size[size] = len(overlay_of_size)
         drawing.setPageSize((pw, ph))
         drawing.saveState()
         drawing.setFillColorRGB(0.6, 0.6, 0.6, opacity)
@@ -30,8 +36,8 @@ def main(argv):
         drawing.showPage()
     overlay = finish_overlay(buffer, drawing)
 
-    for index, (page, box) in enumerate(zip(pages, boxes)):
-        stamp(doc, page, overlay, index, box)
+    for page, (box, pw, ph) in zip(pages, shown):
+        stamp(doc, page, overlay, overlay_of_size[(round(pw, 3), round(ph, 3))], box)
     save_document(doc, target)
     print(f"OK:{total}")
 

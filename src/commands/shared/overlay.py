@@ -4,7 +4,8 @@ import io
 import os
 import sys
 
-FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+DEJAVU_DIR = "/usr/share/fonts/truetype/dejavu"
+FREEFONT_DIR = "/usr/share/fonts/truetype/freefont"
 
 
 def open_document(path):
@@ -21,18 +22,59 @@ def open_document(path):
     return doc
 
 
-def page_box(page):
-    """The page's media box (inherited where the page has none; Letter size
-    when no page gives one) as (x0, y0, x1, y1) in PDF coordinates, its
-    corners in order."""
-    box = page.mediabox
-    return min(box.x0, box.x1), min(box.y0, box.y1), max(box.x0, box.x1), max(box.y0, box.y1)
+def visible_box(page):
+    """The part of the page a reader shows, in PDF coordinates (x0, y0, x1,
+    y1), corners in order: the crop box clipped to the media box, or the
+    media box (inherited where the page has none; Letter size when no page
+    gives one)."""
+    media = page.mediabox
+    media = (min(media.x0, media.x1), min(media.y0, media.y1), max(media.x0, media.x1), max(media.y0, media.y1))
+    # MuPDF gives the crop box with y counted down from the media box's top.
+    crop = page.cropbox
+    top = media[3]
+    box = (max(crop.x0, media[0]), max(top - crop.y1, media[1]), min(crop.x1, media[2]), min(top - crop.y0, media[3]))
+    return box if box[2] > box[0] and box[3] > box[1] else media
+
+
+def shown_page(page):
+    """The visible box, and the width and height of the page as a reader
+    shows it (turned by the page's rotation): marks are drawn on an overlay
+    of that size, in the reader's upright coordinates."""
+    box = visible_box(page)
+    width, height = box[2] - box[0], box[3] - box[1]
+    if page.rotation % 180:
+        width, height = height, width
+    return box, width, height
+
+
+def dejavu(face):
+    return os.path.join(DEJAVU_DIR, face + ".ttf")
+
+
+def freefont(face):
+    return os.path.join(FREEFONT_DIR, face + ".ttf")
+
+
+# Faces read for their glyph lists, by path: page numbers ask once a page.
+LOADED_FACES = {}
+
+
+def missing_letters(path, text):
+    """How many letters of the text the face at the path has no glyph for."""
+    import fitz
+
+    font = LOADED_FACES.get(path)
+    if font is None:
+        font = LOADED_FACES[path] = fitz.Font(fontfile=path)
+    return sum(1 for letter in set(text) if not letter.isspace() and not font.has_glyph(ord(letter)))
 
 
 def drawing_font(text, standard, faces):
-    """The standard font when its encoding holds every letter of the text;
-    otherwise the first installed of the given TrueType faces, embedded, since
-    a standard font shows Vietnamese letters as boxes."""
+    """The standard font when its encoding holds every letter of the text
+    (a standard font shows other letters, Vietnamese ones among them, as
+    boxes); otherwise the first installed TrueType face of the list (file
+    paths) that has a glyph for every letter, embedded, or failing that the
+    one that lacks the fewest."""
     try:
         text.encode("cp1252")
         return standard
@@ -41,13 +83,21 @@ def drawing_font(text, standard, faces):
     from reportlab.pdfbase import pdfmetrics
     from reportlab.pdfbase.ttfonts import TTFont
 
-    for face in faces:
-        path = os.path.join(FONT_DIR, face + ".ttf")
-        if os.path.isfile(path):
-            if face not in pdfmetrics.getRegisteredFontNames():
-                pdfmetrics.registerFont(TTFont(face, path))
-            return face
-    return standard
+    best, fewest = None, None
+    for path in faces:
+        if not os.path.isfile(path):
+            continue
+        missing = missing_letters(path, text)
+        if fewest is None or missing < fewest:
+            best, fewest = path, missing
+        if missing == 0:
+            break
+    if best is None:
+        return standard
+    name = os.path.splitext(os.path.basename(best))[0]
+    if name not in pdfmetrics.getRegisteredFontNames():
+        pdfmetrics.registerFont(TTFont(name, best))
+    return name
 
 
 def new_overlay():
@@ -101,22 +151,60 @@ def own_resources(doc, page):
         doc.xref_set_key(page.xref, "Resources/XObject", doc.xref_object(xref_of(value), compressed=True))
 
 
+# The two streams that wrap every stamped page's content in q ... Q, made
+# once for each document.
+STATE_STREAMS = {}
+
+
+def state_streams(doc):
+    if id(doc) not in STATE_STREAMS:
+        streams = []
+        for data in (b"q\n", b"\nQ\n"):
+            xref = doc.get_new_xref()
+            doc.update_object(xref, "<<>>")
+            doc.update_stream(xref, data, compress=False)
+            streams.append(xref)
+        STATE_STREAMS[id(doc)] = streams
+    return STATE_STREAMS[id(doc)]
+
+
+def wrap_contents(doc, page):
+    """Puts the page's content between q and Q, so that a transform or colour
+    it leaves behind cannot move or hide the marks drawn after it; the content
+    itself is not read (MuPDF's own wrapping reads all of it to see whether it
+    is needed)."""
+    save, restore = state_streams(doc)
+    kind, value = doc.xref_get_key(page.xref, "Contents")
+    if kind == "xref" and not doc.xref_is_stream(xref_of(value)):
+        kind, value = "array", doc.xref_object(xref_of(value), compressed=True)
+    if kind == "array":
+        items = value.strip()[1:-1]
+    elif kind == "xref":
+        items = value
+    else:
+        items = ""
+    doc.xref_set_key(page.xref, "Contents", "[%d 0 R %s %d 0 R]" % (save, items, restore))
+
+
 def stamp(doc, page, overlay, overlay_page, box):
     """Paints a page of the overlay over a page as a Form XObject with
     resources of its own (its font names cannot replace the page's); the
     page's content is wrapped in q/Q (a transform it leaves behind cannot move
-    the marks) and the overlay's origin is the corner of the page's box. The
-    marks go into streams of their own: the page's content is neither decoded
-    nor written anew."""
+    the marks). The overlay, drawn upright at the size the page is shown,
+    is turned with the page and laid exactly on its visible box, so its marks
+    show where they were drawn, at their size in points. The marks go into
+    streams of their own: the page's content is neither decoded nor written
+    anew."""
     import fitz
 
     own_resources(doc, page)
-    page.wrap_contents()
-    # show_pdf_page takes the target in MuPDF's page space and maps it back to
-    # PDF coordinates: given the box through the page's own matrix, the
-    # overlay lands on the box exactly, whatever the page's rotation.
+    wrap_contents(doc, page)
+    # show_pdf_page maps its target back through the inverse of the page's
+    # own matrix: given the box through that matrix, the overlay lands on the
+    # box in PDF coordinates (for a turned page with an offset crop box that
+    # matrix is not the one readers use, so no other rectangle would do).
     target = fitz.Rect(*box) * page.transformation_matrix
-    page.show_pdf_page(target, overlay, overlay_page, keep_proportion=True, rotate=page.rotation)
+    page.show_pdf_page(target, overlay, overlay_page, keep_proportion=False, rotate=page.rotation)
 
 
 def save_document(doc, target):

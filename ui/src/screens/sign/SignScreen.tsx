@@ -13,6 +13,7 @@ import { pickPdfOutput } from "../../services/dialogs";
 import { getPdfService, type OutputPagesResult, type PageSize, type PageThumbnail } from "../../services/pdfService";
 import {
   canSign,
+  fixedWidth,
   keptOnPage,
   placementAt,
   SIGNATURE_COLORS,
@@ -229,7 +230,10 @@ function SignaturePlacer({ page, size, placement, name, face, color, onPlace, on
       return;
     }
     const box = text.getBBox();
-    onMeasure({ width: text.getComputedTextLength(), above: y - box.y, below: box.y + box.height - y });
+    // A typewriter face's width is known: the window's own may be a little
+    // wider (advances rounded to whole pixels).
+    const width = fixedWidth(face, name, SIGNATURE_FONT_SIZE) ?? text.getComputedTextLength();
+    onMeasure({ width, above: y - box.y, below: box.y + box.height - y });
     // Measured again only when the name, face or page changes: the room a
     // name takes does not depend on where it stands.
   }, [drawn, name, face, size, onMeasure]);
@@ -260,6 +264,8 @@ function SignaturePlacer({ page, size, placement, name, face, color, onPlace, on
               x={placement.x * size.width}
               y={y}
               fontSize={SIGNATURE_FONT_SIZE}
+              textLength={fixedWidth(face, name, SIGNATURE_FONT_SIZE)}
+              lengthAdjust="spacing"
               fill={color}
               // Unhinted letter widths at any scale: as wide as in the file.
               textRendering="geometricPrecision"

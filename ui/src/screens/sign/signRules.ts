@@ -6,6 +6,12 @@ import type { PageSize, SignatureOptions } from "../../services/pdfService";
 export interface SignatureFace {
   family: string;
   bold: boolean;
+  /**
+   * Every letter's advance in ems, for the typewriter faces: the window may
+   * round a monospaced face's advances to whole pixels, so the preview is set
+   * to the width the file gets.
+   */
+  advance?: number;
 }
 
 export interface SignatureStyle {
@@ -14,7 +20,10 @@ export interface SignatureStyle {
   label: string;
   /** The standard PDF face the file gets for a name it can write. */
   standard: SignatureFace;
-  /** The embedded DejaVu face the file gets for any other name (Vietnamese letters among them). */
+  /**
+   * The embedded face the file gets for any other name (Vietnamese letters among them), then the one the
+   * script takes when that face is not installed or lacks a letter of the name.
+   */
   unicode: SignatureFace;
 }
 
@@ -25,12 +34,16 @@ const COURIER = `"Nimbus Mono PS", "Courier New", Courier, monospace`;
 const HELVETICA = `"Nimbus Sans", Helvetica, Arial, sans-serif`;
 const TIMES = `"Nimbus Roman", "Times New Roman", Times, serif`;
 
+// FreeMono keeps the typewriter look for Vietnamese names: DejaVu Sans Mono
+// has no glyphs for letters such as "ễ" and "ồ".
+const UNICODE_MONO = `"FreeMono", "DejaVu Sans", sans-serif`;
+
 // Every face is italic (or oblique).
 export const SIGNATURE_STYLES: readonly SignatureStyle[] = [
-  { id: 0, label: "Style 1", standard: { family: COURIER, bold: false }, unicode: { family: `"DejaVu Sans Mono", monospace`, bold: false } },
-  { id: 1, label: "Style 2", standard: { family: HELVETICA, bold: false }, unicode: { family: `"DejaVu Sans", sans-serif`, bold: false } },
-  { id: 2, label: "Style 3", standard: { family: TIMES, bold: false }, unicode: { family: `"DejaVu Serif", serif`, bold: false } },
-  { id: 3, label: "Style 4", standard: { family: COURIER, bold: true }, unicode: { family: `"DejaVu Sans Mono", monospace`, bold: true } },
+  { id: 0, label: "Style 1", standard: { family: COURIER, bold: false, advance: 0.6 }, unicode: { family: UNICODE_MONO, bold: false, advance: 0.6 } },
+  { id: 1, label: "Style 2", standard: { family: HELVETICA, bold: false }, unicode: { family: `"DejaVu Sans", "FreeSans", sans-serif`, bold: false } },
+  { id: 2, label: "Style 3", standard: { family: TIMES, bold: false }, unicode: { family: `"DejaVu Serif", "FreeSerif", serif`, bold: false } },
+  { id: 3, label: "Style 4", standard: { family: COURIER, bold: true, advance: 0.6 }, unicode: { family: UNICODE_MONO, bold: true, advance: 0.6 } },
 ];
 
 // The letters of the standard faces' encoding (Windows-1252) beyond Latin-1.
@@ -43,6 +56,11 @@ export function fitsStandardFace(name: string): boolean {
     if (!(code < 0x80 || (code >= 0xa0 && code <= 0xff) || WINDOWS_1252_EXTRAS.has(letter))) return false;
   }
   return true;
+}
+
+/** The width in points the file gives a name in a typewriter face (every letter as wide); none for other faces. */
+export function fixedWidth(face: SignatureFace, name: string, fontSize: number): number | undefined {
+  return face.advance === undefined ? undefined : [...name].length * face.advance * fontSize;
 }
 
 /** The face the file gets for this name in this style, as the signature script chooses it. */

@@ -85,5 +85,34 @@ TEST(FailureMessages, ProtectAndUnlockNameTheRealCause) {
   }
 }
 
+// A page number is blamed only when the file's pages can be read: a locked
+// file or one whose page tree holds no page says so.
+TEST(FailureMessages, PageToolsBlameTheFileBeforeThePage) {
+  Scratch scratch;
+  const std::string locked = scratch.path("locked.pdf"), empty = scratch.path("empty.pdf");
+  make_encrypted_pdf(locked);
+  write_file(empty,
+             "%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
+             "2 0 obj << /Type /Pages /Kids [] /Count 0 >> endobj\ntrailer << /Root 1 0 R >>\n%%EOF\n");
+  const std::string no_pages = "File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ).";
+  struct Case {
+    std::string file, size_reply, sign_reply;
+  };
+  const Case cases[] = {
+      {locked, "File PDF được bảo vệ bằng mật khẩu: hãy mở khóa trước.", "Lỗi ký PDF: ValueError: the document is encrypted"},
+      {empty, no_pages, no_pages},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    EXPECT_EQ(invoke("get_page_size", {{"filePath", c.file}, {"page", 1}}).body, c.size_reply);
+    const Json options = {{"signer_name", "An"}, {"font_style", 1}, {"color", "black"}, {"font_size", 24},
+                          {"page", 1},           {"x_percent", 0.1}, {"y_percent", 0.5}};
+    Reply signed_reply =
+        invoke("sign_pdf", {{"filePath", c.file}, {"outputPath", scratch.path("out.pdf")}, {"options", options}});
+    EXPECT_FALSE(signed_reply.ok);
+    EXPECT_EQ(signed_reply.body, c.sign_reply);
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

@@ -1,5 +1,8 @@
 #include "commands/shared/qpdf_fallback.h"
 
+#include <sys/statvfs.h>
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "lib/format.h"
@@ -74,9 +77,25 @@ Status check_password(std::string_view password) {
   return success();
 }
 
+namespace {
+
+// Whether the file system holding `path` has no room left for this user.
+// qpdf ends successfully even when its writes failed for want of space,
+// leaving a file cut short: the fault is then the write, not the file.
+bool no_space_left(const std::string& path) {
+  struct statvfs disk {};
+  if (::statvfs(path.c_str(), &disk) != 0) return false;
+  return (::geteuid() == 0 ? disk.f_bfree : disk.f_bavail) == 0;
+}
+
+}  // namespace
+
 bool HelperOutput::usable() {
   auto checked = check_pdf_output(output_.path(), pages_, password_);
-  if (!checked) problem_ = checked.error();
+  if (!checked) {
+    problem_ = checked.error();
+    disk_full_ = no_space_left(output_.path());
+  }
   return checked.ok();
 }
 
@@ -88,6 +107,7 @@ Reply HelperOutput::commit(Reply done) {
 
 std::optional<Reply> HelperOutput::unusable_reply() const {
   if (problem_.empty()) return std::nullopt;
+  if (disk_full_) return Reply::failure(format_message("Không thể lưu file: {}", {os_error_text(ENOSPC)}));
   // A helper copies a looping or too deep page tree as it is: the fault is the input's.
   if (auto input = check_pdf_output(input_, std::nullopt, input_password_); !input && input.error() == problem_)
     return Reply::failure(format_message("Không thể xử lý file PDF: {}", {problem_}));

@@ -67,6 +67,7 @@ class HelperOutput {
   std::string input_;
   std::string input_password_;
   std::string problem_;
+  bool disk_full_ = false;
 };
 
 // The number of pages of an input when QPDF can tell (for checking a

@@ -127,6 +127,10 @@ TEST(FullDisk, ToolsWritingOverTheirInputFailAndKeepIt) {
        {{"filePath", input}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
         {"allowCopying", true}, {"outputPath", input}},
        via_qpdf},
+      {"protect_pdf",
+       {{"filePath", input}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
+        {"allowCopying", true}, {"outputPath", input}},
+       Settings{}},
       {"unlock_pdf", {{"filePath", input}, {"password", "u"}, {"outputPath", input}}, via_qpdf, "u"},
       {"html_to_pdf", {{"source", "https://example.test/"}, {"isUrl", true}, {"outputPath", input}}, with_browser},
   };
@@ -141,9 +145,14 @@ TEST(FullDisk, ToolsWritingOverTheirInputFailAndKeepIt) {
     EXPECT_FALSE(reply.ok) << reply.body;
     EXPECT_EQ(read_whole_file(input), before) << "the input changed";
     EXPECT_EQ(folder_entries(disk.folder()), (std::set<std::string>{"doc.pdf", "filler"})) << "a temporary file stayed";
-    if (c.settings.python == in_process.python && c.command != "merge_pdfs") {
+    // The password tools' helpers end "successfully" with a file cut short: still the write's fault.
+    const bool names_the_write = c.settings.python == in_process.python
+                                     ? c.command != "merge_pdfs"
+                                     : c.command == "protect_pdf" || c.command == "unlock_pdf";
+    if (names_the_write) {
       EXPECT_NE(reply.body.find("No space left on device (os error 28)"), std::string::npos) << reply.body;
     }
+    EXPECT_EQ(reply.body.find("/proc/"), std::string::npos) << reply.body;
   }
 }
 

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
+const std::string kBrowserFailed = "Trình duyệt không chuyển được trang: ";
 const std::string kNoBrowser =
     "Không tìm thấy trình duyệt web (Chrome/Edge/Brave) để chuyển đổi. Vui lòng cài đặt Google Chrome.";
 const std::string kNothingPrinted =
@@ -124,9 +125,11 @@ TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
       // unknown host: exit 0 and no file.
       {"exit 0", kNothingPrinted},
       {"echo '<html>error page</html>' > \"$pdf\"; exit 0", kNothingPrinted},
-      {"exit 1", kNoBrowser},
+      // A browser that failed or crashed is no missing browser.
+      {"exit 1", kBrowserFailed + "Trình duyệt browser kết thúc với mã lỗi 1."},
+      {"kill -SEGV $$", kBrowserFailed + "Chương trình browser đã dừng đột ngột: tín hiệu SIGSEGV (11, Segmentation fault)."},
       // A browser that failed may have left half a file.
-      {"printf '%%PDF-1.4 half' > \"$pdf\"; exit 1", kNoBrowser},
+      {"printf '%%PDF-1.4 half' > \"$pdf\"; exit 1", kBrowserFailed + "Trình duyệt browser kết thúc với mã lỗi 1."},
       // A browser that ran out of disk space ends normally with a file cut
       // short: only its header is there.
       {"printf '%%PDF-1.4\\n1 0 obj\\n<<' > \"$pdf\"; exit 0", kNothingPrinted},

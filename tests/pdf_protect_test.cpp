@@ -16,6 +16,7 @@ namespace {
 
 const std::string kDone = "Đã khóa file PDF bằng mật khẩu!";
 const std::string kInstall = "Cần cài pikepdf (pip3 install pikepdf) hoặc qpdf. Lỗi: ";
+const std::string kCannotProcess = "Không thể xử lý file PDF: ";
 const std::vector<std::string> kPages = {"Page 1", "Page 2"};
 
 Json protect_args(const std::string& input, const std::string& user, const std::string& owner, bool print,
@@ -176,7 +177,7 @@ TEST(ProtectPdf, PythonThatCannotStartIsReportedWithoutTryingQpdf) {
   EXPECT_FALSE(std::filesystem::exists(output));
 }
 
-TEST(ProtectPdf, WhenBothHelpersFailTheScriptErrorIsQuoted) {
+TEST(ProtectPdf, WhenBothHelpersFailTheCauseIsQuoted) {
   Scratch scratch;
   const std::string input = scratch.path("in.pdf"), output = scratch.path("out.pdf");
   make_numbered_pdf(input, 1);
@@ -193,8 +194,9 @@ TEST(ProtectPdf, WhenBothHelpersFailTheScriptErrorIsQuoted) {
   };
   const Case cases[] = {
       {"qpdf missing", python_reporting_no_pikepdf(scratch), scratch.path("no-such-qpdf"), kInstall + kNoPikepdfError},
-      {"qpdf fails", python_reporting_no_pikepdf(scratch), failing_qpdf, kInstall + kNoPikepdfError},
-      {"long error", python_long_error, scratch.path("no-such-qpdf"), kInstall + long_error.substr(0, 200 * 3)},
+      // qpdf ran: its error explains the failure, not a missing module.
+      {"qpdf fails", python_reporting_no_pikepdf(scratch), failing_qpdf, kCannotProcess + "qpdf: something else"},
+      {"long error", python_long_error, scratch.path("no-such-qpdf"), kCannotProcess + long_error.substr(0, 200 * 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,7 +215,8 @@ TEST(ProtectPdf, WhenBothHelpersFailTheScriptErrorIsQuoted) {
   make_numbered_pdf(input, 1, locked);
   Reply reply = invoke("protect_pdf", protect_args(input, "u", "o", true, true, output));
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind(kInstall + "PasswordError: ", 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.rfind(kCannotProcess, 0), 0u) << reply.body;
+  EXPECT_NE(reply.body.find("invalid password"), std::string::npos) << reply.body;
   EXPECT_FALSE(std::filesystem::exists(output));
   EXPECT_TRUE(pdf_opens_with(input, "cũ"));
 }

@@ -15,6 +15,7 @@ namespace {
 const std::string kDone = "Đã mở khóa file PDF thành công!";
 const std::string kWrongPassword = "Mật khẩu không đúng.";
 const std::string kInstall = "Cần cài pikepdf (pip3 install pikepdf) hoặc qpdf. Lỗi: ";
+const std::string kCannotProcess = "Không thể xử lý file PDF: ";
 const std::vector<std::string> kPages = {"Page 1", "Page 2"};
 
 Json unlock_args(const std::string& input, const std::string& password, const std::string& output) {
@@ -195,8 +196,8 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
   const Case cases[] = {
       {"qpdf: in.pdf: invalid password", kWrongPassword},
       {"qpdf: object 3 has an invalid type", kWrongPassword},
-      {"Password file unreadable", kInstall + "Password file unreadable"},
-      {long_error, kInstall + long_error.substr(0, 200 * 3)},
+      {"Password file unreadable", kCannotProcess + "Password file unreadable"},
+      {long_error, kCannotProcess + long_error.substr(0, 200 * 3)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.qpdf_error.substr(0, 40));
@@ -223,7 +224,7 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
   settings.python = python_reporting_no_pikepdf(scratch);
   Reply reply = invoke("unlock_pdf", unlock_args(input, "", scratch.path("out.pdf")), settings);
   EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind(kInstall, 0), 0u) << reply.body;
+  EXPECT_EQ(reply.body.rfind(kCannotProcess, 0), 0u) << reply.body;
   EXPECT_NE(reply.body.find("password-invalid.pdf"), std::string::npos);
 }
 

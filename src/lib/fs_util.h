@@ -108,20 +108,30 @@ class OutputFile {
 
 // A private (mode 0700) folder with an unpredictable name in the system's
 // temporary folder, removed with everything in it on destruction (and when
-// the program is ended while it exists).
+// the program is ended while it exists). The folder stays locked while the
+// program lives, so that remove_abandoned() of another run leaves it alone.
 class TempDir {
  public:
   static Result<TempDir> create(const std::string& prefix = "zarvo-");
-  TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)) { other.path_.clear(); }
+  TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)), lock_(other.lock_) {
+    other.path_.clear();
+    other.lock_ = -1;
+  }
   TempDir& operator=(TempDir&&) = delete;
   ~TempDir();
 
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
+  // Removes the tools' temporary folders (a prefix of "zarvo-", lower-case
+  // letters and "-") that a run ended without removing (killed): this
+  // user's, and held by no running program. For the program's start.
+  static void remove_abandoned();
+
  private:
-  explicit TempDir(std::string path) : path_(std::move(path)) {}
+  TempDir(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
   std::string path_;
+  int lock_ = -1;  // the folder, open and locked
 };
 
 // Writes bytes to a new private (0600) file; for data handed to helper

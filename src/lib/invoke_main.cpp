@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "lib/dispatcher.h"
+#include "lib/fs_util.h"
 #include "lib/leftovers.h"
 
 namespace {
@@ -27,6 +28,8 @@ int usage(const std::string& why) {
 int main(int argc, char** argv) {
   // Interrupted, a command ends its helpers and removes its temporary files.
   zarvo::leftovers::clean_up_on_termination_signals();
+  // What a killed run of this program left in the temporary folder.
+  zarvo::TempDir::remove_abandoned();
   zarvo::Settings settings;
   int i = 1;
   for (; i < argc; ++i) {

@@ -20,6 +20,7 @@
 #include "lib/pdf_io.h"
 #include "lib/process.h"
 #include "lib/records.h"
+#include "lib/script_run.h"
 
 namespace zarvo {
 namespace {
@@ -110,6 +111,8 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
   // A browser that ended normally without a PDF could not load the page:
   // saying no browser was found would send the user the wrong way.
   bool printed_nothing = false;
+  // Nor may a browser that crashed or failed pass for a missing one.
+  std::string failure;
   for (const auto& browser : settings.browsers) {
     if (!path_metadata(browser)) continue;
     if (auto made = make_missing_output_folder(output_path); !made)
@@ -142,8 +145,14 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
                                            {std::to_string(seconds)}));
     }
     if (run->exit_code == 0) printed_nothing = true;
+    else if (failure.empty() && run->signal != 0)
+      failure = string_from_utf8_lossy(run->err.substr(0, run->err.find('\n')));  // names the signal
+    else if (failure.empty())
+      failure = format_message("Trình duyệt {} kết thúc với mã lỗi {}.",
+                               {browser.substr(browser.rfind('/') + 1), std::to_string(run->exit_code)});
   }
   if (printed_nothing) return Reply::failure(std::string(kNothingPrinted));
+  if (!failure.empty()) return Reply::failure(format_message("Trình duyệt không chuyển được trang: {}", {failure}));
   return Reply::failure(std::string(kNoBrowser));
 }
 

@@ -78,7 +78,7 @@ Reply protect_pdf(const Args& args) {
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã khóa file PDF bằng mật khẩu!"}.to_json());
   // The encrypted copy must open with the owner password and keep every page.
-  HelperOutput written(*output, known_page_count(options.file_path), options.owner_password);
+  HelperOutput written(*output, known_page_count(options.file_path), options.owner_password, options.file_path, "");
 
   Json secrets = {{"owner", options.owner_password}, {"user", options.user_password}};
   auto script = run_python_script(args.settings().python,
@@ -86,13 +86,12 @@ Reply protect_pdf(const Args& args) {
                                   {options.file_path, output->path()}, to_json_text(secrets));
   if (!script) return Reply::failure(format_message("Không thể chạy Python: {}", {script.error()}));
   if (script->exit_code == 0 && written.usable()) return written.commit(done);
-  const std::string script_error = string_from_utf8_lossy(script->err);
 
   auto qpdf = run_qpdf_with_secrets(args.settings().qpdf, qpdf_encryption(options),
                                     {qpdf_path_argument(options.file_path), qpdf_path_argument(output->path())});
   if (qpdf.succeeded() && written.usable()) return written.commit(done);
   if (auto unusable = written.unusable_reply()) return *unusable;
-  return missing_tools_failure(script_error);
+  return helpers_failure(*script, qpdf, *output);
 }
 
 constexpr CommandSpec kCommands[] = {{"protect_pdf", false, protect_pdf}};

@@ -25,6 +25,10 @@ def main(argv):
 
     doc = open_document(source)
     total = doc.page_count
+    if total == 0:
+        # "out of range (1-0)" would blame the page, not the file
+        print("ERR:File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ).")
+        sys.exit(1)
     if page_number < 1 or page_number > total:
         print(f"ERR:Page {page_number} out of range (1-{total})")
         sys.exit(1)

@@ -47,7 +47,7 @@ Reply unlock_pdf(const Args& args) {
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã mở khóa file PDF thành công!"}.to_json());
   // The open copy must keep every page of the locked file.
-  HelperOutput written(*output, known_page_count(file_path, password), "");
+  HelperOutput written(*output, known_page_count(file_path, password), "", file_path, password);
 
   auto script = run_python_script(args.settings().python, embedded_script("pdf_unlock/unlock.py"),
                                   {file_path, output->path()}, to_json_text(Json{{"password", password}}));
@@ -55,17 +55,16 @@ Reply unlock_pdf(const Args& args) {
   const std::string outcome = trimmed(string_from_utf8_lossy(script->out));
   if (outcome == "OK" && written.usable()) return written.commit(done);
   if (outcome == "WRONG_PASSWORD") return Reply::failure(std::string(kWrongPassword));
-  const std::string script_error = string_from_utf8_lossy(script->err);
 
   const std::vector<std::string> paths = {qpdf_path_argument(file_path), qpdf_path_argument(output->path())};
   auto qpdf = run_qpdf_with_secrets(args.settings().qpdf, Json{{"password", password}},
                                     {"--decrypt", paths[0], paths[1]});
-  if (!qpdf.finished) return written.unusable_reply().value_or(missing_tools_failure(script_error));
+  if (!qpdf.finished) return written.unusable_reply().value_or(helpers_failure(*script, qpdf, *output));
   if (qpdf.succeeded() && written.usable()) return written.commit(done);
   if (auto unusable = written.unusable_reply()) return *unusable;
   const std::string qpdf_error = string_from_utf8_lossy(qpdf.finished->err);
   if (qpdf_blames_password(qpdf_error, paths)) return Reply::failure(std::string(kWrongPassword));
-  return missing_tools_failure(qpdf_error);
+  return helpers_failure(*script, qpdf, *output);
 }
 
 constexpr CommandSpec kCommands[] = {{"unlock_pdf", false, unlock_pdf}};

@@ -17,9 +17,19 @@
 // the output.
 namespace zarvo {
 
-// The reply when neither the script nor qpdf did the work; quotes the first
-// 200 characters of the error text that explains it best.
+// The reply when neither the script nor qpdf could do the work because
+// neither is there; quotes the first 200 characters of the script's error.
 Reply missing_tools_failure(std::string_view error_text);
+
+struct QpdfRun;
+
+// The reply when neither helper did the work, naming the real cause: the
+// install message only when pikepdf is missing and qpdf could not be
+// started; a helper that crashed by its signal; otherwise the error of the
+// last helper that ran (qpdf's, else the script's), which names what is
+// wrong with the file. `script` is the script's run; `output` the output the
+// helpers wrote to, whose internal path a message shows as the user's.
+Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const OutputFile& output);
 
 // A password can reach pikepdf and qpdf only up to a NUL character (they
 // take C strings): a password holding one would silently be cut short and
@@ -31,8 +41,15 @@ Status check_password(std::string_view password);
 // is encrypted) and has `pages` pages when given.
 class HelperOutput {
  public:
-  HelperOutput(OutputFile& output, std::optional<std::uint32_t> pages, std::string password)
-      : output_(output), pages_(pages), password_(std::move(password)) {}
+  // `input` and `input_password`: the file the helpers read, which a failed
+  // check blames when the same fault is already in it.
+  HelperOutput(OutputFile& output, std::optional<std::uint32_t> pages, std::string password, std::string input,
+               std::string input_password)
+      : output_(output),
+        pages_(pages),
+        password_(std::move(password)),
+        input_(std::move(input)),
+        input_password_(std::move(input_password)) {}
 
   // True when the file passes; otherwise remembers why not.
   bool usable();
@@ -47,7 +64,10 @@ class HelperOutput {
   OutputFile& output_;
   std::optional<std::uint32_t> pages_;
   std::string password_;
+  std::string input_;
+  std::string input_password_;
   std::string problem_;
+  bool disk_full_ = false;
 };
 
 // The number of pages of an input when QPDF can tell (for checking a

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "lib/host/main_window.h"
+#include "lib/fs_util.h"
 #include "lib/leftovers.h"
 
 namespace zarvo::host {
@@ -102,6 +103,8 @@ std::string host_failure_message(std::string_view detail) {
 void run_app(HostSetup setup) {
   // Interrupted, the program ends its helpers and removes temporary files.
   leftovers::clean_up_on_termination_signals();
+  // What a killed run of this program left in the temporary folder.
+  TempDir::remove_abandoned();
   const std::string invoke_key = fresh_invoke_key();
   const config::AppContext context = build_context_on_startup_thread(setup);
 

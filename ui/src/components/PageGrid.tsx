@@ -1,8 +1,8 @@
 import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-react";
-import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type PointerEvent } from "react";
+import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { PageImageSource } from "../services/pageImageSource";
 import type { PageThumbnail } from "../services/pdfService";
-import { AT_REST, droppedOrder, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
+import { AT_REST, cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
 import { useSourceVersion } from "./usePageSource";
 import { useVirtualRows } from "./useVirtualRows";
 
@@ -49,6 +49,11 @@ const BOX_MAX_HEIGHT = "max(20rem, calc(100vh - 18rem))";
  * the web view's own drag and drop does not reach the page reliably) and
  * offer rotate and delete actions; in "split" mode a cut can be set between
  * neighbouring cards. Every change goes to the parent through the callbacks.
+ *
+ * With the keys: one card at a time is in the Tab order (with its own
+ * buttons); the arrows, Home and End move between cards, Enter and Space
+ * do what a click does, Delete deletes the card where the grid deletes,
+ * and Ctrl with an arrow moves the card in "reorder" mode.
  */
 export function PageGrid(props: PageGridProps) {
   if (props.loading) {
@@ -88,6 +93,8 @@ interface CardHandlers {
   remove(page: number): void;
   split(page: number): void;
   pointerDown(event: PointerEvent<HTMLDivElement>, index: number): void;
+  keyDown(event: KeyboardEvent<HTMLDivElement>, index: number, page: number): void;
+  focused(index: number): void;
 }
 
 /**
@@ -115,10 +122,12 @@ function CardGrid({
   const box = useRef<HTMLDivElement>(null);
   const grid = useRef<HTMLDivElement>(null);
   useSourceVersion(images);
+  // The card in the Tab order, and whether the keys want it focused once it is drawn.
+  const [active, setActive] = useState(0);
+  const focusWanted = useRef(false);
 
   // The latest properties, for the handlers that live as long as the grid.
-  const latest = useRef({ thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit });
-  latest.current = { thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit };
+  const latest = useRef({ thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit, columns: 1 });
 
   const handlers = useMemo<CardHandlers>(
     () => ({
@@ -126,7 +135,11 @@ function CardGrid({
         if (latest.current.mode === "select") latest.current.onTogglePage?.(page);
       },
       rotate: (page) => latest.current.onRotatePage?.(page),
-      remove: (page) => latest.current.onDeletePage?.(page),
+      remove: (page) => {
+        // The focused card goes: its place passes to the card that follows.
+        if (box.current?.contains(document.activeElement)) focusWanted.current = true;
+        latest.current.onDeletePage?.(page);
+      },
       split: (page) => latest.current.onToggleSplit?.(page),
       pointerDown: (event, index) => {
         if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button")) return;
@@ -135,6 +148,36 @@ function CardGrid({
         // The box follows the pointer: the pressed card may scroll out of the page during the drag.
         box.current?.setPointerCapture(event.pointerId);
       },
+      keyDown: (event, index, page) => {
+        if (event.target !== event.currentTarget || event.altKey || event.metaKey) return;
+        const { thumbnails: cards, mode: current, columns: perRow, onDeletePage: remove, onReorder: reorder } = latest.current;
+        const goTo = (target: number) => {
+          focusWanted.current = true;
+          setActive(target);
+        };
+        if ((event.key === "Enter" || event.key === " ") && !event.ctrlKey) {
+          event.preventDefault(); // Space would scroll the box
+          if (current === "select") latest.current.onTogglePage?.(page);
+        } else if (event.key === "Delete" && current === "reorder" && remove) {
+          event.preventDefault();
+          focusWanted.current = true;
+          remove(page);
+        } else {
+          const target = cardIndexAfterKey(event.key, index, cards.length, perRow);
+          if (target === null) return;
+          event.preventDefault();
+          if (!event.ctrlKey) return goTo(target);
+          if (current !== "reorder" || !reorder) return;
+          const order = droppedOrder(
+            cards.map((card) => card.page),
+            index,
+            target,
+          );
+          if (order) reorder(order);
+          goTo(target);
+        }
+      },
+      focused: (index) => setActive(index),
     }),
     [],
   );
@@ -197,6 +240,7 @@ function CardGrid({
   const stride = (rowHeight || estimated) + GAP;
   const rowCount = Math.ceil(thumbnails.length / columns);
   const view = useVirtualRows(box, rowCount, stride, OVERSCAN_ROWS, PADDING);
+  latest.current = { thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit, columns };
   // The width comes from the box as the last render laid it out.
   if (view.width !== width) setWidth(view.width);
 
@@ -207,6 +251,26 @@ function CardGrid({
 
   const firstIndex = view.first * columns;
   const shown = view.last < view.first ? [] : thumbnails.slice(firstIndex, (view.last + 1) * columns);
+  // A deleted last card hands its place to the one before; a card scrolled
+  // out of the drawn rows hands the Tab order to the first drawn one.
+  const activeIndex = Math.min(active, thumbnails.length - 1);
+  const tabStop = activeIndex >= firstIndex && activeIndex < firstIndex + shown.length ? activeIndex : firstIndex;
+
+  // The card the keys went to: brought into the drawn rows, then focused once it is drawn.
+  useLayoutEffect(() => {
+    if (!focusWanted.current) return;
+    const card = grid.current?.querySelector<HTMLElement>(`[data-card-index="${activeIndex}"]`);
+    if (card) {
+      focusWanted.current = false;
+      card.focus({ preventScroll: true });
+      card.scrollIntoView({ block: "nearest" });
+      return;
+    }
+    const element = box.current;
+    if (!element) return;
+    const top = PADDING + Math.floor(activeIndex / columns) * stride;
+    element.scrollTop = top < element.scrollTop ? top : top + stride - element.clientHeight;
+  });
 
   // The images of the cards drawn, those from the top of the view first; withdrawn when the grid goes.
   const topInView = Math.min(shown.length - 1, (view.first > 0 ? OVERSCAN_ROWS : 0) * columns);
@@ -258,6 +322,7 @@ function CardGrid({
                 canDelete={Boolean(onDeletePage)}
                 splitAfter={mode === "split" && index < thumbnails.length - 1}
                 splitActive={splitPoints.has(card.page)}
+                tabStop={index === tabStop}
                 handlers={handlers}
               />
             );
@@ -284,6 +349,8 @@ interface CardProps {
   /** A split line follows the card. */
   splitAfter: boolean;
   splitActive: boolean;
+  /** The card (with its buttons) is the grid's one place in the Tab order. */
+  tabStop: boolean;
   handlers: CardHandlers;
 }
 
@@ -302,6 +369,7 @@ const Card = memo(function Card({
   canDelete,
   splitAfter,
   splitActive,
+  tabStop,
   handlers,
 }: CardProps) {
   const reorder = mode === "reorder";
@@ -315,9 +383,15 @@ const Card = memo(function Card({
       <div
         className={classes.join(" ")}
         data-card-index={index}
+        tabIndex={tabStop ? 0 : -1}
+        role={mode === "select" ? "button" : "group"}
+        aria-label={`Page ${page}`}
         aria-pressed={mode === "select" ? selected : undefined}
+        aria-keyshortcuts={mode === "reorder" ? "Delete Control+ArrowLeft Control+ArrowRight" : undefined}
         onClick={() => handlers.toggle(page)}
         onPointerDown={(event) => handlers.pointerDown(event, index)}
+        onKeyDown={(event) => handlers.keyDown(event, index, page)}
+        onFocus={(event) => event.target === event.currentTarget && handlers.focused(index)}
       >
         <div className="thumb-img-wrap">
           {base64 ? (
@@ -338,9 +412,17 @@ const Card = memo(function Card({
           {mode === "select" && selected && <span className={`thumb-check thumb-check--${selectColor}`}>✓</span>}
           {reorder && (canRotate || canDelete) && (
             <div className="thumb-actions">
-              {canRotate && <CardAction label="Rotate 90°" icon={RotateCw} onClick={() => handlers.rotate(page)} />}
+              {canRotate && (
+                <CardAction label="Rotate 90°" icon={RotateCw} tabStop={tabStop} onClick={() => handlers.rotate(page)} />
+              )}
               {canDelete && (
-                <CardAction label="Delete page" icon={Trash2} danger onClick={() => handlers.remove(page)} />
+                <CardAction
+                  label="Delete page"
+                  icon={Trash2}
+                  danger
+                  tabStop={tabStop}
+                  onClick={() => handlers.remove(page)}
+                />
               )}
             </div>
           )}
@@ -354,6 +436,7 @@ const Card = memo(function Card({
           title={splitActive ? "Remove split point" : "Split after this page"}
           aria-label={splitActive ? "Remove split point" : "Split after this page"}
           aria-pressed={splitActive}
+          tabIndex={tabStop ? 0 : -1}
           onClick={() => handlers.split(page)}
         >
           <Scissors size={14} />
@@ -368,11 +451,13 @@ function CardAction({
   label,
   icon: Icon,
   danger,
+  tabStop,
   onClick,
 }: {
   label: string;
   icon: LucideIcon;
   danger?: boolean;
+  tabStop: boolean;
   onClick: () => void;
 }) {
   return (
@@ -381,6 +466,7 @@ function CardAction({
       className={`thumb-action-btn${danger ? " thumb-action-btn--danger" : ""}`}
       title={label}
       aria-label={label}
+      tabIndex={tabStop ? 0 : -1}
       onClick={(event) => {
         event.stopPropagation();
         onClick();

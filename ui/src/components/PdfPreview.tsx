@@ -84,7 +84,13 @@ export function PdfPreview({
     case "shown":
       return (
         <div className={`overflow-hidden rounded-xl border border-border ${className}`}>
-          <iframe title="PDF Preview" className="h-64 w-full border-0" src={`data:application/pdf;base64,${preview.base64}`} />
+          {/* Out of the Tab order: once inside, the viewer's own controls would keep the keys. */}
+          <iframe
+            title="PDF Preview"
+            tabIndex={-1}
+            className="h-64 w-full border-0"
+            src={`data:application/pdf;base64,${preview.base64}`}
+          />
         </div>
       );
   }

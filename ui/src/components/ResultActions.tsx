@@ -51,7 +51,7 @@ function ResultActions({ outputPath, onReset, onBack }: ResultActionsProps) {
 export function FinishedBox({ message, children, ...actions }: ResultActionsProps & { message: string; children?: ReactNode }) {
   const box = useBroughtIntoView<HTMLDivElement>(message);
   return (
-    <div ref={box} role="status" className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
+    <div ref={box} role="status" tabIndex={-1} className="outline-none animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
       <p className="flex items-start gap-2 text-sm font-medium text-success">
         <Check size={16} className="mt-0.5 shrink-0" />
         <span className="min-w-0 break-words">{message}</span>

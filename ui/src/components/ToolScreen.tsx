@@ -144,15 +144,27 @@ export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClic
   );
 }
 
+/** Whether the element takes typed text: focus stays there, not to be pulled away mid-word. */
+function takesText(element: Element | null): boolean {
+  if (!element) return false;
+  if (element instanceof HTMLTextAreaElement || (element as HTMLElement).isContentEditable) return true;
+  return element instanceof HTMLInputElement && !["button", "checkbox", "radio", "range", "submit"].includes(element.type);
+}
+
 /**
  * Scrolls the box into its screen's view when it appears (and again when its
  * text changes): the end of a run must be seen, and under a preview or a long
- * page grid it would otherwise sit below the window's edge.
+ * page grid it would otherwise sit below the window's edge. It takes the focus
+ * too, so the next Tab goes on from the result (the run's button that had it
+ * is gone or was disabled, which drops the focus back to the page's start).
+ * The box needs `tabIndex={-1}`.
  */
 export function useBroughtIntoView<Element extends HTMLElement>(shownText: string | null) {
   const box = useRef<Element>(null);
   useEffect(() => {
-    if (shownText) box.current?.scrollIntoView({ block: "nearest" });
+    if (!shownText || !box.current) return;
+    box.current.scrollIntoView({ block: "nearest" });
+    if (!takesText(document.activeElement)) box.current.focus({ preventScroll: true });
   }, [shownText]);
   return box;
 }
@@ -161,7 +173,7 @@ export function ErrorBox({ text }: { text: string | null }) {
   const box = useBroughtIntoView<HTMLDivElement>(text);
   if (!text) return null;
   return (
-    <div ref={box} role="alert" className="flex animate-scaleIn items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
+    <div ref={box} role="alert" tabIndex={-1} className="flex animate-scaleIn outline-none items-start gap-3 rounded-xl border border-danger/20 bg-danger-muted p-4">
       <CircleAlert size={16} className="mt-0.5 shrink-0 text-danger" />
       <p className="min-w-0 text-sm break-words whitespace-pre-wrap text-danger">{text}</p>
     </div>

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
+import { cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
 
 describe("dropping a card", () => {
   it.each([
@@ -64,5 +64,29 @@ describe("the rows a long grid draws", () => {
   it("draws nothing for an empty list or before the rows are measured", () => {
     expect(visibleRows(0, 500, 250, 0, 2)).toEqual({ first: 0, last: -1 });
     expect(visibleRows(0, 500, 0, 10, 2)).toEqual({ first: 0, last: -1 });
+  });
+});
+
+describe("moving between cards with the keys", () => {
+  // Seven cards, three to a row: 0 1 2 / 3 4 5 / 6.
+  it.each([
+    ["ArrowRight", 4, 5],
+    ["ArrowLeft", 3, 2], // across the row's start, to the previous row's end
+    ["ArrowDown", 1, 4],
+    ["ArrowUp", 4, 1],
+    ["ArrowDown", 5, 6], // the last row is short: to the last card
+    ["ArrowDown", 6, 6],
+    ["ArrowUp", 1, 0],
+    ["ArrowLeft", 0, 0],
+    ["Home", 5, 0],
+    ["End", 1, 6],
+  ])("%s from card %i leads to card %i", (key, from, to) => {
+    expect(cardIndexAfterKey(key, from, 7, 3)).toBe(to);
+  });
+
+  it("ignores other keys and an empty grid", () => {
+    expect(cardIndexAfterKey("Enter", 1, 7, 3)).toBeNull();
+    expect(cardIndexAfterKey("a", 1, 7, 3)).toBeNull();
+    expect(cardIndexAfterKey("ArrowRight", 0, 0, 3)).toBeNull();
   });
 });

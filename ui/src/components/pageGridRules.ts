@@ -74,3 +74,21 @@ export function visibleRows(
   const bottom = Math.floor((scrollTop - offset + Math.max(0, viewportHeight)) / stride);
   return { first: Math.max(0, top - overscan), last: Math.min(rowCount - 1, Math.max(0, bottom) + overscan) };
 }
+
+/**
+ * The card a navigation key leads to from the card at `index`, in a grid of
+ * `count` cards laid out `columns` to a row; null for any other key. The
+ * arrows stop at the first and the last card rather than wrapping.
+ */
+export function cardIndexAfterKey(key: string, index: number, count: number, columns: number): number | null {
+  const step: Record<string, number> = {
+    ArrowLeft: -1,
+    ArrowRight: 1,
+    ArrowUp: -columns,
+    ArrowDown: columns,
+    Home: -count,
+    End: count,
+  };
+  if (!(key in step) || count <= 0) return null;
+  return Math.min(count - 1, Math.max(0, index + step[key]));
+}

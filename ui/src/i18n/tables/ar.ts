@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "جارٍ الاستخراج...",
   organize_subtitle: "أعد ترتيب الصفحات أو دوّرها أو احذفها",
   organize_reorder: "إعادة الترتيب",
+  organize_keysHint: "المفاتيح: الأسهم للتنقل بين الصفحات، Ctrl+الأسهم لنقل الصفحة، Delete لحذفها.",
   toImages_converting: "جارٍ التحويل...",
   html_button: "تحويل إلى PDF",
   html_converting: "جارٍ التحويل...",

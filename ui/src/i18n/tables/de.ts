@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Wird extrahiert...",
   organize_subtitle: "Seiten neu anordnen, drehen oder löschen",
   organize_reorder: "Anordnen",
+  organize_keysHint: "Tasten: Pfeiltasten wechseln die Seite, Strg+Pfeiltasten verschieben sie, Entf löscht sie.",
   toImages_converting: "Wird konvertiert...",
   html_button: "In PDF konvertieren",
   html_converting: "Wird konvertiert...",

@@ -78,6 +78,7 @@ const en = {
   extract_extracting: "Extracting...",
   organize_subtitle: "Reorder, rotate, or delete pages",
   organize_reorder: "Reorder",
+  organize_keysHint: "Keys: arrows go from page to page, Ctrl+arrows move the page, Delete removes it.",
   toImages_converting: "Converting...",
   html_button: "Convert to PDF",
   html_converting: "Converting...",

@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Extrayendo...",
   organize_subtitle: "Reordena, gira o elimina páginas",
   organize_reorder: "Reordenar",
+  organize_keysHint: "Teclas: las flechas pasan de una página a otra, Ctrl+flechas mueven la página, Supr la elimina.",
   toImages_converting: "Convirtiendo...",
   html_button: "Convertir a PDF",
   html_converting: "Convirtiendo...",

@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Extraction en cours...",
   organize_subtitle: "Réorganisez, faites pivoter ou supprimez des pages",
   organize_reorder: "Réorganiser",
+  organize_keysHint: "Clavier : les flèches passent d'une page à l'autre, Ctrl+flèches déplacent la page, Suppr la supprime.",
   toImages_converting: "Conversion en cours...",
   html_button: "Convertir en PDF",
   html_converting: "Conversion en cours...",

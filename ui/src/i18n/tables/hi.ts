@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "निकाला जा रहा है...",
   organize_subtitle: "पेजों का क्रम बदलें, घुमाएँ या हटाएँ",
   organize_reorder: "क्रम बदलें",
+  organize_keysHint: "कुंजियाँ: तीर कुंजियाँ पेजों के बीच जाती हैं, Ctrl+तीर पेज को खिसकाते हैं, Delete उसे हटाती है।",
   toImages_converting: "कन्वर्ट हो रहा है...",
   html_button: "PDF में कन्वर्ट करें",
   html_converting: "कन्वर्ट हो रहा है...",

@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Mengekstrak...",
   organize_subtitle: "Ubah urutan, putar, atau hapus halaman",
   organize_reorder: "Ubah Urutan",
+  organize_keysHint: "Tombol: panah berpindah antarhalaman, Ctrl+panah memindahkan halaman, Delete menghapusnya.",
   toImages_converting: "Mengonversi...",
   html_button: "Konversi ke PDF",
   html_converting: "Mengonversi...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Estrazione in corso...",
   organize_subtitle: "Riordina, ruota o elimina le pagine",
   organize_reorder: "Riordina",
+  organize_keysHint: "Tasti: le frecce passano da una pagina all'altra, Ctrl+frecce spostano la pagina, Canc la elimina.",
   toImages_converting: "Conversione in corso...",
   html_button: "Converti in PDF",
   html_converting: "Conversione in corso...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "抽出中...",
   organize_subtitle: "ページの並べ替え・回転・削除",
   organize_reorder: "並べ替え",
+  organize_keysHint: "キー操作：矢印キーでページを移動、Ctrl+矢印キーでページを並べ替え、Deleteで削除。",
   toImages_converting: "変換中...",
   html_button: "PDFに変換",
   html_converting: "変換中...",

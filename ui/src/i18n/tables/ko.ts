@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "추출 중...",
   organize_subtitle: "페이지 순서 변경, 회전 또는 삭제",
   organize_reorder: "순서 변경",
+  organize_keysHint: "키: 화살표로 페이지 사이를 이동하고, Ctrl+화살표로 페이지를 옮기며, Delete로 삭제합니다.",
   toImages_converting: "변환 중...",
   html_button: "PDF로 변환",
   html_converting: "변환 중...",

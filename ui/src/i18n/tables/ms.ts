@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Mengekstrak...",
   organize_subtitle: "Susun semula, putar atau padam halaman",
   organize_reorder: "Susun Semula",
+  organize_keysHint: "Kekunci: anak panah beralih antara halaman, Ctrl+anak panah mengalihkan halaman, Delete memadamnya.",
   toImages_converting: "Menukar...",
   html_button: "Tukar kepada PDF",
   html_converting: "Menukar...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Bezig met extraheren...",
   organize_subtitle: "Herschik, draai of verwijder pagina's",
   organize_reorder: "Herschikken",
+  organize_keysHint: "Toetsen: pijltjes gaan van pagina naar pagina, Ctrl+pijltjes verplaatsen de pagina, Delete verwijdert hem.",
   toImages_converting: "Bezig met converteren...",
   html_button: "Converteren naar PDF",
   html_converting: "Bezig met converteren...",

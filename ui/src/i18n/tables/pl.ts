@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Wyodrębnianie...",
   organize_subtitle: "Zmień kolejność, obróć lub usuń strony",
   organize_reorder: "Kolejność",
+  organize_keysHint: "Klawisze: strzałki przechodzą między stronami, Ctrl+strzałki przesuwają stronę, Delete ją usuwa.",
   toImages_converting: "Konwertowanie...",
   html_button: "Konwertuj do PDF",
   html_converting: "Konwertowanie...",

@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Extraindo...",
   organize_subtitle: "Reordene, gire ou exclua páginas",
   organize_reorder: "Reordenar",
+  organize_keysHint: "Teclas: as setas passam de uma página para outra, Ctrl+setas movem a página, Delete a remove.",
   toImages_converting: "Convertendo...",
   html_button: "Converter para PDF",
   html_converting: "Convertendo...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Извлечение...",
   organize_subtitle: "Измените порядок, поверните или удалите страницы",
   organize_reorder: "Порядок",
+  organize_keysHint: "Клавиши: стрелки переходят между страницами, Ctrl+стрелки перемещают страницу, Delete удаляет её.",
   toImages_converting: "Преобразование...",
   html_button: "Преобразовать в PDF",
   html_converting: "Преобразование...",

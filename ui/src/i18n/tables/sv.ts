@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Extraherar...",
   organize_subtitle: "Ändra ordning, rotera eller ta bort sidor",
   organize_reorder: "Ändra ordning",
+  organize_keysHint: "Tangenter: piltangenterna går mellan sidor, Ctrl+pil flyttar sidan, Delete tar bort den.",
   toImages_converting: "Konverterar...",
   html_button: "Konvertera till PDF",
   html_converting: "Konverterar...",

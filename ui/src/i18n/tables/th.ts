@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "กำลังดึงหน้า...",
   organize_subtitle: "เรียงลำดับใหม่ หมุน หรือลบหน้า",
   organize_reorder: "เรียงลำดับ",
+  organize_keysHint: "ปุ่ม: ลูกศรเลื่อนไปมาระหว่างหน้า, Ctrl+ลูกศรย้ายหน้า, Delete ลบหน้า",
   toImages_converting: "กำลังแปลง...",
   html_button: "แปลงเป็น PDF",
   html_converting: "กำลังแปลง...",

@@ -65,6 +65,7 @@ const table: TextTable = {
   extract_extracting: "Çıkarılıyor...",
   organize_subtitle: "Sayfaları yeniden sıralayın, döndürün veya silin",
   organize_reorder: "Yeniden Sırala",
+  organize_keysHint: "Tuşlar: oklar sayfalar arasında gezer, Ctrl+oklar sayfayı taşır, Delete sayfayı siler.",
   toImages_converting: "Dönüştürülüyor...",
   html_button: "PDF'ye Dönüştür",
   html_converting: "Dönüştürülüyor...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "Витягування...",
   organize_subtitle: "Змініть порядок, поверніть або видаліть сторінки",
   organize_reorder: "Порядок",
+  organize_keysHint: "Клавіші: стрілки переходять між сторінками, Ctrl+стрілки переміщують сторінку, Delete видаляє її.",
   toImages_converting: "Перетворення...",
   html_button: "Перетворити на PDF",
   html_converting: "Перетворення...",

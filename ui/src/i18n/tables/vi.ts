@@ -76,6 +76,7 @@ const table: TextTable = {
   extract_extracting: "Đang trích xuất...",
   organize_subtitle: "Sắp xếp lại, xoay hoặc xóa trang",
   organize_reorder: "Sắp xếp",
+  organize_keysHint: "Phím: mũi tên chuyển giữa các trang, Ctrl+mũi tên di chuyển trang, Delete xóa trang.",
   toImages_converting: "Đang chuyển đổi...",
   html_button: "Chuyển sang PDF",
   html_converting: "Đang chuyển đổi...",

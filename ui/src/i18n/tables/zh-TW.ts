@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "正在擷取...",
   organize_subtitle: "重新排列、旋轉或刪除頁面",
   organize_reorder: "重新排列",
+  organize_keysHint: "按鍵：方向鍵在頁面間切換，Ctrl+方向鍵移動頁面，Delete 刪除頁面。",
   toImages_converting: "正在轉換...",
   html_button: "轉換為PDF",
   html_converting: "正在轉換...",

@@ -64,6 +64,7 @@ const table: TextTable = {
   extract_extracting: "正在提取...",
   organize_subtitle: "调整顺序、旋转或删除页面",
   organize_reorder: "调整顺序",
+  organize_keysHint: "按键：方向键在页面间切换，Ctrl+方向键移动页面，Delete 删除页面。",
   toImages_converting: "正在转换...",
   html_button: "转换为PDF",
   html_converting: "正在转换...",

@@ -72,6 +72,7 @@ export function OrganizeScreen({ onBack }: { onBack: () => void }) {
             <>
               <HintBox>
                 Drag and drop pages to reorder. Hover for rotate/delete actions.
+                <span className="text-text-muted">{t("organize_keysHint")}</span>
               </HintBox>
               <PageGrid
                 thumbnails={pages}

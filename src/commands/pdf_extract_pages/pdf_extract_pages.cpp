@@ -51,7 +51,8 @@ pages::Attempt<ExtractPagesResult> extract_pages_in_process(const std::string& i
   std::sort(order.begin(), order.end());
   pages::PageAssembly extracted_pages;
   try {
-    extracted_pages.append(source->get(), order);
+    pages::CopySource from(source->get());
+    extracted_pages.append(from, order);
   } catch (const std::exception& e) {
     return A::failure(format_message("Lỗi: {}", {error_text(e)}));
   }

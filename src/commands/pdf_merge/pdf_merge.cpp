@@ -1,3 +1,4 @@
+#include <map>
 #include <string>
 #include <vector>
 
@@ -18,37 +19,40 @@ std::string merged_message(size_t files, std::uint32_t pages) {
   return format_message("Đã gộp {} file PDF thành công! ({} trang)", {std::to_string(files), std::to_string(pages)});
 }
 
-// Every input loaded whole, then the pages of each copied into a new
-// document in list order with their form fields (a field whose name another
-// input already uses is renamed) and their links among the input's own
-// pages. A file listed twice is loaded twice, so that each of its copies
-// has fields and links of its own. The error is the message for the user.
+// Every input loaded whole (a file listed twice once), then the pages of
+// each copied into a new document in list order with their form fields (a
+// field whose name another input already uses is renamed) and their links
+// among the input's own pages; a file listed again gives copies with fields
+// and links of their own. The error is the message for the user.
 Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
   using R = Result<OutputPagesResult>;
-  std::vector<LoadedPdf> inputs;
+  std::map<std::string, LoadedPdf> inputs;
   for (const auto& path : paths) {
+    if (inputs.count(path)) continue;
     auto loaded = load_pdf(path);
     if (!loaded) return R::failure(format_message("Không thể mở file {}: {}", {path, loaded.error()}));
-    inputs.push_back(std::move(loaded.value()));
+    inputs.emplace(path, std::move(loaded.value()));
   }
   pages::PageAssembly merged;
+  std::map<std::string, pages::CopySource> sources;
   std::uint32_t total = 0;
-  for (size_t i = 0; i < paths.size(); ++i) {
+  for (const auto& path : paths) {
     // Objects are parsed as they are copied: a broken one is a file that
     // cannot be read.
     try {
-      const auto count = pages::document_pages(inputs[i].get()).size();
+      auto& from = sources.try_emplace(path, inputs.at(path).get()).first->second;
+      const auto count = from.pages().size();
       std::vector<size_t> every_page(count);
       for (size_t n = 0; n < count; ++n) every_page[n] = n;
-      merged.append(inputs[i].get(), every_page);
+      merged.append(from, every_page);
       total += static_cast<std::uint32_t>(count);
     } catch (const std::exception& e) {
-      return R::failure(format_message("Không thể mở file {}: {}", {paths[i], error_text(e)}));
+      return R::failure(format_message("Không thể mở file {}: {}", {path, error_text(e)}));
     }
   }
   auto saved = save_pdf(merged.output(), output, [&](QPDFWriter& writer) {
     writer.setMinimumPDFVersion("1.5");
-    for (auto& input : inputs) writer.setMinimumPDFVersion(input.get().getPDFVersion());
+    for (auto& [path, input] : inputs) writer.setMinimumPDFVersion(input.get().getPDFVersion());
   });
   if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
   return OutputPagesResult{output, total, merged_message(paths.size(), total)};

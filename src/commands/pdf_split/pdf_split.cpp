@@ -199,7 +199,12 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     if (auto fits = check_range_bounds(*chosen, source_pages.size()); !fits) return {R::failure(fits.error()), true};
   const auto ranges = chosen ? *chosen : every_page(source_pages.size());
   const std::string version = source->get().getPDFVersion();
-  QPDFAcroFormDocumentHelper source_forms(source->get());
+  std::optional<pages::CopySource> from;
+  try {
+    from.emplace(source->get());
+  } catch (const std::exception& e) {
+    return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
+  }
   auto staging = PrivateDir::create_in(folder);
   if (!staging) return {R::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}))};
   std::vector<std::string> paths;
@@ -211,7 +216,7 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     try {
       std::vector<size_t> order;
       for (auto n = range.first; n <= range.last; ++n) order.push_back(n - 1);
-      part.append(source->get(), order, &source_forms);
+      part.append(*from, order);
     } catch (const std::exception& e) {
       return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
     }

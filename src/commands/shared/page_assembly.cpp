@@ -29,34 +29,16 @@ QPDFObjectHandle own_destination(QPDFObjectHandle item) {
   return QPDFObjectHandle::newNull();
 }
 
-// A destination made explicit: a name looked up in the catalog's /Dests or
-// the /Dests name tree, a dictionary's /D taken; an array whose first entry
-// is the page, or null when it cannot be resolved.
-QPDFObjectHandle explicit_destination(QPDF& pdf, QPDFObjectHandle destination) {
-  QPDFObjectHandle found = destination;
-  if (destination.isName()) {
-    auto dests = pdf.getRoot().getKey("/Dests");
-    found = dests.isDictionary() ? dests.getKey(destination.getName()) : QPDFObjectHandle::newNull();
-  } else if (destination.isString()) {
-    auto tree = pdf.getRoot().getKey("/Names").getKey("/Dests");
-    found = QPDFObjectHandle::newNull();
-    if (tree.isDictionary()) QPDFNameTreeObjectHelper(tree, pdf, false).findObject(destination.getUTF8Value(), found);
-  }
-  if (found.isDictionary()) found = found.getKey("/D");
-  if (found.isArray() && found.getArrayNItems() > 0) return found;
-  return QPDFObjectHandle::newNull();
-}
-
 // Whether the item leads somewhere in its document, and if so the page.
 struct Target {
   bool internal = false;
   QPDFObjectHandle page;  // null when the destination leads nowhere
 };
 
-Target target_of(QPDF& pdf, QPDFObjectHandle item) {
+Target target_of(Destinations& destinations, QPDFObjectHandle item) {
   auto destination = own_destination(item);
   if (destination.isNull()) return {};
-  auto resolved = explicit_destination(pdf, destination);
+  auto resolved = destinations.resolve(destination);
   return {true, resolved.isArray() ? resolved.getArrayItem(0) : QPDFObjectHandle::newNull()};
 }
 
@@ -71,7 +53,7 @@ bool on_a_page(QPDFObjectHandle page, const std::set<QPDFObjGen>& pages) {
 }
 
 // Links of every page whose destination is no page of the document go.
-void drop_dead_links(QPDF& pdf, const std::set<QPDFObjGen>& pages) {
+void drop_dead_links(QPDF& pdf, Destinations& destinations, const std::set<QPDFObjGen>& pages) {
   for (auto page : pdf.getAllPages()) {
     auto annots = page.getKey("/Annots");
     if (!annots.isArray()) continue;
@@ -79,7 +61,7 @@ void drop_dead_links(QPDF& pdf, const std::set<QPDFObjGen>& pages) {
     bool dropped = false;
     for (auto& annot : annots.aitems()) {
       if (annot.isDictionary() && annot.getKey("/Subtype").isNameAndEquals("/Link")) {
-        auto target = target_of(pdf, annot);
+        auto target = target_of(destinations, annot);
         if (target.internal && !on_a_page(target.page, pages)) {
           dropped = true;
           continue;
@@ -129,15 +111,15 @@ void drop_fields_of_removed_pages(QPDF& pdf) {
 // of the document (their children move up to nothing: a bookmark that still
 // has children keeps its place without a destination). Returns the number
 // of bookmarks shown under `parent` when it is open.
-int prune_outline_level(QPDF& pdf, QPDFObjectHandle parent, const std::set<QPDFObjGen>& pages,
+int prune_outline_level(Destinations& destinations, QPDFObjectHandle parent, const std::set<QPDFObjGen>& pages,
                         std::set<QPDFObjGen>& seen, int depth) {
   std::vector<QPDFObjectHandle> kept;
   std::vector<int> shown_under;
   if (depth <= kMaxTreeDepth) {
     for (auto item = parent.getKey("/First"); item.isDictionary(); item = item.getKey("/Next")) {
       if (item.isIndirect() && !seen.insert(item.getObjGen()).second) break;
-      int shown = prune_outline_level(pdf, item, pages, seen, depth + 1);
-      auto target = target_of(pdf, item);
+      int shown = prune_outline_level(destinations, item, pages, seen, depth + 1);
+      auto target = target_of(destinations, item);
       if (target.internal && !on_a_page(target.page, pages)) {
         item.removeKey("/Dest");
         if (is_goto_action(item.getKey("/A"))) item.removeKey("/A");
@@ -177,21 +159,21 @@ int prune_outline_level(QPDF& pdf, QPDFObjectHandle parent, const std::set<QPDFO
   return shown;
 }
 
-void drop_dead_bookmarks(QPDF& pdf, const std::set<QPDFObjGen>& pages) {
+void drop_dead_bookmarks(QPDF& pdf, Destinations& destinations, const std::set<QPDFObjGen>& pages) {
   auto outlines = pdf.getRoot().getKey("/Outlines");
   if (!outlines.isDictionary()) return;
   std::set<QPDFObjGen> seen;
-  prune_outline_level(pdf, outlines, pages, seen, 0);
+  prune_outline_level(destinations, outlines, pages, seen, 0);
 }
 
-void drop_dead_open_action(QPDF& pdf, const std::set<QPDFObjGen>& pages) {
+void drop_dead_open_action(QPDF& pdf, Destinations& destinations, const std::set<QPDFObjGen>& pages) {
   auto root = pdf.getRoot();
   auto open = root.getKey("/OpenAction");
   QPDFObjectHandle destination;
   if (open.isArray())
     destination = open;
   else if (is_goto_action(open))
-    destination = explicit_destination(pdf, open.getKey("/D"));
+    destination = destinations.resolve(open.getKey("/D"));
   else
     return;
   if (!destination.isArray() || !on_a_page(destination.getArrayItem(0), pages)) root.removeKey("/OpenAction");
@@ -218,21 +200,54 @@ void carry_form_defaults(QPDF& input, QPDF& output) {
   if (need.isBool() && need.getBoolValue()) to.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
 }
 
-// The index of each page of the document by object.
-std::map<QPDFObjGen, size_t> page_indices(const std::vector<QPDFObjectHandle>& pages) {
-  std::map<QPDFObjGen, size_t> indices;
-  for (size_t i = 0; i < pages.size(); ++i) indices.emplace(pages[i].getObjGen(), i);
-  return indices;
+}  // namespace
+
+QPDFObjectHandle Destinations::resolve(QPDFObjectHandle destination) {
+  QPDFObjectHandle found = QPDFObjectHandle::newNull();
+  if (destination.isName()) {
+    auto dests = pdf_.getRoot().getKey("/Dests");
+    if (dests.isDictionary()) found = dests.getKey(destination.getName());
+  } else if (destination.isString()) {
+    if (!named_) {
+      named_.emplace();
+      auto tree = pdf_.getRoot().getKey("/Names").getKey("/Dests");
+      if (tree.isDictionary())
+        for (const auto& [name, value] : QPDFNameTreeObjectHelper(tree, pdf_, false)) named_->emplace(name, value);
+    }
+    if (auto entry = named_->find(destination.getUTF8Value()); entry != named_->end()) found = entry->second;
+  } else {
+    found = destination;
+  }
+  if (found.isDictionary()) found = found.getKey("/D");
+  if (found.isArray() && found.getArrayNItems() > 0) return found;
+  return QPDFObjectHandle::newNull();
 }
 
-}  // namespace
+CopySource::CopySource(QPDF& pdf) : pdf_(pdf), pages_(pdf.getAllPages()), forms_(pdf), destinations_(pdf) {
+  for (size_t i = 0; i < pages_.size(); ++i) indices_.emplace(pages_[i].getObjGen(), i);
+}
+
+void CopySource::check_copy_depth(const std::vector<size_t>& order) {
+  std::vector<QPDFObjectHandle> unchecked;
+  for (size_t index : order)
+    if (checked_.insert(index).second) unchecked.push_back(pages_.at(index));
+  if (auto shallow = zarvo::check_copy_depth(unchecked); !shallow) throw std::runtime_error(shallow.error());
+}
+
+std::optional<size_t> CopySource::page_index(QPDFObjectHandle page) {
+  if (!page.isIndirect()) return std::nullopt;
+  auto found = indices_.find(page.getObjGen());
+  if (found == indices_.end()) return std::nullopt;
+  return found->second;
+}
 
 void keep_clean(QPDF& pdf) {
   const auto pages = page_ids(pdf);
-  drop_dead_links(pdf, pages);
+  Destinations destinations(pdf);
+  drop_dead_links(pdf, destinations, pages);
   drop_fields_of_removed_pages(pdf);
-  drop_dead_bookmarks(pdf, pages);
-  drop_dead_open_action(pdf, pages);
+  drop_dead_bookmarks(pdf, destinations, pages);
+  drop_dead_open_action(pdf, destinations, pages);
 }
 
 void rearrange_pages(QPDF& pdf, const std::vector<size_t>& order) {
@@ -264,38 +279,47 @@ PageAssembly::PageAssembly() : output_(new_empty_pdf()) {
   output_forms_ = std::make_unique<QPDFAcroFormDocumentHelper>(*output_);
 }
 
-void PageAssembly::append(QPDF& input, const std::vector<size_t>& order, QPDFAcroFormDocumentHelper* input_forms) {
-  const std::vector<QPDFObjectHandle>& input_pages = input.getAllPages();
-  std::vector<QPDFObjectHandle> copied_pages;
-  for (size_t index : order) copied_pages.push_back(input_pages.at(index));
-  if (auto shallow = check_copy_depth(copied_pages); !shallow) throw std::runtime_error(shallow.error());
-  std::optional<QPDFAcroFormDocumentHelper> own_forms;
-  if (!input_forms) input_forms = &own_forms.emplace(input);
-  if (input_forms->hasAcroForm()) carry_form_defaults(input, *output_);
+void PageAssembly::append(CopySource& source, const std::vector<size_t>& order) {
+  source.check_copy_depth(order);
+  const bool has_form = source.forms().hasAcroForm();
+  if (has_form) carry_form_defaults(source.pdf(), *output_);
 
-  // Each placement: the input page and its copy in the output.
+  // Each placement whose links lead to this run's copies: the input page
+  // and its copy in the output.
   std::vector<std::pair<QPDFObjectHandle, QPDFObjectHandle>> placed;
+  // The first copy of each page in this run (links lead there) and in any
+  // run from the same source.
   std::map<size_t, QPDFObjectHandle> first_copy;
+  auto& first_ever = first_copies_[&source];
   for (size_t index : order) {
-    const auto& page = input_pages.at(index);
+    const auto& page = source.pages()[index];
     // QPDF copies the page with everything it refers to, except other
     // pages: a reference to one not copied yet becomes null (links are
     // mended below). Copying a page again gives a second page object that
-    // shares the first copy's annotations until they are made its own.
+    // shares the first copy's annotations.
     output_->addPage(page, false);
     auto copy = output_->getAllPages().back();
-    auto [first, fresh] = first_copy.emplace(index, copy);
-    if (fresh)
-      output_forms_->fixCopiedAnnotations(copy, page, *input_forms);
-    else
-      output_forms_->fixCopiedAnnotations(copy, first->second, *output_forms_);
+    first_copy.emplace(index, copy);
+    auto [earlier, fresh] = first_ever.emplace(index, copy);
+    if (has_form) {
+      // Every copy of a widget needs a field of its own.
+      if (fresh)
+        output_forms_->fixCopiedAnnotations(copy, page, source.forms());
+      else
+        output_forms_->fixCopiedAnnotations(copy, earlier->second, *output_forms_);
+    } else if (!fresh) {
+      // Without a form, another copy of a page keeps sharing the first
+      // copy's annotations (as qpdf's copies do), so its links lead where
+      // the first copy's do: making them anew would cost more than the
+      // rest of a long document's copy.
+      continue;
+    }
     placed.emplace_back(page, copy);
   }
 
   // Links to pages of this input lead to the first copy of their page; the
   // copy of each link is found at the same place among its page's
   // annotations, in the order they were copied.
-  std::optional<std::map<QPDFObjGen, size_t>> indices;
   for (auto& [page, copy] : placed) {
     auto from = page.getKey("/Annots"), to = copy.getKey("/Annots");
     if (!from.isArray() || !to.isArray() || from.getArrayNItems() != to.getArrayNItems()) continue;
@@ -303,17 +327,15 @@ void PageAssembly::append(QPDF& input, const std::vector<size_t>& order, QPDFAcr
       auto link = from.getArrayItem(i), link_copy = to.getArrayItem(i);
       if (!link.isDictionary() || !link.getKey("/Subtype").isNameAndEquals("/Link") || !link_copy.isDictionary())
         continue;
-      auto target = target_of(input, link);
-      if (!target.internal) continue;
-      if (!indices) indices = page_indices(input_pages);
-      auto where = target.page.isIndirect() ? indices->find(target.page.getObjGen()) : indices->end();
-      auto copied = where == indices->end() ? first_copy.end() : first_copy.find(where->second);
+      auto destination = own_destination(link);
+      if (destination.isNull()) continue;
+      destination = source.destinations().resolve(destination);
+      auto index = destination.isArray() ? source.page_index(destination.getArrayItem(0)) : std::nullopt;
+      auto copied = index ? first_copy.find(*index) : first_copy.end();
       if (copied == first_copy.end()) continue;  // dropped below, with every link that leads nowhere
-      auto destination = explicit_destination(input, own_destination(link));
       auto retargeted = QPDFObjectHandle::newArray();
       retargeted.appendItem(copied->second);
-      for (int k = 1; k < destination.getArrayNItems(); ++k)
-      {
+      for (int k = 1; k < destination.getArrayNItems(); ++k) {
         // The view (/XYZ left top zoom, /Fit, ...) is plain numbers and names.
         auto view = destination.getArrayItem(k);
         retargeted.appendItem(view.isIndirect() ? output_->copyForeignObject(view) : view);
@@ -322,7 +344,8 @@ void PageAssembly::append(QPDF& input, const std::vector<size_t>& order, QPDFAcr
       if (is_goto_action(link_copy.getKey("/A"))) link_copy.removeKey("/A");
     }
   }
-  drop_dead_links(*output_, page_ids(*output_));
+  Destinations output_destinations(*output_);
+  drop_dead_links(*output_, output_destinations, page_ids(*output_));
 }
 
 }  // namespace zarvo::pages

@@ -13,6 +13,9 @@
 #include <cstddef>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "lib/pdf_io.h"
@@ -34,6 +37,47 @@ void rearrange_pages(QPDF& pdf, const std::vector<size_t>& order);
 // bookmarks under it goes too).
 void keep_clean(QPDF& pdf);
 
+// Where links and bookmarks of a document lead: destinations made explicit,
+// named ones looked up in the document's /Dests (a name tree read once).
+class Destinations {
+ public:
+  explicit Destinations(QPDF& pdf) : pdf_(pdf) {}
+
+  // The explicit destination (an array whose first entry is the page) of a
+  // destination as a link, a bookmark or an action holds it; null when it
+  // cannot be resolved.
+  QPDFObjectHandle resolve(QPDFObjectHandle destination);
+
+ private:
+  QPDF& pdf_;
+  std::optional<std::map<std::string, QPDFObjectHandle>> named_;
+};
+
+// A document that pages are copied from, with what copying needs to know of
+// it worked out once (one input may give many outputs, as in a split).
+class CopySource {
+ public:
+  explicit CopySource(QPDF& pdf);
+
+  QPDF& pdf() { return pdf_; }
+  const std::vector<QPDFObjectHandle>& pages() { return pages_; }
+  QPDFAcroFormDocumentHelper& forms() { return forms_; }
+  Destinations& destinations() { return destinations_; }
+  // The index of a page of this document, none for anything else.
+  std::optional<size_t> page_index(QPDFObjectHandle page);
+  // check_copy_depth() for these pages, each page checked once; throws its
+  // message.
+  void check_copy_depth(const std::vector<size_t>& order);
+
+ private:
+  QPDF& pdf_;
+  std::vector<QPDFObjectHandle> pages_;
+  QPDFAcroFormDocumentHelper forms_;
+  Destinations destinations_;
+  std::map<QPDFObjGen, size_t> indices_;
+  std::set<size_t> checked_;
+};
+
 // A new document built from pages of other documents: each copied page keeps
 // its annotations, its form fields (renamed where a field of the same name
 // is already in the output) and its links to pages copied from the same
@@ -43,19 +87,19 @@ class PageAssembly {
  public:
   PageAssembly();
 
-  // Appends copies of `input`'s pages in `order` (0-based indices, a page
-  // may repeat). The input must outlive the writing of the output: copies
-  // read their stream data from it. `input_forms`, when given, is the
-  // input's form helper (reused when one input gives many outputs). Throws
-  // QPDF's errors, and a message for the user for pages too deeply nested
-  // to copy (check_copy_depth).
-  void append(QPDF& input, const std::vector<size_t>& order, QPDFAcroFormDocumentHelper* input_forms = nullptr);
+  // Appends copies of the source's pages in `order` (0-based indices, a page
+  // may repeat). The source's document must outlive the writing of the
+  // output: copies read their stream data from it. Throws QPDF's errors, and
+  // a message for the user for pages too deeply nested to copy
+  // (check_copy_depth).
+  void append(CopySource& source, const std::vector<size_t>& order);
 
   QPDF& output() { return *output_; }
 
  private:
   std::unique_ptr<QPDF> output_;
   std::unique_ptr<QPDFAcroFormDocumentHelper> output_forms_;
+  std::map<const CopySource*, std::map<size_t, QPDFObjectHandle>> first_copies_;
 };
 
 }  // namespace zarvo::pages

@@ -358,6 +358,12 @@ TEST(PageToolsKeep, FormFieldsAndLinksOfAViewerFilledForm) {
        "e2.pdf", {{"city", "Hanoi"}}, {}, "Hanoi"},
       {"reorder_pages", {{"filePath", form}, {"newOrder", {2, 1}}, {"outputPath", scratch.path("r.pdf")}},
        "r.pdf", {{"name", "Hello World"}, {"city", "Hanoi"}}, {{2, 1}}, "Hello World"},
+      // A page written twice gets fields of its own.
+      {"extract_pages", {{"filePath", form}, {"pagesToExtract", {1, 2, 1}}, {"outputPath", scratch.path("e3.pdf")}},
+       "e3.pdf", {{"name", "Hello World"}, {"name+1", "Hello World"}, {"city", "Hanoi"}}, {{1, 3}, {2, 3}},
+       "Hello World"},
+      {"reorder_pages", {{"filePath", form}, {"newOrder", {1, 1}}, {"outputPath", scratch.path("r2.pdf")}},
+       "r2.pdf", {{"name", "Hello World"}, {"name+1", "Hello World"}}, {}, "Hello World"},
       {"remove_pages", {{"filePath", form}, {"pagesToRemove", {2}}, {"outputPath", scratch.path("d.pdf")}},
        "d.pdf", {{"name", "Hello World"}}, {}, "Hello World"},
       {"split_pdf", {{"filePath", form}, {"outputDir", scratch.path("pages")}}, "pages/form_page_2.pdf",

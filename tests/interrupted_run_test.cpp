@@ -237,7 +237,8 @@ TEST(InterruptedRun, SplitLeavesNoPageFileInProgress) {
   Scratch scratch;
   fs::create_directories(scratch.path("tmp"));
   const std::string input = scratch.path("in.pdf"), folder = scratch.path("pages");
-  make_numbered_pdf(input, 2);
+  // The script runs only for a file the program cannot read itself.
+  write_file(input, "just some text\n");
   // The script's stand-in starts a page file where it is told to ($6), then
   // works on for a minute.
   const std::string python = fake_program(scratch, "python",

@@ -108,7 +108,8 @@ TEST(MergePdfs, ReadsTheScriptsStatusLineOnly) {
   Scratch scratch;
   const auto a = scratch.path("a.pdf"), b = scratch.path("b.pdf"), out = scratch.path("out.pdf");
   make_numbered_pdf(a, 2);
-  make_numbered_pdf(b, 1);
+  // The script runs only when the program cannot read an input itself.
+  write_file(b, "not a pdf");
   // The fake writes a real PDF to the output it is given ($4), prints the
   // line under test and may fail afterwards: the standard output decides.
   struct Case {
@@ -133,18 +134,20 @@ TEST(MergePdfs, ReadsTheScriptsStatusLineOnly) {
   }
 }
 
-TEST(MergePdfs, SuccessLineWithoutAWrittenFileFallsBackToTheRealMerge) {
+TEST(MergePdfs, SuccessLineWithoutAWrittenFileIsNoSuccess) {
   Scratch scratch;
   const auto a = scratch.path("a.pdf"), b = scratch.path("b.pdf"), out = scratch.path("out.pdf");
   make_numbered_pdf(a, 2);
-  make_numbered_pdf(b, 1);
+  write_file(b, "not a pdf");
   auto fake = fake_program(scratch, "python", "echo OK:3");
 
   auto reply = invoke("merge_pdfs", merge_args({a, b}, out), with_python(fake));
 
-  ASSERT_TRUE(reply.ok) << reply.body;
-  EXPECT_EQ(Json::parse(reply.body)["total_pages"], 3);
-  EXPECT_EQ(pdf_page_texts(out), (std::vector<std::string>{"Page 1", "Page 2", "Page 1"}));
+  ASSERT_FALSE(reply.ok);
+  EXPECT_TRUE(reply.body.starts_with("Lỗi gộp PDF. Python: Script báo thành công nhưng không ghi ra file PDF."))
+      << reply.body;
+  EXPECT_NE(reply.body.find(". velodex: Không thể mở file " + b + ": "), std::string::npos) << reply.body;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(MergePdfs, QuotesTheFirst200CharactersOfTheScriptError) {

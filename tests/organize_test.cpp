@@ -210,7 +210,10 @@ TEST(ReorderPages, RefusesAnOrderThatDoesNotFit) {
     EXPECT_FALSE(reply.ok);
     EXPECT_EQ(reply.body, c.message);
   }
-  auto reply = invoke("reorder_pages", reorder_args(input, {1, 2, 3}, scratch.path("out.pdf")),
+  // The script runs only for a file the program cannot read itself.
+  const auto not_pdf = scratch.path("notes.pdf");
+  write_file(not_pdf, "just some text\n");
+  auto reply = invoke("reorder_pages", reorder_args(not_pdf, {1, 2, 3}, scratch.path("out.pdf")),
                       with_python(python_without_pikepdf(scratch)));
   EXPECT_EQ(reply.body, "Lỗi sắp xếp PDF: ModuleNotFoundError: No module named 'pikepdf'");
 }

@@ -17,12 +17,6 @@ Json remove_args(const std::string& input, const std::vector<std::uint32_t>& pag
 
 class SelectionBothPaths : public testing::TestWithParam<ToolPath> {
  protected:
-  bool in_process() const { return GetParam() == ToolPath::in_process; }
-  // The in-process refusals are wrapped in the message naming both attempts.
-  std::string refusal(const std::string& script_text, const std::string& in_process_text) const {
-    if (!in_process()) return script_text;
-    return "Lỗi. Python: ModuleNotFoundError: No module named 'pikepdf'. velodex: " + in_process_text;
-  }
   Scratch scratch;
   Settings settings = settings_for(GetParam(), scratch);
 };
@@ -92,13 +86,13 @@ TEST_P(SelectionBothPaths, RefusalsLeaveAnEarlierOutputAlone) {
     std::string message;
   } cases[] = {
       {"extract_pages", extract_args(input, {2, 0}, out),
-       refusal("Trang 0 không hợp lệ. File có 3 trang.", "Trang 0 không hợp lệ.")},
+       "Trang 0 không hợp lệ. File có 3 trang."},
       {"extract_pages", extract_args(input, {4}, out),
-       refusal("Trang 4 không hợp lệ. File có 3 trang.", "Trang 4 không hợp lệ.")},
+       "Trang 4 không hợp lệ. File có 3 trang."},
       {"remove_pages", remove_args(input, {1, 2, 3, 9}, out),
-       refusal("Trang 9 không hợp lệ. File có 3 trang.", "Trang 9 không hợp lệ.")},
+       "Trang 9 không hợp lệ. File có 3 trang."},
       {"remove_pages", remove_args(input, {3, 1, 2}, out),
-       refusal("Không thể xóa tất cả các trang.", "Không thể xóa tất cả các trang.")},
+       "Không thể xóa tất cả các trang."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.dump());
@@ -156,8 +150,10 @@ TEST(PageSelection, ChecksInputsBeforeRunningAnything) {
 
 TEST(PageSelection, ReadsTheScriptsStatusLines) {
   Scratch scratch;
-  const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
-  make_numbered_pdf(input, 4);
+  const auto input = scratch.path("in.pdf"), good = scratch.path("good.pdf"), out = scratch.path("out.pdf");
+  // The script runs only for a file the program cannot read itself.
+  write_file(input, "just some text\n");
+  make_numbered_pdf(good, 4);
   // The fakes write a real PDF to the output ($4) before printing.
   struct Case {
     std::string command, printed;
@@ -172,7 +168,7 @@ TEST(PageSelection, ReadsTheScriptsStatusLines) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command + " " + c.printed);
-    auto fake = fake_program(scratch, "python", "cp \"$3\" \"$4\"; printf '" + c.printed + "'; exit 1");
+    auto fake = fake_program(scratch, "python", "cp '" + good + "' \"$4\"; printf '" + c.printed + "'; exit 1");
     Json args = c.command == "extract_pages" ? extract_args(input, {1}, out) : remove_args(input, {1}, out);
     auto reply = invoke(c.command, args, with_python(fake));
     if (c.expected.is_string()) {

@@ -31,8 +31,12 @@ TEST(PageTools, DefaultInterpreterHasPikepdf) {
 
 TEST(PageTools, WithoutAnInterpreterNothingElseIsTried) {
   Scratch scratch;
-  const auto input = scratch.path("in.pdf"), out = scratch.path("out.pdf");
-  make_numbered_pdf(input, 3);
+  const auto pdf = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_numbered_pdf(pdf, 3);
+  // Only rotate runs its script first; the others run theirs when they
+  // cannot read the input themselves.
+  const auto input = scratch.path("notes.pdf");
+  write_file(input, "just some text\n");
   const auto settings = with_python(scratch.path("no-python"));
   const std::pair<std::string, Json> calls[] = {
       {"merge_pdfs", {{"filePaths", {input, input}}, {"outputPath", out}}},
@@ -40,7 +44,7 @@ TEST(PageTools, WithoutAnInterpreterNothingElseIsTried) {
       {"extract_pages", {{"filePath", input}, {"pagesToExtract", {1}}, {"outputPath", out}}},
       {"remove_pages", {{"filePath", input}, {"pagesToRemove", {1}}, {"outputPath", out}}},
       {"reorder_pages", {{"filePath", input}, {"newOrder", {3, 2, 1}}, {"outputPath", out}}},
-      {"rotate_pages", {{"filePath", input}, {"pages", {1}}, {"degrees", 90}, {"outputPath", out}}},
+      {"rotate_pages", {{"filePath", pdf}, {"pages", {1}}, {"degrees", 90}, {"outputPath", out}}},
   };
   for (const auto& [command, args] : calls) {
     auto reply = invoke(command, args, settings);
@@ -58,8 +62,10 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   make_numbered_pdf(out, 1);
   const std::string before = read_whole_file(out);
   Scratch elsewhere;
-  const auto damaged = elsewhere.path("damaged.pdf");
+  const auto damaged = elsewhere.path("damaged.pdf"), not_pdf = elsewhere.path("notes.pdf");
   make_pages_under_other_generations_pdf(damaged, 3);
+  // Reorder runs its script only for a file it cannot read itself.
+  write_file(not_pdf, "just some text\n");
   // Each fake scribbles over the file it was told to write ($4).
   struct Case {
     std::string command, fake, message;
@@ -76,7 +82,7 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fake);
     Json args = c.command == "reorder_pages"
-                    ? Json{{"filePath", input}, {"newOrder", {1, 2, 3}}, {"outputPath", out}}
+                    ? Json{{"filePath", not_pdf}, {"newOrder", {1, 2, 3}}, {"outputPath", out}}
                     : Json{{"filePath", input}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}};
     auto reply = invoke(c.command, args, with_python(fake_program(scratch, "python", c.fake)));
     EXPECT_FALSE(reply.ok);

@@ -4,15 +4,22 @@
 // page images without an error. Lenient readers (MuPDF, the preview) mend a
 // broken page tree silently, so only these prove an output sound.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFAcroFormDocumentHelper.hh>
+#include <qpdf/QPDFOutlineDocumentHelper.hh>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
+#include <tuple>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "lib/process.h"
+#include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
 
@@ -327,6 +334,198 @@ TEST_P(RealRedaction, RemovesTheTermAndNothingElse) {
 
 INSTANTIATE_TEST_SUITE_P(Files, RealRedaction, testing::Range<size_t>(0, redaction_cases().size()),
                          [](const testing::TestParamInfo<size_t>& info) { return redaction_cases()[info.param].name; });
+
+// What a reader finds of a document's form, links and bookmarks.
+struct Navigation {
+  // Fields with a widget on a page: full name and value, in field order.
+  std::vector<std::pair<std::string, std::string>> fields;
+  // Links inside the document: the page holding the link and the page it
+  // leads to (pages from 1; 0 when it leads nowhere).
+  std::multiset<std::pair<int, int>> links;
+  // Bookmarks depth-first: title, page (0 for none), whether it has children.
+  std::vector<std::tuple<std::string, int, bool>> bookmarks;
+};
+
+Navigation read_navigation(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::map<QPDFObjGen, int> page_numbers;
+  auto pages = pdf.getAllPages();
+  for (size_t i = 0; i < pages.size(); ++i) page_numbers[pages[i].getObjGen()] = static_cast<int>(i + 1);
+  auto number_of = [&](QPDFObjectHandle page) {
+    auto found = page.isIndirect() ? page_numbers.find(page.getObjGen()) : page_numbers.end();
+    return found == page_numbers.end() ? 0 : found->second;
+  };
+  QPDFOutlineDocumentHelper outlines(pdf);
+  auto page_of_destination = [&](QPDFObjectHandle destination) {
+    if (destination.isName() || destination.isString()) destination = outlines.resolveNamedDest(destination);
+    if (destination.isDictionary()) destination = destination.getKey("/D");
+    return destination.isArray() ? number_of(destination.getArrayItem(0)) : 0;
+  };
+
+  Navigation found;
+  std::set<QPDFObjGen> widgets_on_pages;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    auto annots = pages[i].getKey("/Annots");
+    if (!annots.isArray()) continue;
+    for (auto& annot : annots.aitems()) {
+      if (annot.isIndirect()) widgets_on_pages.insert(annot.getObjGen());
+      if (!annot.getKey("/Subtype").isNameAndEquals("/Link")) continue;
+      auto destination = annot.getKey("/Dest");
+      auto action = annot.getKey("/A");
+      if (destination.isNull() && action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo"))
+        destination = action.getKey("/D");
+      if (!destination.isNull()) found.links.emplace(static_cast<int>(i + 1), page_of_destination(destination));
+    }
+  }
+  QPDFAcroFormDocumentHelper form(pdf);
+  for (auto& field : form.getFormFields()) {
+    bool on_a_page = false;
+    for (auto& widget : form.getAnnotationsForField(field))
+      on_a_page = on_a_page || widgets_on_pages.count(widget.getObjectHandle().getObjGen());
+    if (on_a_page) found.fields.emplace_back(field.getFullyQualifiedName(), field.getValueAsString());
+  }
+  std::function<void(std::vector<QPDFOutlineObjectHelper>)> walk = [&](std::vector<QPDFOutlineObjectHelper> items) {
+    for (auto& item : items) {
+      auto kids = item.getKids();
+      found.bookmarks.emplace_back(item.getTitle(), number_of(item.getDestPage()), !kids.empty());
+      walk(kids);
+    }
+  };
+  walk(outlines.getTopLevelOutlines());
+  return found;
+}
+
+// The links a page tool should keep: those between pages it keeps, each
+// page at its new place (`new_place[p]`, 0 for a page left out).
+std::multiset<std::pair<int, int>> links_between_kept(const std::multiset<std::pair<int, int>>& links,
+                                                      const std::vector<int>& new_place) {
+  std::multiset<std::pair<int, int>> kept;
+  for (auto [from, to] : links)
+    if (new_place.at(from) && to && new_place.at(to)) kept.emplace(new_place[from], new_place[to]);
+  return kept;
+}
+
+// A form filled in a viewer (fonts of its appearances only in the form's
+// default resources, /NeedAppearances set): every page tool keeps the fields
+// of the pages it writes, their values shown, and the link between kept
+// pages; a second form with the same field names merges with its fields
+// renamed, its value shown in place of its stale appearance.
+TEST(PageToolsKeep, FormFieldsAndLinksOfAViewerFilledForm) {
+  Scratch scratch;
+  const auto form = scratch.path("form.pdf"), other = scratch.path("other.pdf");
+  make_filled_form(form, "Hello World", "Hanoi");
+  make_filled_form(other, "Xin chao", "Hue", "DlrowOlleh");
+  using Fields = std::vector<std::pair<std::string, std::string>>;
+  using Links = std::multiset<std::pair<int, int>>;
+  struct Case {
+    std::string command;
+    Json args;
+    std::string written;  // the file to look at, below the scratch folder
+    Fields fields;
+    Links links;
+    std::string text;
+  } cases[] = {
+      {"extract_pages", {{"filePath", form}, {"pagesToExtract", {2, 1}}, {"outputPath", scratch.path("e.pdf")}},
+       "e.pdf", {{"name", "Hello World"}, {"city", "Hanoi"}}, {{1, 2}}, "Hello World"},
+      {"extract_pages", {{"filePath", form}, {"pagesToExtract", {2}}, {"outputPath", scratch.path("e2.pdf")}},
+       "e2.pdf", {{"city", "Hanoi"}}, {}, "Hanoi"},
+      {"reorder_pages", {{"filePath", form}, {"newOrder", {2, 1}}, {"outputPath", scratch.path("r.pdf")}},
+       "r.pdf", {{"name", "Hello World"}, {"city", "Hanoi"}}, {{2, 1}}, "Hello World"},
+      // A page written twice gets fields of its own.
+      {"extract_pages", {{"filePath", form}, {"pagesToExtract", {1, 2, 1}}, {"outputPath", scratch.path("e3.pdf")}},
+       "e3.pdf", {{"name", "Hello World"}, {"name+1", "Hello World"}, {"city", "Hanoi"}}, {{1, 3}, {2, 3}},
+       "Hello World"},
+      {"reorder_pages", {{"filePath", form}, {"newOrder", {1, 1}}, {"outputPath", scratch.path("r2.pdf")}},
+       "r2.pdf", {{"name", "Hello World"}, {"name+1", "Hello World"}}, {}, "Hello World"},
+      {"remove_pages", {{"filePath", form}, {"pagesToRemove", {2}}, {"outputPath", scratch.path("d.pdf")}},
+       "d.pdf", {{"name", "Hello World"}}, {}, "Hello World"},
+      {"split_pdf", {{"filePath", form}, {"outputDir", scratch.path("pages")}}, "pages/form_page_2.pdf",
+       {{"city", "Hanoi"}}, {}, "Hanoi"},
+      {"merge_pdfs", {{"filePaths", {form, other}}, {"outputPath", scratch.path("m.pdf")}}, "m.pdf",
+       {{"name", "Hello World"}, {"city", "Hanoi"}, {"name+1", "Xin chao"}, {"city+1", "Hue"}}, {{1, 2}, {3, 4}},
+       "Xin chao"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command + " " + c.args.dump());
+    auto reply = invoke(c.command, c.args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    const auto written = scratch.path(c.written);
+    auto found = read_navigation(written);
+    EXPECT_EQ(found.fields, c.fields);
+    EXPECT_EQ(found.links, c.links);
+    expect_strict_readers_agree(scratch, written, "", pdf_page_count(written), c.text);
+    EXPECT_EQ(run("pdftotext", {written, "-"}).out.find("DlrowOlleh"), std::string::npos);
+  }
+}
+
+// A pdfTeX manual (named destinations, hundreds of internal links,
+// bookmarks): links between kept pages lead to the same pages in their new
+// places, the others are gone; reorder and remove keep the bookmarks of the
+// kept pages where they lead.
+TEST(PageToolsKeep, LinksAndBookmarksOfAPdfTexManual) {
+  const std::string manual = "/usr/share/doc/texlive-doc/fonts/amsfonts/amsfonts.pdf";
+  ASSERT_TRUE(fs::exists(manual)) << "texlive-latex-base-doc is not installed (scripts/setup.sh)";
+  Scratch scratch;
+  const auto input = scratch.path("manual.pdf");
+  fs::copy_file(manual, input);
+  const auto before = read_navigation(input);
+  const int n = pdf_page_count(input);
+  ASSERT_GT(before.links.size(), 100u);
+  ASSERT_GT(before.bookmarks.size(), 10u);
+
+  std::vector<std::uint32_t> reversed;
+  for (int p = n; p >= 1; --p) reversed.push_back(static_cast<std::uint32_t>(p));
+  // new_place of each page (index 0 unused), and whether bookmarks stay.
+  auto places = [&](const std::function<int(int)>& place) {
+    std::vector<int> map(n + 1, 0);
+    for (int p = 1; p <= n; ++p) map[p] = place(p);
+    return map;
+  };
+  struct Case {
+    std::string command;
+    Json args;
+    std::string written;
+    std::vector<int> new_place;
+    bool bookmarks;
+  } cases[] = {
+      {"reorder_pages", {{"filePath", input}, {"newOrder", reversed}, {"outputPath", scratch.path("r.pdf")}},
+       "r.pdf", places([&](int p) { return n + 1 - p; }), true},
+      {"remove_pages", {{"filePath", input}, {"pagesToRemove", {2, 4}}, {"outputPath", scratch.path("d.pdf")}},
+       "d.pdf", places([](int p) { return p == 2 || p == 4 ? 0 : p - (p > 2) - (p > 4); }), true},
+      {"extract_pages", {{"filePath", input}, {"pagesToExtract", {9, 4, 6}}, {"outputPath", scratch.path("e.pdf")}},
+       "e.pdf", places([](int p) { return p == 4 ? 1 : p == 6 ? 2 : p == 9 ? 3 : 0; }), false},
+      {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("parts")}, {"ranges", {{1, 3}, {4, n}}}},
+       "parts/manual_pages_4-" + std::to_string(n) + ".pdf", places([](int p) { return p >= 4 ? p - 3 : 0; }), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    auto reply = invoke(c.command, c.args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    const auto written = scratch.path(c.written);
+    auto after = read_navigation(written);
+    const auto expected = links_between_kept(before.links, c.new_place);
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(after.links, expected);
+    if (c.bookmarks) {
+      // Each bookmark of a kept page, in order, leading to its new place;
+      // a bookmark of a removed page stays only to hold others, leading
+      // nowhere.
+      std::vector<std::pair<std::string, int>> kept, found;
+      for (auto& [title, page, kids] : before.bookmarks)
+        if (page && c.new_place[page]) kept.emplace_back(title, c.new_place[page]);
+      for (auto& [title, page, kids] : after.bookmarks) {
+        EXPECT_TRUE(page || kids) << title;
+        if (page) found.emplace_back(title, page);
+      }
+      EXPECT_EQ(found, kept);
+    } else {
+      EXPECT_TRUE(after.bookmarks.empty());
+    }
+    expect_strict_readers_agree(scratch, written, "", pdf_page_count(written), "");
+  }
+}
 
 }  // namespace
 }  // namespace zarvo::test

@@ -31,6 +31,65 @@ FixturePage page(const std::string& text, std::vector<double> media_box, int rot
   return p;
 }
 
+void make_filled_form(const std::string& path, const std::string& name, const std::string& city,
+                      const std::string& name_shown) {
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto helvetica = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
+  auto fields = QPDFObjectHandle::newArray();
+  const std::pair<std::string, std::string> values[] = {{"name", name}, {"city", city}};
+  for (size_t i = 0; i < 2; ++i) {
+    const auto& [field, value] = values[i];
+    auto page = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 612 792] >>"));
+    page.replaceKey("/Contents", QPDFObjectHandle::newStream(
+                                     &pdf, "BT /F1 20 Tf 72 700 Td (Form page " + std::to_string(i + 1) + ") Tj ET"));
+    auto fonts = QPDFObjectHandle::newDictionary();
+    fonts.replaceKey("/F1", helvetica);
+    auto resources = QPDFObjectHandle::newDictionary();
+    resources.replaceKey("/Font", fonts);
+    page.replaceKey("/Resources", resources);
+    // No resources of its own: the font comes from the form's.
+    const std::string shown = i == 0 && !name_shown.empty() ? name_shown : value;
+    auto appearance =
+        QPDFObjectHandle::newStream(&pdf, "/Tx BMC BT /Helv 12 Tf 2 6 Td (" + shown + ") Tj ET EMC");
+    appearance.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    appearance.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+    appearance.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 24]"));
+    auto widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
+        "<< /Type /Annot /Subtype /Widget /FT /Tx /F 4 /Rect [72 600 272 624] /DA (/Helv 12 Tf 0 g) >>"));
+    widget.replaceKey("/T", QPDFObjectHandle::newString(field));
+    widget.replaceKey("/V", QPDFObjectHandle::newString(value));
+    widget.replaceKey("/P", page);
+    auto normal = QPDFObjectHandle::newDictionary();
+    normal.replaceKey("/N", appearance);
+    widget.replaceKey("/AP", normal);
+    auto annots = QPDFObjectHandle::newArray();
+    annots.appendItem(widget);
+    page.replaceKey("/Annots", annots);
+    fields.appendItem(widget);
+    pdf.addPage(page, false);
+  }
+  auto pages = pdf.getAllPages();
+  auto link = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Link /Rect [72 500 200 520] /Border [0 0 0] >>"));
+  auto destination = QPDFObjectHandle::newArray();
+  destination.appendItem(pages[1]);
+  destination.appendItem(QPDFObjectHandle::newName("/Fit"));
+  link.replaceKey("/Dest", destination);
+  pages[0].getKey("/Annots").appendItem(link);
+  auto form = QPDFObjectHandle::parse("<< /DA (/Helv 0 Tf 0 g) /NeedAppearances true >>");
+  auto form_fonts = QPDFObjectHandle::newDictionary();
+  form_fonts.replaceKey("/Helv", helvetica);
+  auto form_resources = QPDFObjectHandle::newDictionary();
+  form_resources.replaceKey("/Font", form_fonts);
+  form.replaceKey("/DR", form_resources);
+  form.replaceKey("/Fields", fields);
+  pdf.getRoot().replaceKey("/AcroForm", form);
+  QPDFWriter writer(pdf, path.c_str());
+  writer.write();
+}
+
 void make_linked_pdf(const std::string& path) {
   const std::string plain = path + ".plain.pdf";
   make_numbered_pdf(plain, 3);

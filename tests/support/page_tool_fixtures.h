@@ -28,6 +28,16 @@ FixturePage page(const std::string& text, std::vector<double> media_box = {0, 0,
 // from outside its own page.
 void make_linked_pdf(const std::string& path);
 
+// A two-page form as a viewer leaves it after filling it in: a text field
+// "name" on page 1 holding `name` and "city" on page 2 holding `city`, whose
+// appearances draw with the font /Helv that only the form's default
+// resources (/AcroForm /DR) hold, and /NeedAppearances set; page 1 also
+// links to page 2. Each page shows "Form page N". The name field's
+// appearance may show an older text than its value (`name_shown`), as an
+// appearance left stale by a viewer that relies on /NeedAppearances.
+void make_filled_form(const std::string& path, const std::string& name, const std::string& city,
+                      const std::string& name_shown = "");
+
 // A PDF whose catalog has no page tree.
 void make_pdf_without_page_tree(const std::string& path);
 

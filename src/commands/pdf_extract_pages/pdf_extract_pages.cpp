@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/shared/page_assembly.h"
 #include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
@@ -31,32 +32,35 @@ ExtractPagesResult extracted(const std::string& output, std::uint32_t count) {
   return {output, count, format_message("Đã trích xuất {} trang thành công!", {std::to_string(count)})};
 }
 
-// The fallback writes what the script writes: the listed pages in ascending
-// order, a page listed twice appearing twice, so either way the reply counts
-// the pages that are really in the file.
-Result<ExtractPagesResult> extract_pages_in_process(const std::string& input, const std::vector<std::uint32_t>& wanted,
-                                                    const std::string& output) {
-  using R = Result<ExtractPagesResult>;
+// The listed pages in ascending order (a page listed twice appears twice),
+// each with its form fields and its links to the other pages written;
+// bookmarks are not carried. The script does the same when this fails.
+pages::Attempt<ExtractPagesResult> extract_pages_in_process(const std::string& input,
+                                                            const std::vector<std::uint32_t>& wanted,
+                                                            const std::string& output) {
+  using A = pages::Attempt<ExtractPagesResult>;
   auto source = load_pdf(input);
-  if (!source) return R::failure(format_message("Không thể mở file: {}", {source.error()}));
-  const auto source_pages = pages::document_pages(source->get());
+  if (!source) return A::failure(format_message("Không thể mở file: {}", {source.error()}));
+  const auto total = pages::document_pages(source->get()).size();
   for (auto number : wanted)
-    if (number == 0 || number > source_pages.size())
-      return R::failure(format_message("Trang {} không hợp lệ.", {std::to_string(number)}));
-  std::vector<std::uint32_t> order = wanted;
+    if (number == 0 || number > total)
+      return A::refusal(format_message("Trang {} không hợp lệ. File có {} trang.",
+                                       {std::to_string(number), std::to_string(total)}));
+  std::vector<size_t> order;
+  for (auto number : wanted) order.push_back(number - 1);
   std::sort(order.begin(), order.end());
-  std::vector<QPDFObjectHandle> chosen;
-  for (auto number : order) chosen.push_back(source_pages[number - 1]);
-  std::unique_ptr<QPDF> result;
+  pages::PageAssembly extracted_pages;
   try {
-    result = pages::document_of_pages(chosen);
+    pages::CopySource from(source->get());
+    extracted_pages.append(from, order);
   } catch (const std::exception& e) {
-    return R::failure(format_message("Lỗi: {}", {error_text(e)}));
+    return A::failure(format_message("Lỗi: {}", {error_text(e)}));
   }
   const std::string version = source->get().getPDFVersion();
-  auto saved = save_pdf(*result, output, [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); });
-  if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
-  return extracted(output, static_cast<std::uint32_t>(chosen.size()));
+  auto saved = save_pdf(extracted_pages.output(), output,
+                        [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); });
+  if (!saved) return A::failure(format_message("Không thể lưu file: {}", {saved.error()}));
+  return A::success(extracted(output, static_cast<std::uint32_t>(order.size())));
 }
 
 Reply extract_pages(const Args& args) {
@@ -66,6 +70,9 @@ Reply extract_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (wanted.empty()) return Reply::failure("Chưa chọn trang nào để trích xuất.");
 
+  auto attempt = extract_pages_in_process(input, wanted, output);
+  if (attempt.done) return Reply::success(attempt.done->to_json());
+  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string page_list = pages::page_list_json(wanted);
   auto script = pages::run_pdf_script(args.settings(), "pdf_extract_pages/extract_pages.py", output,
                                       [&](const std::string& script_output) {
@@ -82,10 +89,8 @@ Reply extract_pages(const Args& args) {
     case Kind::failure:
       break;
   }
-  auto fallback = extract_pages_in_process(input, wanted, output);
-  if (fallback) return Reply::success(fallback->to_json());
   return Reply::failure(
-      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), fallback.error()}));
+      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), attempt.message}));
 }
 
 constexpr CommandSpec kCommands[] = {{"extract_pages", false, extract_pages}};

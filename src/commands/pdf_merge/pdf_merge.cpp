@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/shared/page_assembly.h"
 #include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
@@ -18,12 +19,13 @@ std::string merged_message(size_t files, std::uint32_t pages) {
   return format_message("Đã gộp {} file PDF thành công! ({} trang)", {std::to_string(files), std::to_string(pages)});
 }
 
-// The fallback: every input loaded whole, then the pages of each copied into
-// a new document in list order. The error is the message for the user.
+// Every input loaded whole (a file listed twice once), then the pages of
+// each copied into a new document in list order with their form fields (a
+// field whose name another input already uses is renamed) and their links
+// among the input's own pages; a file listed again gives copies with fields
+// and links of their own. The error is the message for the user.
 Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
   using R = Result<OutputPagesResult>;
-  // Each file is loaded once however often it is listed; a repeat takes the
-  // same pages again.
   std::map<std::string, LoadedPdf> inputs;
   for (const auto& path : paths) {
     if (inputs.count(path)) continue;
@@ -31,24 +33,32 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
     if (!loaded) return R::failure(format_message("Không thể mở file {}: {}", {path, loaded.error()}));
     inputs.emplace(path, std::move(loaded.value()));
   }
-  auto merged = new_empty_pdf();
+  pages::PageAssembly merged;
+  std::map<std::string, pages::CopySource> sources;
   std::uint32_t total = 0;
-  for (size_t i = 0; i < paths.size(); ++i) {
+  for (const auto& path : paths) {
     // Objects are parsed as they are copied: a broken one is a file that
     // cannot be read.
     try {
-      auto input_pages = pages::document_pages(inputs.at(paths[i]).get());
-      pages::append_pages(*merged, input_pages);
-      total += static_cast<std::uint32_t>(input_pages.size());
+      auto& from = sources.try_emplace(path, inputs.at(path).get()).first->second;
+      const auto count = from.pages().size();
+      std::vector<size_t> every_page(count);
+      for (size_t n = 0; n < count; ++n) every_page[n] = n;
+      merged.append(from, every_page);
+      total += static_cast<std::uint32_t>(count);
     } catch (const std::exception& e) {
-      return R::failure(format_message("Không thể mở file {}: {}", {paths[i], error_text(e)}));
+      return R::failure(format_message("Không thể mở file {}: {}", {path, error_text(e)}));
     }
   }
-  auto saved = save_pdf(*merged, output, [](QPDFWriter& writer) { writer.setMinimumPDFVersion("1.5"); });
+  auto saved = save_pdf(merged.output(), output, [&](QPDFWriter& writer) {
+    writer.setMinimumPDFVersion("1.5");
+    for (auto& [path, input] : inputs) writer.setMinimumPDFVersion(input.get().getPDFVersion());
+  });
   if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
   return OutputPagesResult{output, total, merged_message(paths.size(), total)};
 }
 
+// The in-process merge first; the script runs only when it fails.
 Reply merge_pdfs(const Args& args) {
   const auto paths = args.path_list("filePaths");
   const auto output = args.path("outputPath");
@@ -56,6 +66,8 @@ Reply merge_pdfs(const Args& args) {
   for (const auto& path : paths)
     if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());
 
+  auto in_process = merge_pdfs_in_process(paths, output);
+  if (in_process) return Reply::success(in_process->to_json());
   const std::string path_list = to_json_text(Json(paths));
   auto script = pages::run_pdf_script(
       args.settings(), "pdf_merge/merge.py", output,
@@ -68,10 +80,8 @@ Reply merge_pdfs(const Args& args) {
     auto total = read_status_number<std::uint32_t>(script.text);
     return Reply::success(OutputPagesResult{output, total, merged_message(paths.size(), total)}.to_json());
   }
-  auto fallback = merge_pdfs_in_process(paths, output);
-  if (fallback) return Reply::success(fallback->to_json());
   return Reply::failure(format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script.text, 200), fallback.error()}));
+                                       {first_chars_of_text(script.text, 200), in_process.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"merge_pdfs", false, merge_pdfs}};

@@ -1,7 +1,10 @@
 #include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "commands/shared/page_assembly.h"
 #include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
@@ -81,6 +84,55 @@ Reply get_page_size(const Args& args) {
       format_message("Không thể đọc kích thước trang: {}", {first_chars_of_text(script_errors(run->err), 300)}));
 }
 
+// The reply to a reorder that wrote `written` of the document's `total`
+// pages: a full order names them all, a shorter one the pages left out.
+OutputPagesResult reordered(const std::string& output, std::uint32_t total, std::optional<std::uint32_t> written) {
+  if (!written) return {output, total, format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)})};
+  auto message = format_message("Đã sắp xếp lại {} trang thành công! Đã bỏ {} trang.",
+                                {std::to_string(*written), std::to_string(total - std::min(total, *written))});
+  return {output, *written, message};
+}
+
+// The document itself with its pages in the new order: pages keep their
+// objects, so bookmarks, links and form fields stay with them; a page shown
+// twice is a copy with fields of its own, and what led to a page left out
+// goes. The script (which checks the order the same way) runs when this
+// fails.
+pages::Attempt<OutputPagesResult> reorder_pages_in_process(const std::string& input,
+                                                           const std::vector<std::uint32_t>& new_order,
+                                                           const std::string& output) {
+  using A = pages::Attempt<OutputPagesResult>;
+  auto loaded = load_pdf(input);
+  if (!loaded) return A::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  QPDF& pdf = loaded->get();
+  const auto total = static_cast<std::uint32_t>(pages::document_pages(pdf).size());
+  if (new_order.size() > total)
+    return A::refusal(format_message("Số trang không khớp. File có {} trang nhưng nhận được {} trang.",
+                                     {std::to_string(total), std::to_string(new_order.size())}));
+  // An order as long as the document may repeat pages; a shorter one lists
+  // distinct pages and leaves the others out.
+  const bool shorter = new_order.size() < total;
+  std::set<std::uint32_t> seen;
+  std::vector<size_t> order;
+  for (auto number : new_order) {
+    if (number < 1 || number > total)
+      return A::refusal(format_message("Trang {} không hợp lệ.", {std::to_string(number)}));
+    if (!seen.insert(number).second && shorter)
+      return A::refusal(format_message("Trang {} được chọn nhiều lần.", {std::to_string(number)}));
+    order.push_back(number - 1);
+  }
+  try {
+    pages::rearrange_pages(pdf, order);
+  } catch (const std::exception& e) {
+    return A::failure(error_text(e));
+  }
+  // Like the script's, the new file is written without the input's encryption.
+  auto saved = save_pdf(pdf, output, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
+  if (!saved) return A::failure(format_message("Không thể lưu file: {}", {saved.error()}));
+  return A::success(reordered(output, total, shorter ? std::optional(static_cast<std::uint32_t>(order.size()))
+                                                     : std::nullopt));
+}
+
 Reply reorder_pages(const Args& args) {
   const auto input = args.path("filePath");
   const auto new_order = args.u32_list("newOrder");
@@ -88,6 +140,9 @@ Reply reorder_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (new_order.empty()) return Reply::failure("Chưa chọn trang nào để sắp xếp.");
 
+  auto attempt = reorder_pages_in_process(input, new_order, output);
+  if (attempt.done) return Reply::success(attempt.done->to_json());
+  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string order = pages::page_list_json(new_order);
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
                                       [&](const std::string& script_output) {
@@ -98,18 +153,12 @@ Reply reorder_pages(const Args& args) {
     case Kind::not_started:
       return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
     case Kind::success: {
-      // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one, whose
-      // left-out pages the message names.
+      // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one.
       auto fields = pages::status_fields(script.text);
       auto total = read_status_number<std::uint32_t>(fields[0]);
-      if (fields.size() < 2) {
-        auto message = format_message("Đã sắp xếp lại {} trang thành công!", {std::to_string(total)});
-        return Reply::success(OutputPagesResult{output, total, message}.to_json());
-      }
-      auto written = read_status_number<std::uint32_t>(fields[1]);
-      auto message = format_message("Đã sắp xếp lại {} trang thành công! Đã bỏ {} trang.",
-                                    {std::to_string(written), std::to_string(total - std::min(total, written))});
-      return Reply::success(OutputPagesResult{output, written, message}.to_json());
+      std::optional<std::uint32_t> written;
+      if (fields.size() > 1) written = read_status_number<std::uint32_t>(fields[1]);
+      return Reply::success(reordered(output, total, written).to_json());
     }
     case Kind::refusal:
       return Reply::failure(script.text);

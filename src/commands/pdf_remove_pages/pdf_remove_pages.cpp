@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/shared/page_assembly.h"
 #include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
@@ -44,41 +45,37 @@ std::vector<std::uint32_t> without_repeats(const std::vector<std::uint32_t>& pag
   return unique;
 }
 
-// Takes pages out of the page tree and replaces each page object by null:
-// a link, an outline entry or a form widget that still points at one then
-// points at nothing, and none of the page's content is written.
-void remove_for_good(QPDF& pdf, const std::vector<QPDFObjectHandle>& doomed) {
-  for (const auto& page : doomed) {
-    const QPDFObjGen id = page.getObjGen();
-    pdf.removePage(page);
-    pdf.replaceObject(id, QPDFObjectHandle::newNull());
-  }
-}
-
-Result<RemovePagesResult> remove_pages_in_process(const std::string& input, const std::vector<std::uint32_t>& doomed,
-                                                  const std::string& output) {
-  using R = Result<RemovePagesResult>;
+// The document itself without the listed pages: the pages kept are the same
+// objects, so bookmarks, links and form fields that lead to them keep
+// working; those that led to a removed page go with it. The script does the
+// same when this fails.
+pages::Attempt<RemovePagesResult> remove_pages_in_process(const std::string& input,
+                                                          const std::vector<std::uint32_t>& doomed,
+                                                          const std::string& output) {
+  using A = pages::Attempt<RemovePagesResult>;
   auto loaded = load_pdf(input);
-  if (!loaded) return R::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  if (!loaded) return A::failure(format_message("Không thể mở file: {}", {loaded.error()}));
   QPDF& pdf = loaded->get();
-  const auto all_pages = pages::document_pages(pdf);
-  const auto total = static_cast<std::uint32_t>(all_pages.size());
+  const auto total = static_cast<std::uint32_t>(pages::document_pages(pdf).size());
   for (auto number : doomed)
     if (number == 0 || number > total)
-      return R::failure(format_message("Trang {} không hợp lệ.", {std::to_string(number)}));
-  if (doomed.size() >= total) return R::failure("Không thể xóa tất cả các trang.");
+      return A::refusal(format_message("Trang {} không hợp lệ. File có {} trang.",
+                                       {std::to_string(number), std::to_string(total)}));
+  if (doomed.size() >= total) return A::refusal("Không thể xóa tất cả các trang.");
+  const std::set<std::uint32_t> gone(doomed.begin(), doomed.end());
+  std::vector<size_t> kept;
+  for (std::uint32_t number = 1; number <= total; ++number)
+    if (!gone.count(number)) kept.push_back(number - 1);
   try {
-    std::vector<QPDFObjectHandle> removed;
-    for (auto number : doomed) removed.push_back(all_pages[number - 1]);
-    remove_for_good(pdf, removed);
+    pages::rearrange_pages(pdf, kept);
   } catch (const std::exception& e) {
-    return R::failure(format_message("Không thể mở file: {}", {error_text(e)}));
+    return A::failure(format_message("Không thể mở file: {}", {error_text(e)}));
   }
   // Like the script, the copy is written without the input's encryption.
   auto saved = save_pdf(pdf, output, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); });
-  if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
+  if (!saved) return A::failure(format_message("Không thể lưu file: {}", {saved.error()}));
   const auto count = static_cast<std::uint32_t>(doomed.size());
-  return removed(output, count, total - count);
+  return A::success(removed(output, count, total - count));
 }
 
 Reply remove_pages(const Args& args) {
@@ -88,6 +85,9 @@ Reply remove_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (doomed.empty()) return Reply::failure("Chưa chọn trang nào để xóa.");
 
+  auto attempt = remove_pages_in_process(input, doomed, output);
+  if (attempt.done) return Reply::success(attempt.done->to_json());
+  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string page_list = pages::page_list_json(doomed);
   auto script = pages::run_pdf_script(args.settings(), "pdf_remove_pages/remove_pages.py", output,
                                       [&](const std::string& script_output) {
@@ -108,10 +108,8 @@ Reply remove_pages(const Args& args) {
     case Kind::failure:
       break;
   }
-  auto fallback = remove_pages_in_process(input, doomed, output);
-  if (fallback) return Reply::success(fallback->to_json());
   return Reply::failure(
-      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), fallback.error()}));
+      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), attempt.message}));
 }
 
 constexpr CommandSpec kCommands[] = {{"remove_pages", false, remove_pages}};

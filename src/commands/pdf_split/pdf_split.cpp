@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "commands/shared/page_assembly.h"
 #include "commands/shared/page_tools.h"
 #include "commands/units.h"
 #include "lib/format.h"
@@ -184,9 +185,10 @@ struct InProcessSplit {
   bool refused = false;
 };
 
-// The fallback: the input loaded once, each range copied into a document of
-// its own (with only what its pages use) and written into a private folder;
-// only once all are written do they replace their files, all together.
+// The input loaded once, each range copied into a document of its own (with
+// only what its pages use, their form fields and their links among
+// themselves) and written into a private folder; only once all are written
+// do they replace their files, all together.
 InProcessSplit split_pdf_in_process(const std::string& input, const std::string& folder, const std::string& stem,
                                     const std::optional<std::vector<PageRange>>& chosen) {
   using R = Result<SplitResult>;
@@ -197,6 +199,12 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     if (auto fits = check_range_bounds(*chosen, source_pages.size()); !fits) return {R::failure(fits.error()), true};
   const auto ranges = chosen ? *chosen : every_page(source_pages.size());
   const std::string version = source->get().getPDFVersion();
+  std::optional<pages::CopySource> from;
+  try {
+    from.emplace(source->get());
+  } catch (const std::exception& e) {
+    return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
+  }
   auto staging = PrivateDir::create_in(folder);
   if (!staging) return {R::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}))};
   std::vector<std::string> paths;
@@ -204,10 +212,11 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     auto cannot_save = [&](const std::string& error) {
       return InProcessSplit{R::failure(format_message("Không thể lưu trang {}: {}", {range_text(range), error}))};
     };
-    std::unique_ptr<QPDF> part;
+    pages::PageAssembly part;
     try {
-      part = pages::document_of_pages(
-          std::vector<QPDFObjectHandle>(source_pages.begin() + (range.first - 1), source_pages.begin() + range.last));
+      std::vector<size_t> order;
+      for (auto n = range.first; n <= range.last; ++n) order.push_back(n - 1);
+      part.append(*from, order);
     } catch (const std::exception& e) {
       return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
     }
@@ -216,7 +225,7 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
     if (!file) return cannot_save(file.error());
     // Flushed to the disk when the files move into place, all at once.
     auto saved = write_pdf_to(
-        *part, *file, [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
+        part.output(), *file, [&](QPDFWriter& writer) { writer.setMinimumPDFVersion(version); }, false);
     auto closed = close_checked(*file);
     if (!saved) return cannot_save(saved.error());
     if (!closed) return cannot_save(closed.error());
@@ -237,33 +246,29 @@ Reply split_pdf(const Args& args) {
   if (auto made = make_folder(folder); !made)
     return Reply::failure(format_message("Không thể tạo thư mục: {}", {made.error()}));
   const std::string stem = file_stem(input);
-  std::string script_errors_text;
 
-  {
-    // The script writes every page file into a private folder inside the
-    // output folder; they replace the user's files only once all are whole.
-    auto staging = PrivateDir::create_in(folder);
-    if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
-    std::vector<std::string> script_args{input, folder, stem, staging->path("")};
-    if (ranges) script_args.push_back(ranges_json(*ranges));
-    auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), script_args);
-    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-    const std::string out = string_from_utf8_lossy(run->out);
-    if (auto refusal = read_status_line(out, "DONE:", "ERR:"); refusal.refusal()) return Reply::failure(refusal.value);
-    if (auto paths = script_page_files(run->out, *staging, ranges)) {
-      const size_t count = paths->size();
-      if (auto placed = put_in_place(*staging, *paths, ranges ? *ranges : every_page(count)); !placed)
-        return Reply::failure(placed.error());
-      const size_t pages = ranges ? pages_in(*ranges) : count;
-      return Reply::success(SplitResult{std::move(*paths), split_message(pages, count)}.to_json());
-    }
-    script_errors_text = script_errors(run->err);
+  auto in_process = split_pdf_in_process(input, folder, stem, ranges);
+  if (in_process.result) return Reply::success(in_process.result->to_json());
+  if (in_process.refused) return Reply::failure(in_process.result.error());
+  // The script writes every page file into a private folder inside the
+  // output folder; they replace the user's files only once all are whole.
+  auto staging = PrivateDir::create_in(folder);
+  if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
+  std::vector<std::string> script_args{input, folder, stem, staging->path("")};
+  if (ranges) script_args.push_back(ranges_json(*ranges));
+  auto run = run_python_script(args.settings().python, pages::script_text("pdf_split/split.py"), script_args);
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  const std::string out = string_from_utf8_lossy(run->out);
+  if (auto refusal = read_status_line(out, "DONE:", "ERR:"); refusal.refusal()) return Reply::failure(refusal.value);
+  if (auto paths = script_page_files(run->out, *staging, ranges)) {
+    const size_t count = paths->size();
+    if (auto placed = put_in_place(*staging, *paths, ranges ? *ranges : every_page(count)); !placed)
+      return Reply::failure(placed.error());
+    const size_t pages = ranges ? pages_in(*ranges) : count;
+    return Reply::success(SplitResult{std::move(*paths), split_message(pages, count)}.to_json());
   }
-  auto fallback = split_pdf_in_process(input, folder, stem, ranges);
-  if (fallback.result) return Reply::success(fallback.result->to_json());
-  if (fallback.refused) return Reply::failure(fallback.result.error());
   return Reply::failure(format_message("Lỗi tách PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script_errors_text, 200), fallback.result.error()}));
+                                       {first_chars_of_text(script_errors(run->err), 200), in_process.result.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"split_pdf", false, split_pdf}};

@@ -1,7 +1,5 @@
 #include "commands/shared/page_tools.h"
 
-#include <stdexcept>
-
 #include "lib/embedded_scripts.h"
 #include "lib/fs_util.h"
 #include "lib/json.h"
@@ -41,20 +39,6 @@ std::vector<QPDFObjectHandle> document_pages(QPDF& pdf) {
   } catch (const std::exception&) {
     return {};
   }
-}
-
-void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages) {
-  if (auto shallow = check_copy_depth(pages); !shallow) throw std::runtime_error(shallow.error());
-  // QPDF pushes inherited attributes down onto the source's pages before it
-  // copies one, never follows a page's /Parent, and turns references to
-  // pages it does not copy into null; a page added twice becomes a copy.
-  for (const auto& page : pages) target.addPage(page, false);
-}
-
-std::unique_ptr<QPDF> document_of_pages(const std::vector<QPDFObjectHandle>& pages) {
-  auto pdf = new_empty_pdf();
-  append_pages(*pdf, pages);
-  return pdf;
 }
 
 }  // namespace zarvo::pages

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,15 +41,18 @@ std::vector<std::string_view> status_fields(std::string_view value);
 // The pages of a document in order; empty when it has no usable page tree.
 std::vector<QPDFObjectHandle> document_pages(QPDF& pdf);
 
-// Appends copies of pages of another document to `target`, in the order
-// given (a page may repeat). Each copy takes what it inherited from its page
-// tree (MediaBox, Resources, Rotate, CropBox) as its own, and carries only
-// what it uses: references to pages that are not copied become null. Throws
-// (with a message for the user) for pages whose copies would follow a chain
-// of objects too deep to copy (check_copy_depth).
-void append_pages(QPDF& target, const std::vector<QPDFObjectHandle>& pages);
+// What an in-process page tool did: its result, a refusal (the text is the
+// user's answer as it stands) or a failure (the text says why, for the
+// message that names every attempt).
+template <class T>
+struct Attempt {
+  std::optional<T> done;
+  bool refused = false;
+  std::string message;
 
-// A new document made of copies of the given pages (see append_pages).
-std::unique_ptr<QPDF> document_of_pages(const std::vector<QPDFObjectHandle>& pages);
+  static Attempt success(T value) { return {std::move(value), false, {}}; }
+  static Attempt refusal(std::string text) { return {std::nullopt, true, std::move(text)}; }
+  static Attempt failure(std::string text) { return {std::nullopt, false, std::move(text)}; }
+};
 
 }  // namespace zarvo::pages

@@ -358,10 +358,10 @@ it("measures the long-document screens beside a 3-page file", async () => {
   const small = join(scratchDir(), "three.pdf");
   makePdf(small, ["One", "Two", "Three"]);
 
-  // LONG_DOC_FILES picks some of them by the start of their names ("source2e,heavy").
+  // LONG_DOC_FILES picks some of them by a word of their names ("source2e,heavy").
   const chosen = process.env.LONG_DOC_FILES?.split(",");
   const files = ([[MANUAL, "source2e.pdf (1,221 pages)", 1221], ...hardFiles(), [small, "3-page file", 3]] as [string, string, number][])
-    .filter(([, name]) => !chosen || name === "3-page file" || chosen.some((start) => name.startsWith(start)));
+    .filter(([, name]) => !chosen || name === "3-page file" || chosen.some((word) => name.includes(word)));
   const results: { figures: Figures; memory: Figures }[] = [];
   for (const [path, , pages] of files) {
     const app = await startApp();

@@ -5,7 +5,7 @@
 # images, answers to clicks and pointer moves, memory.
 #
 #   bench/long_document_ui/run.sh [BUILD_DIR]
-#   LONG_DOC_FILES=heavy,photos bench/long_document_ui/run.sh   # only some files
+#   LONG_DOC_FILES=heavy,photo bench/long_document_ui/run.sh   # only some files
 #
 # Needs a built tree and texlive-latex-base-doc (source2e.pdf); runs under
 # its own Xvfb and D-Bus.

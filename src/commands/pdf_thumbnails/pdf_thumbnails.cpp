@@ -162,19 +162,24 @@ Reply generate_page_thumbnails(const Args& args) {
                                          {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
   const bool whole_document = !first_page && !last_page;
 
-  // The declared count is read in milliseconds; without one (a file that
-  // needs repairs) the script finds the end itself, in one run.
+  // A range that one script draws needs no count: the script stops at the
+  // document's end (reading the count of a file of thousands of pages costs
+  // as much as drawing a page, for every page the screens ask for). Else
+  // the declared count, read in milliseconds, shares the pages out; without
+  // one (a file that needs repairs) the script finds the end itself, in one
+  // run.
   RenderRequest request{file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
   std::optional<std::uint32_t> pages_to_render;
-  if (auto count = declared_pdf_page_count(file_path)) {
-    std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
-    if (request.first_page > last) {
-      if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
-      return Reply::success(Json::array());
+  if (last_page) pages_to_render = *last_page - request.first_page + 1;
+  if (!pages_to_render || script_count(pages_to_render, width) > 1) {
+    if (auto count = declared_pdf_page_count(file_path)) {
+      std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
+      if (request.first_page > last) {
+        if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+        return Reply::success(Json::array());
+      }
+      pages_to_render = last - request.first_page + 1;
     }
-    pages_to_render = last - request.first_page + 1;
-  } else if (last_page) {
-    pages_to_render = *last_page - request.first_page + 1;
   }
 
   // A private folder with an unpredictable name per call, removed with its

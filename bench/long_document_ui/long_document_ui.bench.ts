@@ -345,11 +345,12 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
 function hardFiles(): [string, string, number][] {
   const folder = join(process.env.TMPDIR ?? "/tmp", "zarvo-long-document-bench");
   const made = execFileSync("/usr/bin/python3", [fileURLToPath(new URL("./make_files.py", import.meta.url)), folder], { encoding: "utf8" });
-  const [heavy, photos, thousands] = made.trim().split("\n");
+  const [heavy, photos, thousands, twoPhotos] = made.trim().split("\n");
   return [
     [heavy, "50 heavy vector pages", 50],
     [photos, "300 photo pages", 300],
     [thousands, "4,250 text pages", 4250],
+    [twoPhotos, "2 photo pages (5 MB, previewed)", 2],
   ];
 }
 

@@ -4,6 +4,7 @@
   heavy.pdf      50 pages, each of 40,000 stroked paths (drawing, not text)
   photos.pdf     300 pages, each one 3000x4000 photo-like JPEG (about 1 GB)
   thousands.pdf  TeX manuals of texlive-latex-base-doc merged, about 4,000 pages
+  two_photos.pdf 2 pages of such photos (about 5 MB, within the compress preview's limit)
 
 Prints each path. Needs /usr/bin/python3 with Pillow, and qpdf."""
 import glob
@@ -78,10 +79,10 @@ def photo(seed):
     return data.getvalue()
 
 
-def photos(path):
-    jpegs = [photo(seed) for seed in range(12)]
+def photos(path, count=300):
+    jpegs = [photo(seed) for seed in range(min(count, 12))]
     pages = []
-    for number in range(300):
+    for number in range(count):
         image = ("<< /Type /XObject /Subtype /Image /Width 3000 /Height 4000 /ColorSpace /DeviceRGB"
                  " /BitsPerComponent 8 /Filter /DCTDecode >>", jpegs[number % len(jpegs)])
         pages.append((b"q 595 0 0 842 0 0 cm /Im0 Do Q", "<< /XObject << /Im0 {0} 0 R >> >>", [image]))
@@ -107,7 +108,8 @@ def thousands(path, wanted=4000):
 def main():
     folder = sys.argv[1]
     os.makedirs(folder, exist_ok=True)
-    for name, make in (("heavy.pdf", heavy), ("photos.pdf", photos), ("thousands.pdf", thousands)):
+    for name, make in (("heavy.pdf", heavy), ("photos.pdf", photos), ("thousands.pdf", thousands),
+                       ("two_photos.pdf", lambda path: photos(path, 2))):
         path = os.path.join(folder, name)
         if not os.path.exists(path):
             make(path)

@@ -2,6 +2,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <filesystem>
 #include <optional>
 
 #include "support/page_tool_fixtures.h"
@@ -90,7 +91,8 @@ TEST(PageCount, ScriptCountsOnlyFilesTheLibraryRefusesAndOnlyByABareNumber) {
   Scratch scratch;
   const auto input = scratch.path("in.pdf"), not_pdf = scratch.path("notes.pdf");
   make_numbered_pdf(input, 3);
-  write_file(not_pdf, "just some text\n");
+  // Begins as a PDF, so the script is asked, but nothing in it can be read.
+  write_file(not_pdf, "%PDF-1.7\njust some text\n");
   // A readable file needs no interpreter at all.
   auto reply = invoke("get_page_count", count_args(input), with_python(scratch.path("no-python")));
   EXPECT_EQ(reply.body, "3");
@@ -116,6 +118,22 @@ TEST(PageCount, ScriptCountsOnlyFilesTheLibraryRefusesAndOnlyByABareNumber) {
       EXPECT_FALSE(reply.ok);
       EXPECT_EQ(reply.body.rfind("Không thể mở file: ", 0), 0u) << reply.body;
     }
+  }
+}
+
+TEST(PageCount, AFileThatDoesNotBeginAsAPdfIsRefusedWithoutReadingIt) {
+  Scratch scratch;
+  // Two gigabytes that take no disk: recovering a "PDF" from them would read
+  // every byte, in the script and again in-process.
+  const auto large = scratch.path("disk.img");
+  write_file(large, "not a PDF\n");
+  std::filesystem::resize_file(large, 2ull << 30);
+  const auto late_header = scratch.path("late.pdf");
+  write_file(late_header, std::string(1024, ' ') + "%PDF-1.7\n");
+  for (const auto& path : {large, late_header}) {
+    auto reply = invoke("get_page_count", count_args(path), with_python(scratch.path("no-python")));
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body, "Không thể mở file: không phải file PDF (không có phần đầu %PDF- trong 1024 byte đầu)");
   }
 }
 

@@ -1,6 +1,7 @@
-// Long documents in the real window: the 1,221-page manual source2e.pdf
-// beside a 3-page file, on the page grid (remove, organize, split), the
-// editor, crop and signature. Times are taken in the page (performance.now):
+// Long documents in the real window: the 1,221-page manual source2e.pdf,
+// files that are hard in other ways (heavy vector pages, photo pages,
+// thousands of pages; made by make_files.py) and a 3-page file, on the page
+// grid (remove, organize, split), the editor, crop and signature. Times are taken in the page (performance.now):
 //   first images   from the click on the file zone (the open dialog answered
 //                  at once) to the page count in the header and to the first
 //                  page image decoded on screen, then one frame painted;
@@ -13,8 +14,10 @@
 //                  back to the dashboard.
 // Goals: first images within 2 s, answers within 50 ms, web process under
 // 600 MB and the program under 300 MB.
+import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, realpathSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 import { By } from "selenium-webdriver";
 
 import { appBinary, startApp, type App } from "../../ui/e2e/harness/app";
@@ -320,7 +323,7 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
 
   watch.sample();
   const used = { web: watch.peakWeb, program: watch.peakProgram };
-  await new Promise((resolve) => setTimeout(resolve, 5000));
+  await new Promise((resolve) => setTimeout(resolve, 10_000));
   const after = watch.now();
   watch.stop();
   const mb = (value: number) => `${value.toFixed(0)} MB`;
@@ -331,10 +334,24 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
       "program, at start": mb(start.program),
       "web process, largest": mb(used.web),
       "program, largest": mb(used.program),
-      "web process, back on the dashboard": mb(after.web),
-      "program, back on the dashboard": mb(after.program),
+      "web process, 10 s back on the dashboard": mb(after.web),
+      "program, 10 s back on the dashboard": mb(after.program),
     },
   };
+}
+
+// The hard files are made once into a temporary folder and kept there for
+// later runs (making them takes minutes).
+function hardFiles(): [string, string, number][] {
+  const folder = join(process.env.TMPDIR ?? "/tmp", "zarvo-long-document-bench");
+  const made = execFileSync("/usr/bin/python3", [fileURLToPath(new URL("./make_files.py", import.meta.url)), folder], { encoding: "utf8" });
+  const [heavy, photos, thousands, twoPhotos] = made.trim().split("\n");
+  return [
+    [heavy, "50 heavy vector pages", 50],
+    [photos, "300 photo pages", 300],
+    [thousands, "4,250 text pages", 4250],
+    [twoPhotos, "2 photo pages (5 MB, previewed)", 2],
+  ];
 }
 
 it("measures the long-document screens beside a 3-page file", async () => {
@@ -342,25 +359,26 @@ it("measures the long-document screens beside a 3-page file", async () => {
   const small = join(scratchDir(), "three.pdf");
   makePdf(small, ["One", "Two", "Three"]);
 
+  // LONG_DOC_FILES picks some of them by a word of their names ("source2e,heavy").
+  const chosen = process.env.LONG_DOC_FILES?.split(",");
+  const files = ([[MANUAL, "source2e.pdf (1,221 pages)", 1221], ...hardFiles(), [small, "3-page file", 3]] as [string, string, number][])
+    .filter(([, name]) => !chosen || name === "3-page file" || chosen.some((word) => name.includes(word)));
   const results: { figures: Figures; memory: Figures }[] = [];
-  for (const [path, pages] of [
-    [MANUAL, 1221],
-    [small, 3],
-  ] as const) {
+  for (const [path, , pages] of files) {
     const app = await startApp();
     await app.driver.manage().window().setRect({ width: 1280, height: 800 });
     results.push(await measure(app, path, pages));
     await app.quit();
   }
-  const [large, three] = results;
-  const rows = [...Object.keys(large.figures), ...Object.keys(large.memory)];
+  const rows = [...new Set(results.flatMap((result) => [...Object.keys(result.figures), ...Object.keys(result.memory)]))];
   const value = (result: (typeof results)[number], key: string) => result.figures[key] ?? result.memory[key] ?? "-";
   const width = Math.max(...rows.map((row) => row.length));
+  const column = 30;
   console.log(
     [
       "",
-      `${"".padEnd(width)}   ${"source2e.pdf (1,221 pages)".padEnd(34)} 3-page file`,
-      ...rows.map((row) => `${row.padEnd(width)}   ${value(large, row).padEnd(34)} ${value(three, row)}`),
+      `${"".padEnd(width)}   ${files.map(([, name]) => name.padEnd(column)).join(" ")}`,
+      ...rows.map((row) => `${row.padEnd(width)}   ${results.map((result) => value(result, row).padEnd(column)).join(" ")}`),
       "",
     ].join("\n"),
   );

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# The page screens, the editor, crop and signature on a 1,221-page manual in
-# the real window, each figure beside the same figure for a 3-page file:
-# first page images, answers to clicks and pointer moves, memory.
+# The page screens, the editor, crop and signature on a 1,221-page manual, 50
+# heavy vector pages, 300 photo pages and 4,250 text pages in the real
+# window, each figure beside the same figure for a 3-page file: first page
+# images, answers to clicks and pointer moves, memory.
 #
 #   bench/long_document_ui/run.sh [BUILD_DIR]
+#   LONG_DOC_FILES=heavy,photo bench/long_document_ui/run.sh   # only some files
 #
 # Needs a built tree and texlive-latex-base-doc (source2e.pdf); runs under
 # its own Xvfb and D-Bus.

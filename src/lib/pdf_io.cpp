@@ -383,6 +383,19 @@ std::optional<std::uint32_t> plausible_declared_count(QPDF& pdf) {
 
 }  // namespace
 
+Status check_pdf_header(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  char head[1024];
+  ssize_t got = ::pread(fd, head, sizeof head, 0);
+  int error = got < 0 ? errno : 0;
+  ::close(fd);
+  if (got < 0) return Status::failure(os_error_text(error));
+  if (std::string_view(head, static_cast<size_t>(got)).find("%PDF-") == std::string_view::npos)
+    return Status::failure("không phải file PDF (không có phần đầu %PDF- trong 1024 byte đầu)");
+  return success();
+}
+
 std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path) {
   auto pdf = open_for_checking(path, "", false);
   if (!pdf) return std::nullopt;

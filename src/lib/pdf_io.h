@@ -94,6 +94,12 @@ Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string
 // walking its tree costs seconds and hundreds of megabytes.
 std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path);
 
+// Whether the file begins as a PDF: "%PDF-" within its first 1024 bytes, where
+// readers look for it. A file without it is no PDF, and trying to recover one
+// from it reads the whole file (minutes for gigabytes) before giving up. The
+// error says why the file is not one (or why it could not be read).
+Status check_pdf_header(const std::string& path);
+
 // The text of an exception from QPDF or the standard library, for messages.
 std::string error_text(const std::exception& e);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,12 @@ struct Settings {
   // How long one browser run may take; a page that never finishes loading
   // must not keep the command waiting forever.
   std::chrono::milliseconds browser_time_limit{std::chrono::seconds(120)};
+
+  // Limits on each helper that draws or reads pages: the time one page may
+  // take (a small file can hold a page that would take days to draw) and the
+  // address space of the helper. The README states them.
+  std::chrono::milliseconds page_time_limit{std::chrono::seconds(60)};
+  std::uint64_t helper_memory_limit = std::uint64_t{1} << 30;
 
   // The account service: https scheme, host and port, no trailing slash.
   std::string account_origin = ZARVO_ACCOUNT_ORIGIN;

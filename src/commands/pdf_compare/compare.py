@@ -1,6 +1,7 @@
 # Compares the text of two PDFs page by page and prints one report line:
 # "JSON:" then the page counts, the changed lines of each differing page (at
 # most 50 added and 50 removed shown per page) and the total of changed lines.
+# Runs after shared/page_limits.py.
 import sys
 import json
 import difflib
@@ -23,8 +24,9 @@ def main():
     diffs = []
     total_changes = 0
     for i in range(max(pages_a, pages_b)):
-        lines_a = page_lines(doc_a, i)
-        lines_b = page_lines(doc_b, i)
+        with page_limits(i + 1):
+            lines_a = page_lines(doc_a, i)
+            lines_b = page_lines(doc_b, i)
         added = []
         removed = []
         matcher = difflib.SequenceMatcher(None, lines_a, lines_b)

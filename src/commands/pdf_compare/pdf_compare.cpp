@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/shared/page_limits.h"
 #include "commands/units.h"
-#include "lib/embedded_scripts.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/script_run.h"
@@ -114,8 +114,10 @@ Reply compare_pdf(const Args& args) {
   if (auto usable = check_input_file(file_a, "File A"); !usable) return Reply::failure(usable.error());
   if (auto usable = check_input_file(file_b, "File B"); !usable) return Reply::failure(usable.error());
 
-  auto run = run_python_script(args.settings().python, embedded_script("pdf_compare/compare.py"), {file_a, file_b});
+  auto run = run_python_script(args.settings().python, page_script_text(args.settings(), "pdf_compare/compare.py"),
+                               {file_a, file_b});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
 
   // The report alone decides; the exit status is not looked at.
   auto reading = read_compare_report(text_lines(string_from_utf8_lossy(run->out)));

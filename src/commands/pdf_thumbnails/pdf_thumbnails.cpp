@@ -11,12 +11,12 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
+#include "commands/shared/page_helpers.h"
+#include "commands/shared/page_limits.h"
 #include "commands/units.h"
 #include "lib/cancellable_requests.h"
-#include "lib/embedded_scripts.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/pdf_io.h"
@@ -121,12 +121,10 @@ unsigned script_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
   double scale = width == 0 ? 1.0 : static_cast<double>(kDefaultWidth) / width;
   double least_pages = std::max(1.0, kScriptStartInPagesAt200 * scale * scale);
   auto useful = static_cast<unsigned>(std::max(1.0, *pages / least_pages));
-  unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::min({useful, cores, *pages});
+  return std::min({useful, page_helper_slots(), *pages});
 }
 
 struct RenderRequest {
-  std::string python;
   std::string file_path;
   std::string folder;
   std::uint32_t width = kDefaultWidth;
@@ -135,28 +133,17 @@ struct RenderRequest {
 };
 
 // Runs `scripts` scripts at once, the k-th rendering every scripts-th page
-// from first_page + k. The first failure stops the others: their work would
-// be thrown away. Each result is that of its script.
-std::vector<Result<ProcessResult>> render_in_parallel(const RenderRequest& request, unsigned scripts,
-                                                      std::stop_source& stop) {
-  std::vector<std::optional<Result<ProcessResult>>> runs(scripts);
-  {
-    std::vector<std::jthread> threads;
-    for (unsigned k = 0; k < scripts; ++k) {
-      threads.emplace_back([&, k] {
-        auto run = run_python_script(request.python, embedded_script("pdf_thumbnails/thumbnails.py"),
-                                     {request.file_path, request.folder, std::to_string(request.width),
-                                      std::to_string(request.first_page + k), std::to_string(request.last_page),
-                                      std::to_string(scripts)},
-                                     std::nullopt, stop.get_token());
-        if (!run || (run->exit_code != 0 && !run->stopped)) stop.request_stop();
-        runs[k] = std::move(run);
-      });
-    }
-  }
-  std::vector<Result<ProcessResult>> results;
-  for (auto& run : runs) results.push_back(std::move(*run));
-  return results;
+// from first_page + k.
+std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
+                                                      unsigned scripts, std::stop_source& stop) {
+  return run_page_scripts(settings.python, page_script_text(settings, "pdf_thumbnails/thumbnails.py"), scripts,
+                          [&](unsigned k) {
+                            return std::vector<std::string>{
+                                request.file_path,  request.folder, std::to_string(request.width),
+                                std::to_string(request.first_page + k), std::to_string(request.last_page),
+                                std::to_string(scripts)};
+                          },
+                          stop);
 }
 
 Reply generate_page_thumbnails(const Args& args) {
@@ -175,19 +162,24 @@ Reply generate_page_thumbnails(const Args& args) {
                                          {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
   const bool whole_document = !first_page && !last_page;
 
-  // The declared count is read in milliseconds; without one (a file that
-  // needs repairs) the script finds the end itself, in one run.
-  RenderRequest request{args.settings().python, file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
+  // A range that one script draws needs no count: the script stops at the
+  // document's end (reading the count of a file of thousands of pages costs
+  // as much as drawing a page, for every page the screens ask for). Else
+  // the declared count, read in milliseconds, shares the pages out; without
+  // one (a file that needs repairs) the script finds the end itself, in one
+  // run.
+  RenderRequest request{file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
   std::optional<std::uint32_t> pages_to_render;
-  if (auto count = declared_pdf_page_count(file_path)) {
-    std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
-    if (request.first_page > last) {
-      if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
-      return Reply::success(Json::array());
+  if (last_page) pages_to_render = *last_page - request.first_page + 1;
+  if (!pages_to_render || script_count(pages_to_render, width) > 1) {
+    if (auto count = declared_pdf_page_count(file_path)) {
+      std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
+      if (request.first_page > last) {
+        if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+        return Reply::success(Json::array());
+      }
+      pages_to_render = last - request.first_page + 1;
     }
-    pages_to_render = last - request.first_page + 1;
-  } else if (last_page) {
-    pages_to_render = *last_page - request.first_page + 1;
   }
 
   // A private folder with an unpredictable name per call, removed with its
@@ -199,11 +191,13 @@ Reply generate_page_thumbnails(const Args& args) {
   CancellableRequests::Entry listed(running_requests(), request_id);
   std::stop_source stop;
   std::stop_callback forward_cancel(listed.token(), [&stop] { stop.request_stop(); });
-  auto runs = render_in_parallel(request, script_count(pages_to_render, width), stop);
+  auto runs = render_in_parallel(args.settings(), request, script_count(pages_to_render, width), stop);
   if (listed.cancelled()) return Reply::failure(std::string(kCancelledMessage));
 
   for (auto& run : runs)
     if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  for (auto& run : runs)
+    if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
   for (auto& run : runs)
     if (run->exit_code != 0 && !run->stopped)
       return Reply::failure(

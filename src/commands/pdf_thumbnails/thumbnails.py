@@ -3,6 +3,7 @@
 # Arguments: PDF path, output folder, width in pixels, then the pages: the
 # first (from 1), the last (0: the document's last page) and the step
 # between them, so that several of these scripts can share one range.
+# Runs after shared/page_limits.py.
 import os
 import sys
 import fitz
@@ -14,12 +15,14 @@ def main():
     doc = fitz.open(pdf_path)
     last = len(doc) if last == 0 else min(last, len(doc))
     for number in range(first, last + 1, step):
-        page = doc[number - 1]
-        zoom = width / page.rect.width
-        pix = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
-        path = os.path.join(out_dir, "page_" + str(number) + ".png")
-        pix.save(path)
-        print(str(number) + ":" + str(pix.width) + ":" + str(pix.height) + ":" + path)
+        with page_limits(number):
+            page = doc[number - 1]
+            zoom = width / page.rect.width
+            pix = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
+            path = os.path.join(out_dir, "page_" + str(number) + ".png")
+            pix.save(path)
+            print(str(number) + ":" + str(pix.width) + ":" + str(pix.height) + ":" + path)
+            del pix
     print("DONE:" + str(len(doc)))
     doc.close()
 

@@ -4,13 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+#include "commands/shared/page_helpers.h"
+#include "commands/shared/page_limits.h"
 #include "commands/units.h"
-#include "lib/embedded_scripts.h"
+#include "lib/pdf_io.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/script_run.h"
@@ -102,14 +105,43 @@ Reply pdf_to_images(const Args& args) {
   // and replace the user's files only once every one of them is complete.
   auto staging = PrivateDir::create_in(output_dir);
   if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
-  auto run = run_python_script(args.settings().python, embedded_script("pdf_to_images/render.py"),
-                               {file_path, output_dir, file_stem(file_path), script_format, std::to_string(dpi),
-                                staging->path("")});
-  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  if (run->exit_code != 0)
-    return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
+  // The pages are shared among helpers, one per core, each taking every
+  // n-th page; without a declared count (a file that needs repairs) one
+  // helper finds the end itself.
+  const Settings& settings = args.settings();
+  unsigned helpers = std::min(page_helper_slots(), std::max(1u, declared_pdf_page_count(file_path).value_or(1)));
+  std::stop_source stop;
+  auto runs = run_page_scripts(settings.python, page_script_text(settings, "pdf_to_images/render.py"), helpers,
+                               [&](unsigned k) {
+                                 return std::vector<std::string>{file_path,
+                                                                 output_dir,
+                                                                 file_stem(file_path),
+                                                                 script_format,
+                                                                 std::to_string(dpi),
+                                                                 staging->path(""),
+                                                                 std::to_string(k + 1),
+                                                                 std::to_string(helpers)};
+                               },
+                               stop);
+  for (auto& run : runs)
+    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  for (auto& run : runs)
+    if (auto late = page_time_limit_message(*run, settings)) return Reply::failure(*late);
+  for (auto& run : runs)
+    if (run->exit_code != 0 && !run->stopped)
+      return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
-  auto paths = collect_path_records(run->out);
+  // Helper k wrote pages k+1, k+1+n, ...: put them back in page order.
+  std::vector<std::vector<std::string>> shares;
+  size_t total = 0;
+  for (auto& run : runs) {
+    shares.push_back(collect_path_records(run->out));
+    total += shares.back().size();
+  }
+  std::vector<std::string> paths;
+  for (size_t i = 0; paths.size() < total; ++i)
+    for (const auto& share : shares)
+      if (i < share.size()) paths.push_back(share[i]);
   if (paths.empty()) return Reply::failure("Không thể render bất kỳ trang nào.");
   std::vector<std::string> names;
   for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));

@@ -4,7 +4,9 @@
 # written into a folder of their own inside the output folder; the program
 # moves them into place once every one of them is complete.
 # Arguments: PDF path, output folder, file stem, "png" or "jpeg", resolution,
-# and the folder to write the images into (the output folder when not given).
+# the folder to write the images into (the output folder when not given),
+# then the first page (from 1) and the step between pages, so that several
+# of these scripts can share a document. Runs after shared/page_limits.py.
 import os
 import sys
 import fitz
@@ -24,14 +26,18 @@ def save_image(pix, path, fmt):
 def main():
     pdf_path, out_dir, stem, fmt_word, resolution = sys.argv[1:6]
     staging = sys.argv[6] if len(sys.argv) > 6 else out_dir
+    first = int(sys.argv[7]) if len(sys.argv) > 7 else 1
+    step = int(sys.argv[8]) if len(sys.argv) > 8 else 1
     scale = int(resolution) / 72.0
     matrix = fitz.Matrix(scale, scale)
     ext = "png" if fmt_word == "png" else "jpg"
     doc = fitz.open(pdf_path)
-    for i, page in enumerate(doc):
-        pix = page.get_pixmap(matrix=matrix, alpha=False)
-        name = stem + "_page_" + str(i + 1) + "." + ext
-        save_image(pix, os.path.join(staging, name), ext)
+    for number in range(first, len(doc) + 1, step):
+        with page_limits(number):
+            pix = doc[number - 1].get_pixmap(matrix=matrix, alpha=False)
+            name = stem + "_page_" + str(number) + "." + ext
+            save_image(pix, os.path.join(staging, name), ext)
+            del pix
         path = os.path.join(out_dir, name)
         print("PATH:" + os.fsencode(path).hex(), flush=True)
     print("DONE:" + str(len(doc)))

@@ -9,12 +9,22 @@ export interface PageRange {
 }
 
 /**
- * Pages per request: small images are cheap, so a batch fills a screen of
- * cards; large ones come a few at a time so the page in view is not kept
- * waiting for its neighbours.
+ * Pages per request: one, so that every page shows as soon as it is drawn. A
+ * heavy page can take a second or more, and in a batch its neighbours would
+ * wait for it; the native side draws the requests side by side, one helper
+ * per core.
  */
-export function batchSizeFor(width: number): number {
-  return width <= 300 ? 24 : 4;
+export function batchSizeFor(_width: number): number {
+  return 1;
+}
+
+/**
+ * Requests in flight at once: one per core, which is as many helpers as the
+ * native side runs (it queues the rest).
+ */
+export function parallelRequests(): number {
+  const cores = typeof navigator === "undefined" ? 0 : navigator.hardwareConcurrency;
+  return Math.max(2, cores || 2);
 }
 
 /** The pages (1-based, inclusive) of batch `batch` (0-based) of a document of `count` pages. */

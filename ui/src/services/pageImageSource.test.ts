@@ -84,6 +84,25 @@ describe("the page-image source", () => {
     expect(calls).toHaveLength(2);
   });
 
+  it("by default asks for each page on its own, one request per core, and shows each as it comes", async () => {
+    vi.stubGlobal("navigator", { hardwareConcurrency: 4 });
+    try {
+      const { service, calls } = fakeNative(50);
+      const source = new PageImageSource("/docs/heavy.pdf", 200, service);
+      await source.open();
+      source.want("grid", [1, 2, 3, 4, 5, 6], 1);
+      expect(calls.map((call) => [call.range?.firstPage, call.range?.lastPage])).toEqual([[1, 1], [2, 2], [3, 3], [4, 4]]);
+      // A page drawn before its neighbours shows at once, and frees a place for the next.
+      calls[2].answer();
+      await settle();
+      expect(source.image(3)?.base64).toBe("png3");
+      expect(source.pending(1)).toBe(true);
+      expect(calls.at(-1)?.range).toMatchObject({ firstPage: 5, lastPage: 5 });
+    } finally {
+      vi.unstubAllGlobals();
+    }
+  });
+
   it("cancels a batch scrolled away from and drops its late answer", async () => {
     const { service, calls } = fakeNative(1221);
     const source = new PageImageSource("/docs/big.pdf", 200, service, { batchSize: 24 });

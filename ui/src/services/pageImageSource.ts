@@ -1,4 +1,4 @@
-import { batchesFor, batchOf, batchRange, batchSizeFor, pagesToEvict } from "./pageImageRules";
+import { batchesFor, batchOf, batchRange, batchSizeFor, pagesToEvict, parallelRequests } from "./pageImageRules";
 import { getPdfService, type PageThumbnail, type PdfService } from "./pdfService";
 import { randomUuid } from "./uuid";
 
@@ -52,7 +52,7 @@ export class PageImageSource {
   ) {
     this.batchSize = options.batchSize ?? batchSizeFor(width);
     this.cacheLimit = options.cacheLimit ?? (width <= 300 ? 400 : 24);
-    this.parallel = options.parallel ?? 2;
+    this.parallel = options.parallel ?? parallelRequests();
   }
 
   /**

@@ -9,6 +9,25 @@ export interface PageRange {
 }
 
 /**
+ * The highest screen pixel ratio page images are made for. Each step up
+ * multiplies an image's pixels (and its memory) by the square: at 2 a grid
+ * card's image is 400 pixels wide and an editor page 1,600, which the long
+ * document's memory goals were measured with.
+ */
+export const MAX_PIXEL_RATIO = 2;
+
+/**
+ * The pixel width to make a page image shown `width` CSS pixels wide on a
+ * screen of `ratio` device pixels per CSS pixel, so that it has a pixel for
+ * each device pixel it covers (up to MAX_PIXEL_RATIO). A ratio below 1 (the
+ * page zoomed out) or unknown keeps the CSS width.
+ */
+export function pixelWidthFor(width: number, ratio: number): number {
+  const kept = Number.isFinite(ratio) ? Math.min(MAX_PIXEL_RATIO, Math.max(1, ratio)) : 1;
+  return Math.round(width * kept);
+}
+
+/**
  * Pages per request: small images are cheap, so a batch fills a screen of
  * cards; large ones come a few at a time so the page in view is not kept
  * waiting for its neighbours.

@@ -56,9 +56,10 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
 
   /**
    * How far the page shown in `box` (CSS pixels) on a screenshot is from the
-   * page drawn as wide as its image was made, and as wide as the box is in
-   * CSS pixels (an image stretched by the screen). The screen matches the
-   * first much better only when it shows the image pixel for pixel.
+   * page drawn as wide as its image was made (`made`), and as wide as the box
+   * is in CSS pixels (`stretched`: what a screen shows of an image made for a
+   * ratio of 1), both fitted to the box's device pixels. The first is much
+   * the nearer only when the image's own pixels reach the screen.
    */
   async function onScreen(box: Box, imageWidth: number, name: string) {
     const shot = join(shots, name);

@@ -4,6 +4,8 @@
 # first page images, answers to clicks and pointer moves, memory.
 #
 #   bench/long_document_ui/run.sh [BUILD_DIR]
+#   GDK_SCALE=2 bench/long_document_ui/run.sh [BUILD_DIR]   the same on a
+#                      screen of two device pixels per CSS pixel
 #
 # Needs a built tree and texlive-latex-base-doc (source2e.pdf); runs under
 # its own Xvfb and D-Bus.

@@ -36,6 +36,15 @@ const COVERED = `
            stretch: shown * devicePixelRatio };
 `;
 
+// Runs in the page: no animation or transition runs on the element or the
+// card around it, and it is drawn at its layout size (no transform).
+const AT_REST = `
+  const element = arguments[0];
+  const around = element.closest(".thumb-card") ?? element;
+  const moving = around.getAnimations({ subtree: true }).some((animation) => animation.playState === "running");
+  return !moving && Math.abs(element.getBoundingClientRect().width - element.offsetWidth) < 0.01;
+`;
+
 describe("page images on a screen of two device pixels per CSS pixel", () => {
   let app: App;
   let input: string;
@@ -55,15 +64,23 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
   const covered = async (element: WebElement) => (await app.driver.executeScript(COVERED, element)) as Covered;
 
   /**
-   * How far the page shown in `box` (CSS pixels) on a screenshot is from the
-   * page drawn as wide as its image was made (`made`), and as wide as the box
+   * How far the page shown by `element` on a screenshot is from the page
+   * drawn as wide as its image was made (`made`), and as wide as the element
    * is in CSS pixels (`stretched`: what a screen shows of an image made for a
-   * ratio of 1), both fitted to the box's device pixels. The first is much
-   * the nearer only when the image's own pixels reach the screen.
+   * ratio of 1), both fitted to the element's device pixels. The first is
+   * much the nearer only when the image's own pixels reach the screen.
    */
-  async function onScreen(box: Box, imageWidth: number, name: string) {
+  async function onScreen(element: WebElement, imageWidth: number, name: string) {
+    // A card fades and grows into place: the picture is taken once it stands at its own size.
+    await app.driver.wait(
+      () => app.driver.executeScript(AT_REST, element) as Promise<boolean>,
+      10_000,
+      `${name}: the element kept moving`,
+    );
     const shot = join(shots, name);
     await app.screenshot(shot);
+    // Where it stands once the page is at rest, as the screenshot shows it.
+    const { box } = await covered(element);
     const device = { left: box.left * 2, top: box.top * 2, width: box.width * 2, height: box.height * 2 };
     const [made, stretched] = shownPage(shot, device, input, 1, [imageWidth, Math.round(box.width)]);
     return { made, stretched };
@@ -79,7 +96,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     expect(shown.pixels[0]).toBe(400);
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
 
-    const { made, stretched } = await onScreen(shown.box, shown.pixels[0], "card.png");
+    const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
     expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
   });
 
@@ -97,7 +114,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
 
     // The screen shows the page pixel for pixel over the whole canvas (a page
     // drawn into a corner of the backing store would match neither).
-    const { made, stretched } = await onScreen(box, shown.pixels[0], "editor.png");
+    const { made, stretched } = await onScreen(canvas, shown.pixels[0], "editor.png");
     expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
 
     // A text is saved where it was placed, in the page's units as on any screen.

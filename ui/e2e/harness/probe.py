@@ -72,15 +72,17 @@ def shown_page(shot, x, y, w, h, path, number, widths):
     """For each width, the mean difference (0-255 per channel) of what the
     screenshot shows in the box from the page drawn that many pixels wide
     and fitted to the box: the width the screen matches best is the one its
-    image was made at."""
+    image was made at. The box may be off by a device pixel or two (it is
+    measured in CSS pixels, which need not fall on device pixels): the best
+    of the nearby positions counts."""
     import fitz
     from PIL import Image, ImageChops, ImageStat
 
     with Image.open(shot) as screen:
         screen = screen.convert("RGB")
-    # The part of the box on the screenshot, in the box's own pixels.
-    seen = (max(0, -x), max(0, -y), min(w, screen.width - x), min(h, screen.height - y))
-    region = screen.crop((x + seen[0], y + seen[1], x + seen[2], y + seen[3]))
+    slack = 2
+    # The part of the box on the screenshot at every nearby position, in the box's own pixels.
+    seen = (max(0, slack - x), max(0, slack - y), min(w, screen.width - x - slack), min(h, screen.height - y - slack))
     document = fitz.open(path)
     page = document[number - 1]
 
@@ -89,7 +91,13 @@ def shown_page(shot, x, y, w, h, path, number, widths):
         pixmap = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
         image = Image.frombytes("RGB", (pixmap.width, pixmap.height), pixmap.samples)
         fitted = image.resize((w, h), Image.BILINEAR).crop(seen)
-        return round(sum(ImageStat.Stat(ImageChops.difference(region, fitted)).mean) / 3, 2)
+        best = 255.0
+        for dx in range(-slack, slack + 1):
+            for dy in range(-slack, slack + 1):
+                left, top = x + dx + seen[0], y + dy + seen[1]
+                region = screen.crop((left, top, left + fitted.width, top + fitted.height))
+                best = min(best, sum(ImageStat.Stat(ImageChops.difference(region, fitted)).mean) / 3)
+        return round(best, 2)
 
     return [distance(width) for width in widths]
 

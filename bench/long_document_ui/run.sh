@@ -6,6 +6,8 @@
 #
 #   bench/long_document_ui/run.sh [BUILD_DIR]
 #   LONG_DOC_FILES=heavy,photo bench/long_document_ui/run.sh   # only some files
+#   GDK_SCALE=2 bench/long_document_ui/run.sh [BUILD_DIR]   the same on a
+#                      screen of two device pixels per CSS pixel
 #
 # Needs a built tree and texlive-latex-base-doc (source2e.pdf); runs under
 # its own Xvfb and D-Bus.

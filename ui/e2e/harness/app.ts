@@ -5,7 +5,9 @@
 //     options.fileManager  a stand-in file manager that records ShowItems
 //     options.folders      reuse another run's folders (see app.restart())
 //     options.binary       another build of the program (a test program)
-//     options.env          more environment for the program
+//     options.env          more environment for the program (GDK_SCALE: N
+//                          device pixels per CSS pixel, on a screen N
+//                          times as large)
 //     options.args         more arguments for the program
 //     options.cwd          the program's working folder (default: the test's)
 //   app.sessionRequestedAt when the program was asked for (Date.now()): the
@@ -200,7 +202,7 @@ export class App {
     // windows of tests running beside it open over it, and the pointer
     // crossings that causes cancel a click half done: a press whose release
     // never reaches the button.
-    env.DISPLAY = (await startDisplay()).name;
+    env.DISPLAY = (await startDisplay(Math.max(1, Math.ceil(Number(env.GDK_SCALE) || 1)))).name;
 
     // A start that fails (the driver or the program giving up while the
     // machine is busy with other tests) is tried again, twice at most.

@@ -1,7 +1,9 @@
 // A virtual X display of its own (Xvfb) for each window, so that its input
 // never meets the windows of tests running beside it.
 //
-//   const display = await startDisplay()   display.name is ":N"
+//   const display = await startDisplay(scale?)   display.name is ":N"; a
+//                                   screen `scale` times as large for a
+//                                   window run at GDK_SCALE `scale`
 //   await display.stop()
 //
 // Stopped by its own process id, and after the test file in any case.
@@ -24,10 +26,12 @@ function exited(child: ChildProcess): Promise<void> {
     : new Promise((resolve) => child.once("exit", () => resolve()));
 }
 
-export async function startDisplay(): Promise<Display> {
+export async function startDisplay(scale = 1): Promise<Display> {
   if (!existsSync(XVFB)) throw new Error(`${XVFB} is missing (Debian package xvfb)`);
+  // The whole window stays on the screen, so the pointer can reach all of it.
+  const screen = `${1280 * scale}x${1024 * scale}x24`;
   // Xvfb picks a free display number and writes it to descriptor 3.
-  const server = spawn(XVFB, ["-displayfd", "3", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"], {
+  const server = spawn(XVFB, ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
     stdio: ["ignore", "ignore", "pipe", "pipe"],
   });
   const number = await new Promise<string>((resolve, reject) => {

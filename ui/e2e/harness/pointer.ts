@@ -12,7 +12,9 @@
 //   await clickAt(app, x, y)            a click at a point of the page
 //
 // Screen positions are calibrated on each call: the pointer goes to the
-// window's centre and the page reports where it arrived. Each app has a
+// window's centre and the page reports where it arrived; on a screen with
+// several device pixels per CSS pixel (GDK_SCALE), a page point lies that
+// many screen pixels from the page's corner. Each app has a
 // display of its own, so no other test's window catches the pointer.
 // Needs the xdotool program (scripts/setup.sh installs it); missing, the
 // test fails.
@@ -28,32 +30,47 @@ function xdotool(app: App, ...args: (string | number)[]) {
   execFileSync(XDOTOOL, args.map(String), { stdio: ["ignore", "ignore", "pipe"], env: { ...process.env, DISPLAY: app.display } });
 }
 
-/** Screen position minus page position, measured by moving the pointer onto the window. */
-async function pageOffset(app: App): Promise<{ dx: number; dy: number }> {
-  await app.driver.executeScript(`
+/** Screen point = page point × ratio + (dx, dy). */
+interface PageOnScreen {
+  dx: number;
+  dy: number;
+  ratio: number;
+}
+
+const SAME_POINTS: PageOnScreen = { dx: 0, dy: 0, ratio: 1 };
+
+function onScreen(page: PageOnScreen, [x, y]: [number, number]): [number, number] {
+  return [Math.round(x * page.ratio + page.dx), Math.round(y * page.ratio + page.dy)];
+}
+
+/** Where the page lies on the screen, measured by moving the pointer onto the window. */
+async function pageOffset(app: App): Promise<PageOnScreen> {
+  const ratio = (await app.driver.executeScript(`
     window.__zarvoPointer = null;
     if (!window.__zarvoPointerWatch) {
       window.__zarvoPointerWatch = true;
       document.addEventListener("pointermove", (e) => { window.__zarvoPointer = [e.clientX, e.clientY]; }, true);
-    }`);
+    }
+    return window.devicePixelRatio;`)) as number;
   const rect = await app.driver.manage().window().getRect();
-  const x = Math.round(rect.x + rect.width / 2);
-  const y = Math.round(rect.y + rect.height / 2);
+  const x = Math.round((rect.x + rect.width / 2) * ratio);
+  const y = Math.round((rect.y + rect.height / 2) * ratio);
   for (let attempt = 0; attempt < 20; attempt++) {
     xdotool(app, "mousemove", x + (attempt % 2), y);
     await sleep(50);
     const seen = (await app.driver.executeScript("return window.__zarvoPointer")) as [number, number] | null;
-    if (seen) return { dx: x + (attempt % 2) - seen[0], dy: y - seen[1] };
+    if (seen) return { dx: x + (attempt % 2) - seen[0] * ratio, dy: y - seen[1] * ratio, ratio };
   }
   throw new Error("the page saw no pointer movement: is the window on this display?");
 }
 
-async function centre(app: App, element: WebElement, offset: { dx: number; dy: number }) {
+async function centre(app: App, element: WebElement, page: PageOnScreen) {
   const [x, y] = (await app.driver.executeScript(
     "const r = arguments[0].getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];",
     element,
   )) as [number, number];
-  return { x: Math.round(x + offset.dx), y: Math.round(y + offset.dy) };
+  const [sx, sy] = onScreen(page, [x, y]);
+  return { x: sx, y: sy };
 }
 
 async function scrollIntoView(app: App, element: WebElement) {
@@ -75,19 +92,18 @@ export async function realMouseDrag(app: App, from: WebElement, to: WebElement, 
   const path: [number, number][] = [];
   for (let step = 0; step <= steps; step++)
     path.push([start.x + ((end.x - start.x) * step) / steps, start.y + ((end.y - start.y) * step) / steps]);
-  await pressAlong(app, path, { dx: 0, dy: 0 });
+  await pressAlong(app, path, SAME_POINTS);
 }
 
 // The left button pressed at the first point, moved through the others and
-// released at the last; screen point = page point + offset.
-async function pressAlong(app: App, points: [number, number][], offset: { dx: number; dy: number }) {
-  const onScreen = ([x, y]: [number, number]) => [Math.round(x + offset.dx), Math.round(y + offset.dy)];
-  xdotool(app, "mousemove", ...onScreen(points[0]));
+// released at the last.
+async function pressAlong(app: App, points: [number, number][], page: PageOnScreen) {
+  xdotool(app, "mousemove", ...onScreen(page, points[0]));
   await sleep(50);
   xdotool(app, "mousedown", 1);
   try {
     for (const point of points.slice(1)) {
-      xdotool(app, "mousemove", ...onScreen(point));
+      xdotool(app, "mousemove", ...onScreen(page, point));
       await sleep(25);
     }
     await sleep(100);

@@ -6,6 +6,11 @@
 #   probe.py image-facts PATH     {"format", "width", "height"}
 #   probe.py pdf-facts PATH       facts of a PDF (below); a password, if any,
 #                                 comes on standard input
+#   probe.py shown-page SHOT X Y W H PDF PAGE WIDTH...
+#                                 how far the page shown in the box (pixels;
+#                                 the part on the screenshot counts) is from
+#                                 page PAGE drawn WIDTH pixels wide and fitted
+#                                 to the box, for each WIDTH (below)
 import json
 import sys
 
@@ -63,6 +68,40 @@ def page_facts(page):
     }
 
 
+def shown_page(shot, x, y, w, h, path, number, widths):
+    """For each width, the mean difference (0-255 per channel) of what the
+    screenshot shows in the box from the page drawn that many pixels wide
+    and fitted to the box: the width the screen matches best is the one its
+    image was made at. The box may be off by a device pixel or two (it is
+    measured in CSS pixels, which need not fall on device pixels): the best
+    of the nearby positions counts."""
+    import fitz
+    from PIL import Image, ImageChops, ImageStat
+
+    with Image.open(shot) as screen:
+        screen = screen.convert("RGB")
+    slack = 2
+    # The part of the box on the screenshot at every nearby position, in the box's own pixels.
+    seen = (max(0, slack - x), max(0, slack - y), min(w, screen.width - x - slack), min(h, screen.height - y - slack))
+    document = fitz.open(path)
+    page = document[number - 1]
+
+    def distance(width):
+        zoom = width / page.rect.width
+        pixmap = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
+        image = Image.frombytes("RGB", (pixmap.width, pixmap.height), pixmap.samples)
+        fitted = image.resize((w, h), Image.BILINEAR).crop(seen)
+        best = 255.0
+        for dx in range(-slack, slack + 1):
+            for dy in range(-slack, slack + 1):
+                left, top = x + dx + seen[0], y + dy + seen[1]
+                region = screen.crop((left, top, left + fitted.width, top + fitted.height))
+                best = min(best, sum(ImageStat.Stat(ImageChops.difference(region, fitted)).mean) / 3)
+        return round(best, 2)
+
+    return [distance(width) for width in widths]
+
+
 def pdf_facts(path, password):
     import fitz
     import pikepdf
@@ -92,6 +131,8 @@ if __name__ == "__main__":
         result = make_image(*args[:4], indexed=args[4:] == ["indexed"])
     elif command == "image-facts":
         result = image_facts(args[0])
+    elif command == "shown-page":
+        result = shown_page(args[0], *(int(v) for v in args[1:5]), args[5], int(args[6]), [int(v) for v in args[7:]])
     elif command == "pdf-facts":
         result = pdf_facts(args[0], sys.stdin.read())
     else:

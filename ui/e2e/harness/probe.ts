@@ -9,6 +9,13 @@
 //                                encryptionBits?, allowPrinting?,
 //                                allowCopying?, pdfaPart, pdfaConformance,
 //                                pages: [PageFacts]}
+//   shownPage(shot, box, pdf, page, widths)  for each width, how far the
+//                                page shown in the box (screenshot pixels; the
+//                                part on the screenshot counts) is from the
+//                                page drawn that many pixels wide and fitted
+//                                to the box (mean difference per channel,
+//                                0-255): the screen matches best the width its
+//                                image was made at
 
 import { fileURLToPath } from "node:url";
 
@@ -63,4 +70,15 @@ export function imageFacts(path: string): { format: string; width: number; heigh
 /** The password travels on standard input, never on a command line. */
 export function pdfFacts(path: string, password = ""): PdfFacts {
   return runProbe(["pdf-facts", path], password) as PdfFacts;
+}
+
+export function shownPage(
+  shot: string,
+  box: { left: number; top: number; width: number; height: number },
+  pdf: string,
+  page: number,
+  widths: number[],
+): number[] {
+  const region = [box.left, box.top, box.width, box.height].map((value) => String(Math.round(value)));
+  return runProbe(["shown-page", shot, ...region, pdf, String(page), ...widths.map(String)]) as number[];
 }

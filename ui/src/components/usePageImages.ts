@@ -65,6 +65,8 @@ export function usePageImages(width: number, pageIndex: number) {
     clear,
     /** The image of the page in view; undefined while it is on its way. */
     image: count > 0 ? source?.image(page) : undefined,
+    /** Image pixels per CSS pixel of the page's layout. */
+    scale: source?.scale ?? 1,
     /** The rejection of the page in view, when its image could not be made. */
     failure: count > 0 ? (source?.failureAt(page) ?? null) : null,
   };

@@ -11,15 +11,19 @@ const NO_SOURCE = () => () => undefined;
  * the new file's page count (unless it is given); it answers null when
  * another file was opened meanwhile, so only the latest choice counts.
  * Leaving the screen closes the source, which drops its images.
+ *
+ * Pages are laid out `width` CSS pixels wide; their images are made for the
+ * screen's pixel ratio at the time the file is opened (or for `pixelRatio`,
+ * when given), so they stay sharp where a CSS pixel is several device pixels.
  */
-export function usePageSource(width: number) {
+export function usePageSource(width: number, pixelRatio?: number) {
   const [source, setSource] = useState<PageImageSource | null>(null);
   const current = useRef<PageImageSource | null>(null);
 
   const open = useCallback(
     async (filePath: string, knownCount?: number): Promise<Opened | null> => {
       current.current?.close();
-      const next = new PageImageSource(filePath, width);
+      const next = new PageImageSource(filePath, width, undefined, { pixelRatio: pixelRatio ?? window.devicePixelRatio });
       current.current = next;
       setSource(next);
       try {
@@ -29,7 +33,7 @@ export function usePageSource(width: number) {
         return current.current === next ? { failure } : null;
       }
     },
-    [width],
+    [width, pixelRatio],
   );
 
   const clear = useCallback(() => {

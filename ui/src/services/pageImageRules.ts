@@ -9,6 +9,25 @@ export interface PageRange {
 }
 
 /**
+ * The highest screen pixel ratio page images are made for. Each step up
+ * multiplies an image's pixels (and its memory) by the square: at 2 a grid
+ * card's image is 400 pixels wide and an editor page 1,600, which the long
+ * document's memory goals were measured with.
+ */
+export const MAX_PIXEL_RATIO = 2;
+
+/**
+ * The pixel width to make a page image shown `width` CSS pixels wide on a
+ * screen of `ratio` device pixels per CSS pixel, so that it has a pixel for
+ * each device pixel it covers (up to MAX_PIXEL_RATIO). A ratio below 1 (the
+ * page zoomed out) or unknown keeps the CSS width.
+ */
+export function pixelWidthFor(width: number, ratio: number): number {
+  const kept = Number.isFinite(ratio) ? Math.min(MAX_PIXEL_RATIO, Math.max(1, ratio)) : 1;
+  return Math.round(width * kept);
+}
+
+/**
  * Pages per request: one, so that every page shows as soon as it is drawn. A
  * heavy page can take a second or more, and in a batch its neighbours would
  * wait for it; the native side draws the requests side by side, one helper

@@ -1,5 +1,5 @@
 import { describe, expect, it, vi } from "vitest";
-import { batchesFor, batchRange, pagesToEvict } from "./pageImageRules";
+import { batchesFor, batchRange, pagesToEvict, pixelWidthFor } from "./pageImageRules";
 import { PageImageSource, type PageImageService } from "./pageImageSource";
 import type { PageImageRange, PageThumbnail } from "./pdfService";
 
@@ -28,6 +28,39 @@ describe("batches of page images", () => {
     [[1, 2], [], 5, []],
   ])("of %j with %j on screen and room for %i, drops %j", (byAge, keep, limit, expected) => {
     expect(pagesToEvict(byAge, new Set(keep), limit)).toEqual(expected);
+  });
+});
+
+describe("page images for the screen's pixel ratio", () => {
+  it.each([
+    // CSS width, device pixels per CSS pixel -> image width
+    [200, 1, 200],
+    [200, 2, 400],
+    [800, 1.25, 1000],
+    [800, 1.1, 880],
+    [200, 3, 400], // capped: memory grows with the square
+    [800, 0.5, 800], // zoomed out: never fewer pixels than the layout
+    [200, Number.NaN, 200],
+  ])("%i CSS pixels at ratio %d are made %i pixels wide", (width, ratio, expected) => {
+    expect(pixelWidthFor(width, ratio)).toBe(expected);
+  });
+
+  it("asks for wider images at ratio 2, one page a request as at ratio 1, and reports sizes in layout units", async () => {
+    const generatePageThumbnails = vi.fn(async (_path: string, width: number, range?: PageImageRange) => {
+      const pages: PageThumbnail[] = [];
+      for (let page = range?.firstPage ?? 1; page <= (range?.lastPage ?? 1); page++)
+        pages.push({ page, base64: `png${page}`, width, height: Math.ceil(width * 1.4142) });
+      return pages;
+    });
+    const service = { getPageCount: vi.fn(async () => 100), generatePageThumbnails, cancelPageThumbnails: vi.fn(async () => null) };
+    const source = new PageImageSource("/docs/a.pdf", 200, service, { pixelRatio: 2 });
+    await source.open();
+    source.want("grid", [1]);
+    await settle();
+    expect(generatePageThumbnails.mock.calls.map(([, width, range]) => [width, range?.firstPage, range?.lastPage])).toEqual([[400, 1, 1]]);
+    expect(source.image(1)?.width).toBe(400);
+    expect(source.scale).toBe(2);
+    expect(source.sizeOf(1)).toEqual({ width: 200, height: 283 });
   });
 });
 

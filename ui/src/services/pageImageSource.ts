@@ -1,10 +1,10 @@
-import { batchesFor, batchOf, batchRange, batchSizeFor, pagesToEvict, parallelRequests } from "./pageImageRules";
+import { batchesFor, batchOf, batchRange, batchSizeFor, pagesToEvict, parallelRequests, pixelWidthFor } from "./pageImageRules";
 import { getPdfService, type PageThumbnail, type PdfService } from "./pdfService";
 import { randomUuid } from "./uuid";
 
 export type PageImageService = Pick<PdfService, "generatePageThumbnails" | "getPageCount" | "cancelPageThumbnails">;
 
-/** A page image's size in pixels. */
+/** A page's size as the screen lays it out (CSS pixels at the source's `width`). */
 type ImageSize = Pick<PageThumbnail, "width" | "height">;
 
 interface Options {
@@ -13,6 +13,8 @@ interface Options {
   cacheLimit?: number;
   /** Batches asked for at once. */
   parallel?: number;
+  /** Device pixels per CSS pixel of the screen the images are shown on. */
+  pixelRatio?: number;
 }
 
 /**
@@ -22,6 +24,8 @@ interface Options {
  * it shows, nearest first, and a bounded number of them is kept. A batch
  * that is no longer wanted (scrolled away, the screen left, another file
  * chosen) is cancelled on the native side, and its answer is dropped.
+ * `width` is the width pages are laid out at, in CSS pixels; the images are
+ * made `scale` times as wide, for the screen's pixel ratio.
  */
 export class PageImageSource {
   /** The page count, once known. */
@@ -39,6 +43,10 @@ export class PageImageSource {
   private readonly batchSize: number;
   private readonly cacheLimit: number;
   private readonly parallel: number;
+  /** The width images are made at, in image pixels. */
+  readonly pixelWidth: number;
+  /** Image pixels per CSS pixel. */
+  readonly scale: number;
   private focus = 1;
   private closed = false;
   /** Every image came in one reply: nothing more to ask for. */
@@ -53,6 +61,8 @@ export class PageImageSource {
     this.batchSize = options.batchSize ?? batchSizeFor(width);
     this.cacheLimit = options.cacheLimit ?? (width <= 300 ? 400 : 24);
     this.parallel = options.parallel ?? parallelRequests();
+    this.pixelWidth = pixelWidthFor(width, options.pixelRatio ?? 1);
+    this.scale = width > 0 ? this.pixelWidth / width : 1;
   }
 
   /**
@@ -66,7 +76,7 @@ export class PageImageSource {
     try {
       count = knownCount ?? (await this.service.getPageCount(this.filePath));
     } catch {
-      const all = await this.service.generatePageThumbnails(this.filePath, this.width);
+      const all = await this.service.generatePageThumbnails(this.filePath, this.pixelWidth);
       if (this.closed) return all.length;
       this.whole = true;
       for (const image of all) this.keep(image);
@@ -185,7 +195,7 @@ export class PageImageSource {
     const requestId = randomUuid();
     this.running.set(batch, requestId);
     const current = () => this.running.get(batch) === requestId;
-    this.service.generatePageThumbnails(this.filePath, this.width, { firstPage: first, lastPage: last, requestId }).then(
+    this.service.generatePageThumbnails(this.filePath, this.pixelWidth, { firstPage: first, lastPage: last, requestId }).then(
       (images) => {
         if (!current()) return;
         this.running.delete(batch);
@@ -209,7 +219,7 @@ export class PageImageSource {
   private keep(image: PageThumbnail): void {
     this.images.delete(image.page);
     this.images.set(image.page, image);
-    this.sizes.set(image.page, { width: image.width, height: image.height });
+    this.sizes.set(image.page, { width: image.width / this.scale, height: image.height / this.scale });
   }
 
   private evict(): void {

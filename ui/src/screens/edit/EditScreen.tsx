@@ -40,8 +40,11 @@ import { usePageImageCache } from "./usePageImageCache";
 
 const PAGE_IMAGE_WIDTH = 800;
 // The strip shows pages under 100 px wide: small images of their own keep
-// the large ones for the page in view, and scrolling the strip cheap.
+// the large ones for the page in view, and scrolling the strip cheap. At
+// 200 pixels they stay sharp on screens of up to two device pixels per CSS
+// pixel, so they are not made larger for the screen.
 const STRIP_IMAGE_WIDTH = 200;
+const STRIP_PIXEL_RATIO = 1;
 const HISTORY_LABEL = "Edit PDF";
 
 interface Popup {
@@ -66,7 +69,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const pointer = useRef(POINTER_AT_REST);
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
-  const strip = usePageSource(STRIP_IMAGE_WIDTH);
+  const strip = usePageSource(STRIP_IMAGE_WIDTH, STRIP_PIXEL_RATIO);
   const page = images.image;
   const pageCount = images.count;
   const pageImage = usePageImageCache(page, pageIndex);
@@ -270,8 +273,11 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
                 {page ? (
                   <PageCanvas
                     scene={{
-                      width: page.width,
-                      height: page.height,
+                      // Annotations live in the page's layout units (an 800-wide
+                      // page), whatever the image's pixels: what is saved does
+                      // not depend on the screen.
+                      width: page.width / images.scale,
+                      height: page.height / images.scale,
                       image: pageImage.image,
                       annotations,
                       page: pageIndex,
@@ -281,6 +287,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
                       popupAnchor: popup?.anchor ?? null,
                       marked,
                     }}
+                    pixelScale={images.scale}
                     cursor={canvasCursor(mode, pointerView)}
                     onPress={(point) => step(pointerPress(pointer.current, scene, point))}
                     onMove={(point) => step(pointerMove(pointer.current, scene, point))}

@@ -4,7 +4,10 @@ import { drawPage, paintStrokeTail, strokeGrowth, type PageScene } from "./drawP
 import type { Point } from "./editAnnotations";
 
 export interface PageCanvasProps {
+  /** The page and its annotations, in page-layout units (CSS pixels at the page's own size). */
   scene: PageScene;
+  /** Canvas pixels per unit: the page image's pixels per unit, so that it is drawn pixel for pixel. */
+  pixelScale: number;
   cursor: string;
   onPress: (point: Point) => void;
   onMove: (point: Point) => void;
@@ -13,35 +16,39 @@ export interface PageCanvasProps {
 }
 
 /**
- * The page at the size of its page image, scaled down evenly when its pane is
- * narrower; pointer positions are reported in page-image pixels. While a
- * stroke is drawn, each pointer move paints only the stroke's new piece.
+ * The page at its layout size, scaled down evenly when its pane is narrower;
+ * pointer positions are reported in layout units. The canvas holds
+ * `pixelScale` pixels per unit, so on a screen with several device pixels per
+ * CSS pixel the page and its texts are drawn at the screen's resolution.
+ * While a stroke is drawn, each pointer move paints only the stroke's new
+ * piece.
  */
-export function PageCanvas({ scene, cursor, onPress, onMove, onRelease }: PageCanvasProps) {
+export function PageCanvas({ scene, pixelScale, cursor, onPress, onMove, onRelease }: PageCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const painted = useRef<PageScene | null>(null);
 
   useEffect(() => {
     const painter = canvasRef.current?.getContext("2d");
     if (!painter) return;
+    painter.setTransform(pixelScale, 0, 0, pixelScale, 0, 0);
     const from = strokeGrowth(painted.current, scene);
     if (from === null) drawPage(painter, scene);
     else paintStrokeTail(painter, scene, from);
     painted.current = scene;
-  }, [scene]);
+  }, [scene, pixelScale]);
 
   const pointAt = (event: ReactPointerEvent<HTMLCanvasElement>): Point => {
     const canvas = event.currentTarget;
-    return canvasPoint(canvas.getBoundingClientRect(), canvas, event.clientX, event.clientY);
+    return canvasPoint(canvas.getBoundingClientRect(), scene, event.clientX, event.clientY);
   };
 
   return (
     <canvas
       ref={canvasRef}
-      width={scene.width}
-      height={scene.height}
+      width={Math.round(scene.width * pixelScale)}
+      height={Math.round(scene.height * pixelScale)}
       className="block h-auto max-w-full touch-none bg-white shadow-lg"
-      style={{ cursor }}
+      style={{ width: scene.width, cursor }}
       onPointerDown={(event) => {
         if (event.button !== 0) return;
         event.preventDefault();

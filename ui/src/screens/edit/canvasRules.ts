@@ -137,12 +137,12 @@ export function canvasCursor(mode: EditMode, state: PointerState): string {
   return state.hovered ? "move" : "default";
 }
 
-/** A pointer position in page-image pixels, from the canvas's displayed box and its real size. */
+/** A pointer position in page units, from the canvas's displayed box and the page's size in those units. */
 export function canvasPoint(
   box: { left: number; top: number; width: number; height: number },
-  canvas: { width: number; height: number },
+  page: { width: number; height: number },
   clientX: number,
   clientY: number,
 ): Point {
-  return { x: (clientX - box.left) * (canvas.width / box.width), y: (clientY - box.top) * (canvas.height / box.height) };
+  return { x: (clientX - box.left) * (page.width / box.width), y: (clientY - box.top) * (page.height / box.height) };
 }

@@ -1,0 +1,135 @@
+// The window on a screen of two device pixels per CSS pixel (GDK_SCALE=2),
+// as most laptop screens are: page images have a pixel for each device pixel
+// they cover, and the screen shows the page that sharp, not stretched.
+import { join } from "node:path";
+import { Key, type WebElement } from "selenium-webdriver";
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { startApp, type App, type Box } from "./harness/app";
+import { A4, makePdf, pdfSpans, scratchDir } from "./harness/files";
+import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { card } from "./harness/page_cards";
+import { clickAt } from "./harness/pointer";
+import { shownPage } from "./harness/probe";
+
+// Small print over the whole page: what a stretched image makes soft.
+const PAGE_TEXT = Array.from({ length: 36 }, (_, line) => `${line + 1}. Sharp small print 0123456789 ÀÉÎÕÜ ẞ éèêë ff fi`).join("\n");
+
+interface Covered {
+  ratio: number;
+  /** The element's pixels (an image's or a canvas's own). */
+  pixels: [number, number];
+  /** Its box in CSS pixels. */
+  box: Box;
+  /** Device pixels per pixel of the element as shown: at most 1 when each device pixel has one of its own. */
+  stretch: number;
+}
+
+// Runs in the page. An image is shown as the card's style fits it (cover: it
+// fills the box, the longer side cut).
+const COVERED = `
+  const element = arguments[0];
+  const r = element.getBoundingClientRect();
+  const pixels = element instanceof HTMLImageElement ? [element.naturalWidth, element.naturalHeight] : [element.width, element.height];
+  const shown = Math.max(r.width / pixels[0], r.height / pixels[1]);
+  return { ratio: devicePixelRatio, pixels, box: { left: r.left, top: r.top, width: r.width, height: r.height },
+           stretch: shown * devicePixelRatio };
+`;
+
+// Runs in the page: no animation or transition runs on the element or the
+// card around it, and it is drawn at its layout size (no transform).
+const AT_REST = `
+  const element = arguments[0];
+  const around = element.closest(".thumb-card") ?? element;
+  const moving = around.getAnimations({ subtree: true }).some((animation) => animation.playState === "running");
+  return !moving && Math.abs(element.getBoundingClientRect().width - element.offsetWidth) < 0.01;
+`;
+
+describe("page images on a screen of two device pixels per CSS pixel", () => {
+  let app: App;
+  let input: string;
+  let shots: string;
+
+  beforeAll(async () => {
+    app = await startApp({ env: { GDK_SCALE: "2" } });
+    const dir = scratchDir();
+    shots = scratchDir();
+    input = join(dir, "small print.pdf");
+    makePdf(input, [PAGE_TEXT, PAGE_TEXT]);
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  const covered = async (element: WebElement) => (await app.driver.executeScript(COVERED, element)) as Covered;
+
+  /**
+   * How far the page shown by `element` on a screenshot is from the page
+   * drawn as wide as its image was made (`made`), and as wide as the element
+   * is in CSS pixels (`stretched`: what a screen shows of an image made for a
+   * ratio of 1), both fitted to the element's device pixels. The first is
+   * much the nearer only when the image's own pixels reach the screen.
+   */
+  async function onScreen(element: WebElement, imageWidth: number, name: string) {
+    // A card fades and grows into place: the picture is taken once it stands at its own size.
+    await app.driver.wait(
+      () => app.driver.executeScript(AT_REST, element) as Promise<boolean>,
+      10_000,
+      `${name}: the element kept moving`,
+    );
+    const shot = join(shots, name);
+    await app.screenshot(shot);
+    // Where it stands once the page is at rest, as the screenshot shows it.
+    const { box } = await covered(element);
+    const device = { left: box.left * 2, top: box.top * 2, width: box.width * 2, height: box.height * 2 };
+    const [made, stretched] = shownPage(shot, device, input, 1, [imageWidth, Math.round(box.width)]);
+    return { made, stretched };
+  }
+
+  it("shows a grid card's page image with a pixel for each device pixel", async () => {
+    await openTool(app, "Remove Pages");
+    await chooseFiles(app, input);
+    const image = await (await card(app, 1)).findElement({ css: "img.thumb-img" });
+    await app.boxOf(image);
+    const shown = await covered(image);
+    expect(shown.ratio).toBe(2);
+    expect(shown.pixels[0]).toBe(400);
+    expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
+
+    const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
+    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
+  });
+
+  it("draws the editor's page at the screen's resolution and saves texts where they were placed", async () => {
+    await openTool(app, "Edit PDF");
+    await chooseFiles(app, input);
+    const canvas = await app.find("canvas");
+    const box = await app.boxOf(canvas);
+    const shown = await covered(canvas);
+    // Laid out as on any screen: 800 CSS pixels wide, twice that many pixels behind it.
+    expect(box.width).toBe(800);
+    expect(shown.pixels[0]).toBe(1600);
+    expect(shown.pixels[1]).toBeGreaterThanOrEqual(Math.floor(box.height * 2));
+    expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
+
+    // The screen shows the page pixel for pixel over the whole canvas (a page
+    // drawn into a corner of the backing store would match neither).
+    const { made, stretched } = await onScreen(canvas, shown.pixels[0], "editor.png");
+    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
+
+    // A text is saved where it was placed, in the page's units as on any screen.
+    await clickButton(app, "Add Text");
+    await clickAt(app, box.left + 120, box.top + 200);
+    await (await app.find('div[role="dialog"] textarea')).sendKeys("Placed here", Key.ENTER);
+    await app.waitForText("1 edits");
+    const output = join(shots, "edited.pdf");
+    app.answerDialogs(output);
+    await clickButton(app, "Save PDF");
+    await app.waitForText("Done");
+    const placed = pdfSpans(output)[0].find((span) => span.text === "Placed here");
+    const unit = A4.width / 800;
+    expect(placed, JSON.stringify(pdfSpans(output)[0])).toBeDefined();
+    expect(placed!.origin[0]).toBeCloseTo(120 * unit, 0);
+    expect(placed!.origin[1]).toBeCloseTo((200 + 16) * unit, 0);
+  });
+});

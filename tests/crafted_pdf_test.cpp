@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "support/crafted_pdfs.h"
+#include "support/page_probes.h"
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -120,6 +121,45 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
     auto reply = invoke(command, args);
     ASSERT_FALSE(reply.ok) << reply.body;
     EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
+  }
+}
+
+// A lenient reader reads this file with another key length than the one its
+// encryption dictionary states; an output encrypted under the stated one
+// would be unreadable to everybody, whatever the tool reports.
+TEST(CraftedPdf, RewriteOfEncryptionStatingAnUnusableKeyLengthStaysReadable) {
+  Scratch scratch;
+  const std::string input = scratch.path("rc4.pdf");
+  make_rc4_pdf_stating_zero_key_length(input, 3);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  const std::vector<std::string> pages = {"Page 1", "Page 2", "Page 3"};
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    if (command == "convert_to_pdfa") continue;  // refuses encrypted files
+    for (const bool with_script : {false, true}) {
+      if (with_script && command != "add_page_numbers" && command != "split_pdf") continue;
+      SCOPED_TRACE(command + (with_script ? " with pikepdf" : ""));
+      auto reply = invoke(command, args, with_script ? Settings{} : in_process);
+      ASSERT_TRUE(reply.ok) << reply.body;
+      std::vector<std::string> outputs;
+      if (command == "split_pdf") {
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path("pages"))) {
+          outputs.push_back(entry.path());
+        }
+      } else {
+        outputs.push_back(scratch.path("out.pdf"));
+      }
+      for (const auto& output : outputs) {
+        EXPECT_TRUE(qpdf_check_clean(output)) << output;
+        for (const auto& text : pdf_page_texts(output)) {
+          EXPECT_NE(text.find("Page "), std::string::npos) << output << ": " << text;
+        }
+      }
+      if (command == "compress_pdf" || command == "repair_pdf" || command == "crop_pdf") {
+        EXPECT_EQ(pdf_page_count(outputs.front()), 3);
+      }
+      std::filesystem::remove_all(scratch.path("pages"));
+      std::filesystem::remove(scratch.path("out.pdf"));
+    }
   }
 }
 

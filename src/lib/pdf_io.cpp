@@ -209,7 +209,34 @@ class FileSink : public Pipeline {
 
 }  // namespace
 
+namespace {
+
+// The writer keeps an input's RC4 encryption by taking the key length from
+// the encryption dictionary's /Length, while the reader, given a length it
+// cannot use (0, say, or 44), fell back to another one and decrypted the
+// input with that. Writing with the dictionary's value would encrypt the
+// output under a key nobody can derive: every stream of it fails to decode.
+// So the dictionary is made to state the length the input was really read
+// with.
+void state_read_key_length(QPDF& pdf) {
+  try {
+    if (!pdf.isEncrypted()) return;
+    auto encrypt = pdf.getTrailer().getKey("/Encrypt");
+    auto v = encrypt.getKey("/V");
+    if (!v.isInteger() || (v.getIntValue() != 2 && v.getIntValue() != 3)) return;
+    const auto bits = static_cast<long long>(pdf.getEncryptionKey().size()) * 8;
+    auto length = encrypt.getKey("/Length");
+    if (bits > 0 && !(length.isInteger() && length.getIntValue() == bits))
+      encrypt.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+  } catch (const std::exception&) {
+    // Nothing to state: the writer reports what it cannot write.
+  }
+}
+
+}  // namespace
+
 Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush) {
+  state_read_key_length(pdf);
   FileSink sink(fd);
   try {
     QPDFWriter writer(pdf);

@@ -169,4 +169,23 @@ void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws) {
                            " /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"}});
 }
 
+void make_rc4_pdf_stating_zero_key_length(const std::string& path, int pages) {
+  make_numbered_pdf(path, pages);
+  {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    QPDFWriter writer(pdf, (path + ".rc4").c_str());
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setR3EncryptionParametersInsecure("", "owner", true, true, true, true, true, true, qpdf_r3p_full);
+    writer.write();
+  }
+  std::string bytes = read_whole_file(path + ".rc4");
+  std::remove((path + ".rc4").c_str());
+  const std::string stated = "/Length 128";
+  auto at = bytes.find(stated);
+  if (at == std::string::npos) throw std::runtime_error("no key length in the encryption dictionary");
+  bytes.replace(at, stated.size(), "/Length   0");  // same width: offsets stay right
+  write_file(path, bytes);
+}
+
 }  // namespace zarvo::test

@@ -25,6 +25,8 @@ class LoadedPdf {
   QPDF& operator*() { return *pdf_; }
   QPDF* operator->() { return pdf_.get(); }
   QPDF& get() { return *pdf_; }
+  // The file's bytes as they were read.
+  const std::string& bytes() const { return *bytes_; }
 
  private:
   std::unique_ptr<std::string> bytes_;  // must outlive pdf_

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "lib/process.h"
 #include "support/crafted_pdfs.h"
 #include "support/page_probes.h"
 #include "support/page_tool_fixtures.h"
@@ -161,6 +162,51 @@ TEST(CraftedPdf, RewriteOfEncryptionStatingAnUnusableKeyLengthStaysReadable) {
       std::filesystem::remove(scratch.path("out.pdf"));
     }
   }
+}
+
+// A defect the input already had is the input's: every tool carries it
+// alike. One a tool adds is refused, in words that name no internal path.
+TEST(CraftedPdf, OutputCheckHoldsOnlyTheToolsOwnDefectsAgainstIt) {
+  Scratch scratch;
+  const std::string stamped = scratch.path("stamped.pdf"), locked = scratch.path("locked.pdf");
+  const std::string out = scratch.path("out.pdf");
+  make_stray_hash_name_pdf(stamped);
+  ProcessSpec encrypt;
+  encrypt.program = "qpdf";
+  encrypt.args = {"--encrypt", "u", "o", "256", "--", stamped, locked};
+  auto encrypted = run_process(encrypt);
+  ASSERT_TRUE(encrypted.ok() && encrypted->exit_code != 2);  // 3: it warns of the names
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"rotate_pages", {{"filePath", stamped}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}}},
+      {"reorder_pages", {{"filePath", stamped}, {"newOrder", {2, 1}}, {"outputPath", out}}},
+      {"apply_pdf_edits", {{"filePath", stamped}, {"annotationsJson", "[]"}, {"outputPath", out}}},
+      {"protect_pdf",
+       {{"filePath", stamped}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
+        {"allowCopying", false}, {"outputPath", out}}},
+      {"unlock_pdf", {{"filePath", locked}, {"password", "u"}, {"outputPath", out}}},
+      {"compress_pdf", {{"filePath", stamped}, {"outputPath", out}}},
+      {"crop_pdf", {{"filePath", stamped}, {"outputPath", out}, {"crop", {0, 0, 1, 1}}, {"applyTo", "all"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(pdf_page_count(out, command == "protect_pdf" ? "u" : ""), 2);
+    std::filesystem::remove(out);
+  }
+
+  // A script that reports success over a file with such names, made from a
+  // clean input.
+  const std::string clean = scratch.path("clean.pdf");
+  make_numbered_pdf(clean, 2);
+  const std::string python = fake_program(scratch, "python3", "cp '" + stamped + "' \"$4\"\necho OK:2\n");
+  auto reply = invoke("rotate_pages", {{"filePath", clean}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}},
+                      with_python(python));
+  ASSERT_FALSE(reply.ok);
+  EXPECT_TRUE(mentions(reply, "stray #")) << reply.body;
+  EXPECT_FALSE(mentions(reply, "/proc/")) << reply.body;
+  EXPECT_FALSE(mentions(reply, scratch.root())) << reply.body;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -188,4 +188,22 @@ void make_rc4_pdf_stating_zero_key_length(const std::string& path, int pages) {
   write_file(path, bytes);
 }
 
+void make_stray_hash_name_pdf(const std::string& path) {
+  auto page = [](const std::string& extra, int contents) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+           std::to_string(contents) + " 0 R" + extra + " >>";
+  };
+  auto content = [](const std::string& text) {
+    const std::string ops = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+    return "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+  };
+  write_objects(path, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>"},
+                       {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                       {4, page(" /Stamp#Name /A#Stamp", 6)},
+                       {5, page("", 7)},
+                       {6, content("Stamped one")},
+                       {7, content("Stamped two")}});
+}
+
 }  // namespace zarvo::test

@@ -18,7 +18,7 @@ Status check_password(std::string_view password) {
 }
 
 bool HelperOutput::usable() {
-  auto checked = check_pdf_output(output_.path(), pages_, password_);
+  auto checked = check_pdf_output(output_.path(), pages_, password_, {source_});
   if (!checked) problem_ = checked.error();
   return checked.ok();
 }

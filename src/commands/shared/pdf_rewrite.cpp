@@ -8,6 +8,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <optional>
 
@@ -205,6 +208,15 @@ std::vector<QPDFObjectHandle> all_streams(QPDF& pdf) {
 }  // namespace
 
 void recompress_flate_streams(QPDF& pdf) {
+  // Streams are read and replaced one at a time (the document is not safe
+  // to share between threads); deflating, nearly all of the time on a long
+  // document, runs on every core in between.
+  struct Job {
+    QPDFObjectHandle stream;
+    std::string raw;
+    std::optional<std::string> packed;
+  };
+  std::vector<Job> jobs;
   for (auto& stream : all_streams(pdf)) {
     try {
       auto dict = stream.getDict();
@@ -212,12 +224,10 @@ void recompress_flate_streams(QPDF& pdf) {
       const auto filters = filters_of(dict.getKey("/Filter"));
       if (filters.empty()) continue;
       auto raw = stream.getRawStreamData();
-      const std::string data(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+      std::string data(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
       raw.reset();
       if (filters.size() == 1 && is_flate(filters[0])) {
-        // Only the Flate layer is redone: its parameters (a predictor) stay.
-        if (auto packed = reflate_best(data))
-          stream.replaceStreamData(*packed, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+        jobs.push_back({stream, std::move(data), std::nullopt});
       } else if (std::all_of(filters.begin(), filters.end(), is_lossless_coding)) {
         auto decoded = stream.getStreamData(qpdf_dl_generalized);
         auto packed = deflate_best(decoded->getBuffer(), decoded->getSize());
@@ -226,6 +236,30 @@ void recompress_flate_streams(QPDF& pdf) {
       }
     } catch (const std::exception&) {
       // One stream that cannot be read or replaced stays as it was.
+    }
+  }
+
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i].packed = reflate_best(jobs[i].raw);
+  };
+  const size_t helpers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size() / 16 + 1);
+  std::vector<std::thread> threads;
+  try {
+    for (size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than hoped: the ones running, and this one, do it all.
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+
+  for (auto& job : jobs) {
+    if (!job.packed) continue;
+    try {
+      // Only the Flate layer was redone: its parameters (a predictor) stay.
+      auto dict = job.stream.getDict();
+      job.stream.replaceStreamData(*job.packed, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    } catch (const std::exception&) {
     }
   }
 }

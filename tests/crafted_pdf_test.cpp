@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "lib/process.h"
 #include "support/crafted_pdfs.h"
+#include "support/page_probes.h"
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -121,6 +123,90 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
     ASSERT_FALSE(reply.ok) << reply.body;
     EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
   }
+}
+
+// A lenient reader reads this file with another key length than the one its
+// encryption dictionary states; an output encrypted under the stated one
+// would be unreadable to everybody, whatever the tool reports.
+TEST(CraftedPdf, RewriteOfEncryptionStatingAnUnusableKeyLengthStaysReadable) {
+  Scratch scratch;
+  const std::string input = scratch.path("rc4.pdf");
+  make_rc4_pdf_stating_zero_key_length(input, 3);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  const std::vector<std::string> pages = {"Page 1", "Page 2", "Page 3"};
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    if (command == "convert_to_pdfa") continue;  // refuses encrypted files
+    for (const bool with_script : {false, true}) {
+      if (with_script && command != "add_page_numbers" && command != "split_pdf") continue;
+      SCOPED_TRACE(command + (with_script ? " with pikepdf" : ""));
+      auto reply = invoke(command, args, with_script ? Settings{} : in_process);
+      ASSERT_TRUE(reply.ok) << reply.body;
+      std::vector<std::string> outputs;
+      if (command == "split_pdf") {
+        for (const auto& entry : std::filesystem::directory_iterator(scratch.path("pages"))) {
+          outputs.push_back(entry.path());
+        }
+      } else {
+        outputs.push_back(scratch.path("out.pdf"));
+      }
+      for (const auto& output : outputs) {
+        EXPECT_TRUE(qpdf_check_clean(output)) << output;
+        for (const auto& text : pdf_page_texts(output)) {
+          EXPECT_NE(text.find("Page "), std::string::npos) << output << ": " << text;
+        }
+      }
+      if (command == "compress_pdf" || command == "repair_pdf" || command == "crop_pdf") {
+        EXPECT_EQ(pdf_page_count(outputs.front()), 3);
+      }
+      std::filesystem::remove_all(scratch.path("pages"));
+      std::filesystem::remove(scratch.path("out.pdf"));
+    }
+  }
+}
+
+// A defect the input already had is the input's: every tool carries it
+// alike. One a tool adds is refused, in words that name no internal path.
+TEST(CraftedPdf, OutputCheckHoldsOnlyTheToolsOwnDefectsAgainstIt) {
+  Scratch scratch;
+  const std::string stamped = scratch.path("stamped.pdf"), locked = scratch.path("locked.pdf");
+  const std::string out = scratch.path("out.pdf");
+  make_stray_hash_name_pdf(stamped);
+  ProcessSpec encrypt;
+  encrypt.program = "qpdf";
+  encrypt.args = {"--encrypt", "u", "o", "256", "--", stamped, locked};
+  auto encrypted = run_process(encrypt);
+  ASSERT_TRUE(encrypted.ok() && encrypted->exit_code != 2);  // 3: it warns of the names
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"rotate_pages", {{"filePath", stamped}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}}},
+      {"reorder_pages", {{"filePath", stamped}, {"newOrder", {2, 1}}, {"outputPath", out}}},
+      {"apply_pdf_edits", {{"filePath", stamped}, {"annotationsJson", "[]"}, {"outputPath", out}}},
+      {"protect_pdf",
+       {{"filePath", stamped}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
+        {"allowCopying", false}, {"outputPath", out}}},
+      {"unlock_pdf", {{"filePath", locked}, {"password", "u"}, {"outputPath", out}}},
+      {"compress_pdf", {{"filePath", stamped}, {"outputPath", out}}},
+      {"crop_pdf", {{"filePath", stamped}, {"outputPath", out}, {"crop", {0, 0, 1, 1}}, {"applyTo", "all"}}},
+  };
+  for (const auto& [command, args] : calls) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(pdf_page_count(out, command == "protect_pdf" ? "u" : ""), 2);
+    std::filesystem::remove(out);
+  }
+
+  // A script that reports success over a file with such names, made from a
+  // clean input.
+  const std::string clean = scratch.path("clean.pdf");
+  make_numbered_pdf(clean, 2);
+  const std::string python = fake_program(scratch, "python3", "cp '" + stamped + "' \"$4\"\necho OK:2\n");
+  auto reply = invoke("rotate_pages", {{"filePath", clean}, {"pages", Json::array()}, {"degrees", 90}, {"outputPath", out}},
+                      with_python(python));
+  ASSERT_FALSE(reply.ok);
+  EXPECT_TRUE(mentions(reply, "stray #")) << reply.body;
+  EXPECT_FALSE(mentions(reply, "/proc/")) << reply.body;
+  EXPECT_FALSE(mentions(reply, scratch.root())) << reply.body;
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <zlib.h>
 
 #include "commands/shared/pdf_rewrite.h"
 #include "support/page_probes.h"
@@ -19,6 +20,20 @@ QPDFObjectHandle first_page(QPDF& pdf) { return QPDFPageDocumentHelper(pdf).getA
 std::string raw_data(QPDFObjectHandle stream) {
   auto data = stream.getRawStreamData();
   return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string decoded_data(QPDFObjectHandle stream) {
+  auto data = stream.getStreamData(qpdf_dl_generalized);
+  return std::string(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+}
+
+std::string deflated(const std::string& data, int level) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::string packed(size, '\0');
+  compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+            static_cast<uLong>(data.size()), level);
+  packed.resize(size);
+  return packed;
 }
 
 // One page whose content is, in order: a long plain text stream, a stream
@@ -103,9 +118,10 @@ TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
   auto contents = first_page(pdf).getKey("/Contents");
   ASSERT_EQ(contents.getArrayNItems(), 5) << "the empty stream is dropped, the others stay in order";
   EXPECT_TRUE(contents.getArrayItem(1).getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  // Hex digits only spell the bytes at twice their size: stored flated.
   auto hex = contents.getArrayItem(2);
-  EXPECT_TRUE(hex.getDict().getKey("/Filter").isNameAndEquals("/ASCIIHexDecode"));
-  EXPECT_EQ(raw_data(hex), "42 54 20 45 54 0A>");
+  EXPECT_TRUE(hex.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  EXPECT_EQ(decoded_data(hex), "BT ET\n");
   auto tiny = contents.getArrayItem(3);
   EXPECT_FALSE(tiny.getDict().hasKey("/Filter"));
   EXPECT_EQ(raw_data(tiny), "q Q\n");
@@ -116,6 +132,118 @@ TEST(CompressPdf, CompressesPlainStreamsAndDropsWaste) {
   for (auto& object : pdf.getAllObjects())
     EXPECT_FALSE(object.isStream() && object.getDict().hasKey("/Orphan")) << "an unreferenced object was kept";
   EXPECT_TRUE(qpdf_check_clean(out));
+}
+
+// Streams coded loosely are stored tighter without changing what they
+// decode to: a Flate layer deflated anew (its predictor kept), a chain of
+// codings flated once; the other objects go into object streams.
+TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
+  Scratch scratch;
+  auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  std::string text;
+  for (int i = 0; i < 200; ++i) text += "BT /F1 10 Tf 50 " + std::to_string(700 - i % 60 * 10) + " Td (Row " +
+                                       std::to_string(i) + " of the ledger) Tj ET\n";
+  // An 8-bit gray image of 64 rows in PNG predictor form (each row opens
+  // with its predictor byte, 0: none).
+  std::string rows;
+  for (int y = 0; y < 64; ++y) {
+    rows += '\0';
+    for (int x = 0; x < 64; ++x) rows += static_cast<char>((x * 4 + y) & 0xff);
+  }
+  make_numbered_pdf(in, 30);
+  modify_pdf(in, [&](QPDF& pdf) {
+    auto page = first_page(pdf);
+    auto loose = pdf.newStream();
+    loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    auto image = pdf.newStream();
+    image.replaceStreamData(deflated(rows, 0), QPDFObjectHandle::newName("/FlateDecode"),
+                            QPDFObjectHandle::parse("<< /Predictor 15 /Columns 64 /Colors 1 /BitsPerComponent 8 >>"));
+    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
+    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    auto chained = pdf.newStream();
+    chained.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained}));
+    page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+  });
+  // ASCII85 around Flate, as some writers store content (set apart: the
+  // fixture's writer would decode it).
+  modify_pdf(in, [&](QPDF& pdf) {
+    auto chained = first_page(pdf).getKey("/Contents").getArrayItem(2);
+    std::string ascii85;
+    const std::string packed = deflated(text, 9);
+    for (size_t i = 0; i < packed.size(); i += 4) {
+      std::uint32_t word = 0;
+      const size_t n = std::min<size_t>(4, packed.size() - i);
+      for (size_t k = 0; k < 4; ++k) word = word << 8 | (k < n ? static_cast<unsigned char>(packed[i + k]) : 0);
+      char group[5];
+      for (int k = 4; k >= 0; --k, word /= 85) group[k] = static_cast<char>('!' + word % 85);
+      ascii85.append(group, n + 1);
+    }
+    ascii85 += "~>";
+    chained.replaceStreamData(ascii85, QPDFObjectHandle::parse("[/ASCII85Decode /FlateDecode]"),
+                              QPDFObjectHandle::newNull());
+  });
+  QPDF before;
+  before.processFile(in.c_str());
+  auto before_contents = first_page(before).getKey("/Contents");
+  ASSERT_EQ(decoded_data(before_contents.getArrayItem(2)), text);
+
+  auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", out}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_LT(file_size(out), file_size(in));
+  EXPECT_TRUE(qpdf_check_clean(out));
+  EXPECT_EQ(pdf_page_texts(out), pdf_page_texts(in));
+
+  QPDF after;
+  after.processFile(out.c_str());
+  auto contents = first_page(after).getKey("/Contents");
+  auto loose = contents.getArrayItem(1), chained = contents.getArrayItem(2);
+  EXPECT_EQ(decoded_data(loose), text);
+  EXPECT_LT(raw_data(loose).size(), raw_data(before_contents.getArrayItem(1)).size());
+  EXPECT_TRUE(chained.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+  EXPECT_EQ(decoded_data(chained), text);
+  auto image = first_page(after).getKey("/Resources").getKey("/XObject").getKey("/Im0");
+  EXPECT_EQ(image.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
+  EXPECT_EQ(decoded_data(image), decoded_data(first_page(before).getKey("/Resources").getKey("/XObject").getKey("/Im0")));
+  int packed_objects = 0;
+  for (const auto& [object, entry] : after.getXRefTable()) packed_objects += entry.getType() == 2;
+  EXPECT_GT(packed_objects, 30) << "pages and fonts belong in object streams";
+}
+
+// A file that cannot be made smaller is handed back as it was, and the
+// answer says nothing was saved: here a tight hand-written page, which any
+// rewrite grows (an /ID, a binary comment, a cross-reference stream).
+TEST(CompressPdf, NeverWritesALargerFile) {
+  Scratch scratch;
+  const std::vector<std::string> objects = {
+      "<</Type/Catalog/Pages 2 0 R>>", "<</Type/Pages/Kids[3 0 R]/Count 1>>",
+      "<</Type/Page/Parent 2 0 R/MediaBox[0 0 9 9]>>"};
+  std::string bytes = "%PDF-1.0\n", table;
+  for (size_t i = 0; i < objects.size(); ++i) {
+    char line[24];
+    std::snprintf(line, sizeof line, "%010zu 00000 n \n", bytes.size());
+    table += line;
+    bytes += std::to_string(i + 1) + " 0 obj" + objects[i] + "endobj\n";
+  }
+  const size_t xref = bytes.size();
+  bytes += "xref\n0 4\n0000000000 65535 f \n" + table + "trailer<</Size 4/Root 1 0 R>>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+  auto in = scratch.path("tight.pdf"), out = scratch.path("out.pdf");
+  for (const auto& to : {out, in}) {  // also in place
+    write_file(in, bytes);
+    auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", to}});
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(read_whole_file(to), bytes);
+    auto result = Json::parse(reply.body);
+    EXPECT_EQ(result["compressed_size"], bytes.size());
+    EXPECT_EQ(to_json_text(result["saved_percent"]), "0.0");
+    EXPECT_EQ(result["message"], "Đã nén PDF! " + format_file_size(bytes.size()) + " → " +
+                                     format_file_size(bytes.size()) + " (giảm 0.0%)");
+  }
 }
 
 TEST(CompressPdf, OutputMayReplaceTheInput) {

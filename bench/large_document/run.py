@@ -34,6 +34,8 @@ import time
 MANUAL = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf"
 PACKAGE = "texlive-latex-base-doc"
 PYTHON = "/usr/bin/python3"
+# qpdf's smallest lossless rewrite, the peer of compress and repair.
+QPDF_LOSSLESS = ["qpdf", "--recompress-flate", "--compression-level=9", "--object-streams=generate"]
 
 REDACT_PEER = r"""
 import sys, fitz
@@ -324,10 +326,10 @@ def main():
         bench.row("rotate_pages, all", invoke("rotate_pages", filePath=pdf, pages=[], degrees=90, outputPath=out),
                   [("qpdf --rotate", ["qpdf", "--rotate=+90", pdf, out])], check=expect_pages(1221))
         bench.row("compress_pdf", invoke("compress_pdf", filePath=pdf, outputPath=out),
-                  [("qpdf --compress-streams", ["qpdf", "--compress-streams=y", "--decode-level=none", pdf, out])],
-                  check=expect_pages(1221))
+                  [("qpdf lossless", QPDF_LOSSLESS + [pdf, out])], check=expect_pages(1221))
         bench.row("repair_pdf", invoke("repair_pdf", filePath=pdf, outputPath=out),
-                  [("qpdf (rewrite)", ["qpdf", pdf, out])], check=expect_pages(1221))
+                  [("qpdf lossless", QPDF_LOSSLESS + [pdf, out]), ("qpdf (rewrite)", ["qpdf", pdf, out])],
+                  check=expect_pages(1221))
         bench.row("crop_pdf, all pages",
                   invoke("crop_pdf", filePath=pdf, outputPath=out,
                          crop={"x": 0.1, "y": 0.1, "width": 0.8, "height": 0.8}, applyTo="all"),

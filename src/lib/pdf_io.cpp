@@ -30,6 +30,15 @@ std::string error_text(const std::exception& e) {
 
 namespace {
 
+// A reader's complaint without the file's name: "object 3 0: name with
+// stray # ...".
+std::string complaint_text(const std::exception& e) {
+  auto* exc = dynamic_cast<const QPDFExc*>(&e);
+  if (!exc) return error_text(e);
+  return exc->getObject().empty() ? exc->getMessageDetail()
+                                  : exc->getObject() + ": " + exc->getMessageDetail();
+}
+
 bool is_page_tree_node(QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); }
 
 using KidTest = std::function<bool(QPDFObjectHandle&)>;
@@ -37,7 +46,8 @@ using PageCheck = std::function<Status(QPDFObjectHandle&)>;
 
 // Walks the page tree as check_page_tree describes, telling nodes from pages
 // with `is_node` and handing every page to `check_page`, which may refuse it.
-Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const PageCheck& check_page) {
+Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const PageCheck& check_page,
+                                     const std::function<std::string(const std::exception&)>& describe = error_text) {
   using R = Result<std::uint32_t>;
   QPDFObjectHandle tree;
   try {
@@ -84,7 +94,7 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const Pa
       }
     }
   } catch (const std::exception& e) {
-    return R::failure(error_text(e));
+    return R::failure(describe(e));
   }
   return pages;
 }
@@ -209,7 +219,34 @@ class FileSink : public Pipeline {
 
 }  // namespace
 
+namespace {
+
+// The writer keeps an input's RC4 encryption by taking the key length from
+// the encryption dictionary's /Length, while the reader, given a length it
+// cannot use (0, say, or 44), fell back to another one and decrypted the
+// input with that. Writing with the dictionary's value would encrypt the
+// output under a key nobody can derive: every stream of it fails to decode.
+// So the dictionary is made to state the length the input was really read
+// with.
+void state_read_key_length(QPDF& pdf) {
+  try {
+    if (!pdf.isEncrypted()) return;
+    auto encrypt = pdf.getTrailer().getKey("/Encrypt");
+    auto v = encrypt.getKey("/V");
+    if (!v.isInteger() || (v.getIntValue() != 2 && v.getIntValue() != 3)) return;
+    const auto bits = static_cast<long long>(pdf.getEncryptionKey().size()) * 8;
+    auto length = encrypt.getKey("/Length");
+    if (bits > 0 && !(length.isInteger() && length.getIntValue() == bits))
+      encrypt.replaceKey("/Length", QPDFObjectHandle::newInteger(bits));
+  } catch (const std::exception&) {
+    // Nothing to state: the writer reports what it cannot write.
+  }
+}
+
+}  // namespace
+
 Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush) {
+  state_read_key_length(pdf);
   FileSink sink(fd);
   try {
     QPDFWriter writer(pdf);
@@ -325,8 +362,9 @@ class BlockFileSource : public InputSource {
 
 // Opens a PDF file for a look at its structure: objects are read from the
 // file only when asked for.
-Result<std::unique_ptr<QPDF>> open_for_checking(const std::string& path, const std::string& password,
-                                               bool allow_recovery) {
+Result<std::unique_ptr<QPDF>> open_for_checking(
+    const std::string& path, const std::string& password, bool allow_recovery,
+    const std::function<std::string(const std::exception&)>& describe = error_text) {
   using R = Result<std::unique_ptr<QPDF>>;
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return R::failure(os_error_text(errno));
@@ -343,7 +381,7 @@ Result<std::unique_ptr<QPDF>> open_for_checking(const std::string& path, const s
   try {
     pdf->processInputSource(source, password.empty() ? nullptr : password.c_str());
   } catch (const std::exception& e) {
-    return R::failure(error_text(e));
+    return R::failure(describe(e));
   }
   return pdf;
 }
@@ -491,9 +529,34 @@ bool starts_dictionary(std::string_view text) {
 
 }  // namespace
 
-Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password) {
+namespace {
+
+// What a reader has to mend in a source document when it reads it as the
+// output check does, and then some (every page parsed, a damaged file
+// reconstructed): the defects an output may carry from it.
+std::set<std::string> mended_in(const std::vector<PdfSource>& sources) {
+  std::set<std::string> found;
+  for (const auto& source : sources) {
+    for (const bool allow_recovery : {false, true}) {
+      auto pdf = open_for_checking(source.path, source.password, allow_recovery);
+      if (!pdf) continue;
+      walk_page_tree(**pdf, is_page_tree_node, [](QPDFObjectHandle& page) {
+        page.isDictionary();  // parses it
+        return success();
+      });
+      for (const auto& warning : (*pdf)->getWarnings()) found.insert(warning.getMessageDetail());
+      break;
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages, const std::string& password,
+                        const std::vector<PdfSource>& sources) {
   // A non-regular file or one that cannot be read fails in the open below.
-  auto pdf = open_for_checking(path, password, false);
+  auto pdf = open_for_checking(path, password, false, complaint_text);
   if (!pdf) return Status::failure(pdf.error());
   // Every page is looked up, as a strict reader does: a page whose reference
   // leads nowhere (an object written under another number or generation
@@ -514,11 +577,15 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
     return Status::failure(format_message("trang {} trỏ tới một đối tượng không phải trang (kiểu {})",
                                           {std::to_string(page_number), page.getTypeName()}));
   };
-  auto found = walk_page_tree(**pdf, is_node, check_page);
+  auto found = walk_page_tree(**pdf, is_node, check_page, complaint_text);
   if (!found) return Status::failure(found.error());
   // A warning means the library had to mend what it read, as a strict
   // reader would not.
-  if (auto warnings = (*pdf)->getWarnings(); !warnings.empty()) return Status::failure(warnings.front().what());
+  if (auto warnings = (*pdf)->getWarnings(); !warnings.empty()) {
+    const auto carried = sources.empty() ? std::set<std::string>{} : mended_in(sources);
+    for (const auto& warning : warnings)
+      if (!carried.count(warning.getMessageDetail())) return Status::failure(complaint_text(warning));
+  }
   if (pages && *found != *pages)
     return Status::failure(format_message("file có {} trang thay vì {} trang",
                                           {std::to_string(*found), std::to_string(*pages)}));

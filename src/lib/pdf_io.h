@@ -25,6 +25,8 @@ class LoadedPdf {
   QPDF& operator*() { return *pdf_; }
   QPDF* operator->() { return pdf_.get(); }
   QPDF& get() { return *pdf_; }
+  // The file's bytes as they were read.
+  const std::string& bytes() const { return *bytes_; }
 
  private:
   std::unique_ptr<std::string> bytes_;  // must outlive pdf_
@@ -73,14 +75,24 @@ Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& c
 Status save_pdf(QPDF& pdf, const std::string& path,
                 const std::function<void(QPDFWriter&)>& configure = {});
 
+// A document an output was made from, opened with `password`.
+struct PdfSource {
+  std::string path;
+  std::string password;
+};
+
 // The check a PDF written by a helper program must pass before it counts:
 // it opens as a whole file (its cross-reference data found where its end
 // says, no reconstruction: a file cut short fails), its page tree is sound,
 // every page of it is a dictionary (a reference that leads nowhere is a null
-// page to a strict reader) and, when given, it has exactly `pages` pages. An encrypted output is
-// opened with `password`. The error says what is wrong, for messages.
+// page to a strict reader) and, when given, it has exactly `pages` pages. An
+// encrypted output is opened with `password`. What the reader had to mend
+// counts against the output unless reading one of `sources` the same way
+// meets the same defect: a tool may carry its input's flaws, not add its
+// own. The error says what is wrong, for messages; it never names the file,
+// which is the caller's to name (helpers write under internal paths).
 Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages = std::nullopt,
-                        const std::string& password = "");
+                        const std::string& password = "", const std::vector<PdfSource>& sources = {});
 
 // The number of pages of a PDF file, read without loading its content; the
 // error is QPDF's or the page tree's.

@@ -15,7 +15,8 @@ std::string script_errors(std::string_view err) {
 
 PdfScriptReport run_pdf_script(const std::string& python, std::string_view script, const std::string& output_path,
                                const std::function<std::vector<std::string>(const std::string& output)>& make_args,
-                               std::string_view refusal_prefix, std::optional<std::string> input) {
+                               std::string_view refusal_prefix, std::optional<std::string> input,
+                               const std::vector<PdfSource>& sources) {
   using Kind = PdfScriptReport::Kind;
   // Without a file beside the output (missing or read-only folder) the script
   // could not write either; the caller's fallback reports the save error.
@@ -29,7 +30,7 @@ PdfScriptReport run_pdf_script(const std::string& python, std::string_view scrip
   if (!status.success()) return {Kind::failure, errors};
   // What the script wrote must open as a whole PDF: a file cut short by a
   // full disk must never replace the user's file.
-  if (auto checked = check_pdf_output(output->path()); !checked) {
+  if (auto checked = check_pdf_output(output->path(), std::nullopt, "", sources); !checked) {
     if (!errors.empty()) return {Kind::failure, errors};
     if (output->size() == 0) return {Kind::failure, "Script báo thành công nhưng không ghi ra file PDF."};
     // Say what a strict reader would trip over: the user may have another

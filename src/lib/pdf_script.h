@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "lib/pdf_io.h"
+
 namespace zarvo {
 
 // What a script that writes one PDF reported.
@@ -27,11 +29,14 @@ struct PdfScriptReport {
 // sound page tree (check_pdf_output), so a failed run
 // leaves the user's file as it was, and an output that is also an input is
 // read whole before it is replaced. Without a refusal prefix no refusal line
-// is read. `input`, when given, is the script's standard input.
+// is read. `input`, when given, is the script's standard input. `sources`
+// are the documents the script reads: defects the output carries from them
+// are not held against it (check_pdf_output).
 PdfScriptReport run_pdf_script(const std::string& python, std::string_view script, const std::string& output_path,
                                const std::function<std::vector<std::string>(const std::string& output)>& make_args,
                                std::string_view refusal_prefix = "",
-                               std::optional<std::string> input = std::nullopt);
+                               std::optional<std::string> input = std::nullopt,
+                               const std::vector<PdfSource>& sources = {});
 
 // A script's standard error as messages quote it: decoded, without the line
 // break that ends it.

@@ -169,4 +169,41 @@ void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws) {
                            " /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"}});
 }
 
+void make_rc4_pdf_stating_zero_key_length(const std::string& path, int pages) {
+  make_numbered_pdf(path, pages);
+  {
+    QPDF pdf;
+    pdf.processFile(path.c_str());
+    QPDFWriter writer(pdf, (path + ".rc4").c_str());
+    writer.setObjectStreamMode(qpdf_o_disable);
+    writer.setR3EncryptionParametersInsecure("", "owner", true, true, true, true, true, true, qpdf_r3p_full);
+    writer.write();
+  }
+  std::string bytes = read_whole_file(path + ".rc4");
+  std::remove((path + ".rc4").c_str());
+  const std::string stated = "/Length 128";
+  auto at = bytes.find(stated);
+  if (at == std::string::npos) throw std::runtime_error("no key length in the encryption dictionary");
+  bytes.replace(at, stated.size(), "/Length   0");  // same width: offsets stay right
+  write_file(path, bytes);
+}
+
+void make_stray_hash_name_pdf(const std::string& path) {
+  auto page = [](const std::string& extra, int contents) {
+    return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> /Contents " +
+           std::to_string(contents) + " 0 R" + extra + " >>";
+  };
+  auto content = [](const std::string& text) {
+    const std::string ops = "BT /F1 24 Tf 72 700 Td (" + text + ") Tj ET";
+    return "<< /Length " + std::to_string(ops.size()) + " >>\nstream\n" + ops + "\nendstream";
+  };
+  write_objects(path, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                       {2, "<< /Type /Pages /Kids [4 0 R 5 0 R] /Count 2 >>"},
+                       {3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                       {4, page(" /Stamp#Name /A#Stamp", 6)},
+                       {5, page("", 7)},
+                       {6, content("Stamped one")},
+                       {7, content("Stamped two")}});
+}
+
 }  // namespace zarvo::test

@@ -33,4 +33,15 @@ void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::
 // space, compressed twice.
 void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws);
 
+// Two pages "Stamped one" and "Stamped two"; the first page's dictionary
+// holds names with a stray "#" (not followed by two hex digits), as stamping
+// programs write them: readers take them literally, QPDF warns of them.
+void make_stray_hash_name_pdf(const std::string& path);
+
+// `pages` pages "Page 1" ... encrypted with 128-bit RC4 (R3, empty user
+// password) whose encryption dictionary then states /Length 0, the rest of
+// the file intact: lenient readers (QPDF) fall back to a usable key length
+// and read it, poppler refuses it as a wrong password.
+void make_rc4_pdf_stating_zero_key_length(const std::string& path, int pages);
+
 }  // namespace zarvo::test

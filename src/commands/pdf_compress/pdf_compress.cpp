@@ -17,10 +17,11 @@ Reply compress_pdf(const Args& args) {
   if (!pdf) return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
 
   // Compress first, then let the writer drop what nothing references and
-  // number the rest afresh.
+  // number the rest afresh. A file that cannot be made smaller is written
+  // as it was: a "compressed" copy larger than the original helps nobody.
   compress_unfiltered_streams(pdf->get());
   drop_empty_content_streams(pdf->get());
-  if (auto saved = write_rewritten_pdf(pdf->get(), output_path); !saved)
+  if (auto saved = write_rewritten_pdf(pdf->get(), output_path, &pdf->bytes()); !saved)
     return Reply::failure(format_message("Không thể lưu file: {}", {saved.error()}));
 
   auto new_size = output_file_size(output_path);

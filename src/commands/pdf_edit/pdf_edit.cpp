@@ -23,7 +23,7 @@ Reply apply_pdf_edits(const Args& args) {
   auto report = run_pdf_script(
       args.settings().python, embedded_script("pdf_edit/apply_edits.py"), output_path,
       [&](const std::string& temp) { return std::vector<std::string>{file_path, temp}; }, "",
-      std::move(annotations_json));
+      std::move(annotations_json), {{file_path, ""}});
   using Kind = PdfScriptReport::Kind;
   if (report.kind == Kind::not_started)
     return Reply::failure(format_message("Không thể chạy Python: {}", {report.text}));

@@ -150,7 +150,8 @@ Reply reorder_pages(const Args& args) {
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
                                       [&](const std::string& script_output) {
                                         return std::vector<std::string>{input, script_output, order};
-                                      });
+                                      },
+                                      "ERR:", {{input, ""}});
   using Kind = pages::ScriptReport::Kind;
   switch (script.kind) {
     case Kind::not_started:
@@ -185,7 +186,8 @@ Reply rotate_pages(const Args& args) {
   auto script = pages::run_pdf_script(args.settings(), "pdf_organize/rotate_pages.py", output,
                                       [&](const std::string& script_output) {
                                         return std::vector<std::string>{input, script_output, page_list, turn};
-                                      });
+                                      },
+                                      "ERR:", {{input, ""}});
   using Kind = pages::ScriptReport::Kind;
   switch (script.kind) {
     case Kind::not_started:

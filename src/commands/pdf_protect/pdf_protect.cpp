@@ -78,7 +78,8 @@ Reply protect_pdf(const Args& args) {
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã khóa file PDF bằng mật khẩu!"}.to_json());
   // The encrypted copy must open with the owner password and keep every page.
-  HelperOutput written(*output, known_page_count(options.file_path), options.owner_password, options.file_path, "");
+  HelperOutput written(*output, known_page_count(options.file_path), options.owner_password,
+                       {options.file_path, ""});
 
   Json secrets = {{"owner", options.owner_password}, {"user", options.user_password}};
   auto script = run_python_script(args.settings().python,

@@ -47,7 +47,7 @@ Reply unlock_pdf(const Args& args) {
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã mở khóa file PDF thành công!"}.to_json());
   // The open copy must keep every page of the locked file.
-  HelperOutput written(*output, known_page_count(file_path, password), "", file_path, password);
+  HelperOutput written(*output, known_page_count(file_path, password), "", {file_path, password});
 
   auto script = run_python_script(args.settings().python, embedded_script("pdf_unlock/unlock.py"),
                                   {file_path, output->path()}, to_json_text(Json{{"password", password}}));

@@ -29,8 +29,9 @@ std::vector<std::string_view> status_fields(std::string_view value) {
 
 ScriptReport run_pdf_script(const Settings& settings, std::string_view script_name, const std::string& output_path,
                             const std::function<std::vector<std::string>(const std::string& output)>& make_args,
-                            std::string_view refusal_prefix) {
-  return zarvo::run_pdf_script(settings.python, script_text(script_name), output_path, make_args, refusal_prefix);
+                            std::string_view refusal_prefix, const std::vector<PdfSource>& sources) {
+  return zarvo::run_pdf_script(settings.python, script_text(script_name), output_path, make_args, refusal_prefix,
+                               std::nullopt, sources);
 }
 
 std::vector<QPDFObjectHandle> document_pages(QPDF& pdf) {

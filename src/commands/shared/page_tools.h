@@ -29,10 +29,10 @@ using ScriptReport = PdfScriptReport;
 
 // Runs a page tool's script (with the prelude) whose result is the PDF at
 // `output_path`, as run_pdf_script does; "ERR:" lines are refusals unless
-// another prefix is given.
+// another prefix is given; `sources` as run_pdf_script takes them.
 ScriptReport run_pdf_script(const Settings& settings, std::string_view script_name, const std::string& output_path,
                             const std::function<std::vector<std::string>(const std::string& output)>& make_args,
-                            std::string_view refusal_prefix = "ERR:");
+                            std::string_view refusal_prefix = "ERR:", const std::vector<PdfSource>& sources = {});
 
 // The fields of a status value separated by ":" ("3:2" gives "3" and "2").
 std::vector<std::string_view> status_fields(std::string_view value);

@@ -3,8 +3,14 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <fcntl.h>
+#include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
 #include <cstdio>
 #include <optional>
 
@@ -121,7 +127,144 @@ void drop_empty_content_streams(QPDF& pdf) {
   }
 }
 
-Status write_rewritten_pdf(QPDF& pdf, const std::string& path) {
+namespace {
+
+// Inflates `raw` and deflates it again at level 9, piece by piece: a small
+// stream that inflates to gigabytes costs time here, never memory. Nothing
+// when the data does not inflate to its end or the new form is not smaller.
+std::optional<std::string> reflate_best(const std::string& raw) {
+  z_stream in{}, out{};
+  if (inflateInit(&in) != Z_OK) return std::nullopt;
+  if (deflateInit(&out, Z_BEST_COMPRESSION) != Z_OK) {
+    inflateEnd(&in);
+    return std::nullopt;
+  }
+  std::string packed;
+  unsigned char piece[1 << 16];
+  in.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw.data()));
+  in.avail_in = static_cast<uInt>(raw.size());
+  bool ok = true, inflated = false;
+  auto deflate_piece = [&](const unsigned char* data, size_t size, int flush) {
+    out.next_in = const_cast<Bytef*>(data);
+    out.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    do {
+      const size_t at = packed.size();
+      packed.resize(at + sizeof piece);
+      out.next_out = reinterpret_cast<Bytef*>(packed.data() + at);
+      out.avail_out = sizeof piece;
+      status = deflate(&out, flush);
+      packed.resize(at + sizeof piece - out.avail_out);
+      if (status == Z_STREAM_ERROR) return false;
+    } while (out.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    return packed.size() < raw.size();  // no gain possible any more
+  };
+  while (ok && !inflated) {
+    in.next_out = piece;
+    in.avail_out = sizeof piece;
+    const int status = inflate(&in, Z_NO_FLUSH);
+    if (status != Z_OK && status != Z_STREAM_END) ok = false;
+    inflated = status == Z_STREAM_END;
+    if (ok && !inflated && in.avail_out != 0 && in.avail_in == 0) ok = false;  // cut short
+    if (ok) ok = deflate_piece(piece, sizeof piece - in.avail_out, inflated ? Z_FINISH : Z_NO_FLUSH);
+  }
+  inflateEnd(&in);
+  deflateEnd(&out);
+  if (!ok || !inflated) return std::nullopt;
+  return packed;
+}
+
+std::vector<QPDFObjectHandle> filters_of(QPDFObjectHandle filter) {
+  if (filter.isArray()) return filter.getArrayAsVector();
+  if (filter.isNull()) return {};
+  return {filter};
+}
+
+bool is_flate(QPDFObjectHandle filter) {
+  return filter.isNameAndEquals("/FlateDecode") || filter.isNameAndEquals("/Fl");
+}
+
+// Filters that only spell the same bytes another way, which QPDF undoes:
+// a chain of them (ASCII85 around Flate, as some writers make) is better
+// stored as the bytes themselves, flated once.
+bool is_lossless_coding(QPDFObjectHandle filter) {
+  for (const char* name : {"/FlateDecode", "/Fl", "/LZWDecode", "/LZW", "/ASCII85Decode", "/A85", "/ASCIIHexDecode",
+                           "/AHx", "/RunLengthDecode", "/RL"})
+    if (filter.isNameAndEquals(name)) return true;
+  return false;
+}
+
+std::vector<QPDFObjectHandle> all_streams(QPDF& pdf) {
+  std::vector<QPDFObjectHandle> streams;
+  try {
+    for (auto& object : pdf.getAllObjects())
+      if (object.isStream()) streams.push_back(object);
+  } catch (const std::exception&) {
+    // The writer reports what cannot be read.
+  }
+  return streams;
+}
+
+}  // namespace
+
+void recompress_flate_streams(QPDF& pdf) {
+  // Streams are read and replaced one at a time (the document is not safe
+  // to share between threads); deflating, nearly all of the time on a long
+  // document, runs on every core in between.
+  struct Job {
+    QPDFObjectHandle stream;
+    std::string raw;
+    std::optional<std::string> packed;
+  };
+  std::vector<Job> jobs;
+  for (auto& stream : all_streams(pdf)) {
+    try {
+      auto dict = stream.getDict();
+      if (dict.hasKey("/F")) continue;
+      const auto filters = filters_of(dict.getKey("/Filter"));
+      if (filters.empty()) continue;
+      auto raw = stream.getRawStreamData();
+      std::string data(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+      raw.reset();
+      if (filters.size() == 1 && is_flate(filters[0])) {
+        jobs.push_back({stream, std::move(data), std::nullopt});
+      } else if (std::all_of(filters.begin(), filters.end(), is_lossless_coding)) {
+        auto decoded = stream.getStreamData(qpdf_dl_generalized);
+        auto packed = deflate_best(decoded->getBuffer(), decoded->getSize());
+        if (packed && packed->size() < data.size())
+          stream.replaceStreamData(*packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+      }
+    } catch (const std::exception&) {
+      // One stream that cannot be read or replaced stays as it was.
+    }
+  }
+
+  std::atomic<size_t> next{0};
+  auto work = [&] {
+    for (size_t i = next++; i < jobs.size(); i = next++) jobs[i].packed = reflate_best(jobs[i].raw);
+  };
+  const size_t helpers = std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), jobs.size() / 16 + 1);
+  std::vector<std::thread> threads;
+  try {
+    for (size_t i = 1; i < helpers; ++i) threads.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than hoped: the ones running, and this one, do it all.
+  }
+  work();
+  for (auto& thread : threads) thread.join();
+
+  for (auto& job : jobs) {
+    if (!job.packed) continue;
+    try {
+      // Only the Flate layer was redone: its parameters (a predictor) stay.
+      auto dict = job.stream.getDict();
+      job.stream.replaceStreamData(*job.packed, dict.getKey("/Filter"), dict.getKey("/DecodeParms"));
+    } catch (const std::exception&) {
+    }
+  }
+}
+
+Status write_rewritten_pdf(QPDF& pdf, const std::string& path, const std::string* keep_if_not_smaller) {
   try {
     // The writer copies /Size only when the trailer has one; a trailer
     // rebuilt from a damaged file may lack it. The value is the writer's.
@@ -130,10 +273,31 @@ Status write_rewritten_pdf(QPDF& pdf, const std::string& path) {
       trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(0));
   } catch (const std::exception&) {
   }
-  return save_pdf(pdf, path, [](QPDFWriter& writer) {
-    writer.setCompressStreams(false);
+  recompress_flate_streams(pdf);
+  // Stream data goes out exactly as the passes left it; the writer's own
+  // compression then applies only to the object and cross-reference streams
+  // it makes.
+  for (auto& stream : all_streams(pdf)) stream.setFilterOnWrite(false);
+
+  auto output = OutputFile::beside(path);
+  if (!output) return Status::failure(output.error());
+  auto written = write_pdf_file(pdf, output->path(), [](QPDFWriter& writer) {
+    writer.setCompressStreams(true);
     writer.setDecodeLevel(qpdf_dl_none);
+    writer.setObjectStreamMode(qpdf_o_generate);
   });
+  if (!written) return written;
+  if (keep_if_not_smaller && output->size() >= keep_if_not_smaller->size()) {
+    int fd = ::open(output->path().c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) return Status::failure(os_error_text(errno));
+    if (auto copied = write_all(fd, *keep_if_not_smaller); !copied) {
+      ::close(fd);
+      return copied;
+    }
+    if (auto closed = close_checked(fd); !closed) return closed;
+    return output->commit();
+  }
+  return output->commit_flushed();
 }
 
 }  // namespace zarvo

@@ -43,10 +43,23 @@ void compress_unfiltered_streams(QPDF& pdf);
 // where it stands, and dropping it would break its owner.
 void drop_empty_content_streams(QPDF& pdf);
 
-// Writes the document atomically to `path`, stream data exactly as it is in
-// memory (no decoding, no recompression). Only objects reachable from the
-// trailer are written, numbered afresh. The error is the system's text, or
-// QPDF's when the document cannot be written.
-Status write_rewritten_pdf(QPDF& pdf, const std::string& path);
+// Deflates anew at level 9 the outer FlateDecode layer of every stream whose
+// first filter it is, keeping the result only where it is smaller. What the
+// layer decodes to stays exactly as it was (predictors and further filters
+// included), so no image or content changes. A stream whose data does not
+// inflate cleanly is left as it is. A stream coded by a chain of lossless
+// filters (ASCII85 around Flate, say) is decoded and stored flated once
+// instead, where that is smaller.
+void recompress_flate_streams(QPDF& pdf);
+
+// Writes the document atomically to `path`: Flate streams recompressed
+// (recompress_flate_streams), other stream data exactly as it is in memory,
+// the other objects packed into compressed object streams. Only objects
+// reachable from the trailer are written, numbered afresh. With
+// `keep_if_not_smaller`, the file's original bytes, a rewrite that is not
+// smaller than them is dropped and these bytes are written unchanged
+// instead. The error is the system's text, or QPDF's when the document
+// cannot be written.
+Status write_rewritten_pdf(QPDF& pdf, const std::string& path, const std::string* keep_if_not_smaller = nullptr);
 
 }  // namespace zarvo

@@ -91,7 +91,7 @@ bool no_space_left(const std::string& path) {
 }  // namespace
 
 bool HelperOutput::usable() {
-  auto checked = check_pdf_output(output_.path(), pages_, password_);
+  auto checked = check_pdf_output(output_.path(), pages_, password_, {source_});
   if (!checked) {
     problem_ = checked.error();
     disk_full_ = no_space_left(output_.path());
@@ -109,7 +109,7 @@ std::optional<Reply> HelperOutput::unusable_reply() const {
   if (problem_.empty()) return std::nullopt;
   if (disk_full_) return Reply::failure(format_message("Không thể lưu file: {}", {os_error_text(ENOSPC)}));
   // A helper copies a looping or too deep page tree as it is: the fault is the input's.
-  if (auto input = check_pdf_output(input_, std::nullopt, input_password_); !input && input.error() == problem_)
+  if (auto input = check_pdf_output(source_.path, std::nullopt, source_.password); !input && input.error() == problem_)
     return Reply::failure(format_message("Không thể xử lý file PDF: {}", {problem_}));
   return Reply::failure(format_message("Không thể lưu file: file PDF ghi ra không đọc lại được ({})", {problem_}));
 }

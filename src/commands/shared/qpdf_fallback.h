@@ -8,6 +8,7 @@
 
 #include "lib/dispatcher.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_io.h"
 #include "lib/process.h"
 #include "lib/result.h"
 
@@ -38,18 +39,12 @@ Status check_password(std::string_view password);
 
 // The output a helper wrote at `output` and reported as done, checked whole
 // before it may replace the user's file: it opens (with `password` when it
-// is encrypted) and has `pages` pages when given.
+// is encrypted) and has `pages` pages when given; defects it carries from
+// `source` are not held against it (check_pdf_output).
 class HelperOutput {
  public:
-  // `input` and `input_password`: the file the helpers read, which a failed
-  // check blames when the same fault is already in it.
-  HelperOutput(OutputFile& output, std::optional<std::uint32_t> pages, std::string password, std::string input,
-               std::string input_password)
-      : output_(output),
-        pages_(pages),
-        password_(std::move(password)),
-        input_(std::move(input)),
-        input_password_(std::move(input_password)) {}
+  HelperOutput(OutputFile& output, std::optional<std::uint32_t> pages, std::string password, PdfSource source)
+      : output_(output), pages_(pages), password_(std::move(password)), source_(std::move(source)) {}
 
   // True when the file passes; otherwise remembers why not.
   bool usable();
@@ -64,8 +59,7 @@ class HelperOutput {
   OutputFile& output_;
   std::optional<std::uint32_t> pages_;
   std::string password_;
-  std::string input_;
-  std::string input_password_;
+  PdfSource source_;
   std::string problem_;
   bool disk_full_ = false;
 };

@@ -21,7 +21,7 @@ Result<PdfScriptRun> run_stamp_script(const std::string& python, const std::stri
         args.insert(args.end(), extra.begin(), extra.end());
         return args;
       },
-      refusal_prefix);
+      refusal_prefix, std::nullopt, {{input, ""}});
   switch (report.kind) {
     case Kind::not_started: return Result<PdfScriptRun>::failure(report.text);
     case Kind::success: return PdfScriptRun{{StatusLine::Kind::success, report.text}, {}};

@@ -69,10 +69,13 @@ Reply merge_pdfs(const Args& args) {
   auto in_process = merge_pdfs_in_process(paths, output);
   if (in_process) return Reply::success(in_process->to_json());
   const std::string path_list = to_json_text(Json(paths));
+  // Defects the inputs already carry are not held against the merged file.
+  std::vector<PdfSource> sources;
+  for (const auto& path : paths) sources.push_back({path, ""});
   auto script = pages::run_pdf_script(
       args.settings(), "pdf_merge/merge.py", output,
       [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
-      /*refusal_prefix=*/"");
+      /*refusal_prefix=*/"", sources);
   using Kind = pages::ScriptReport::Kind;
   if (script.kind == Kind::not_started)
     return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));

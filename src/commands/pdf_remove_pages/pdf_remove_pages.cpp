@@ -92,7 +92,8 @@ Reply remove_pages(const Args& args) {
   auto script = pages::run_pdf_script(args.settings(), "pdf_remove_pages/remove_pages.py", output,
                                       [&](const std::string& script_output) {
                                         return std::vector<std::string>{input, script_output, page_list};
-                                      });
+                                      },
+                                      "ERR:", {{input, ""}});
   using Kind = pages::ScriptReport::Kind;
   switch (script.kind) {
     case Kind::not_started:

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "commands/shared/unreadable_pdf.h"
 #include "commands/units.h"
 #include "lib/cancellable_requests.h"
 #include "lib/embedded_scripts.h"
@@ -216,7 +217,8 @@ Reply generate_page_thumbnails(const Args& args) {
   // Each script printed its share in page order; together they interleave.
   if (runs.size() > 1)
     std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-  if (rendered.empty() && whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+  if (rendered.empty() && whole_document)
+    return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
   return Reply{true, thumbnails_json(rendered)};
 }
 

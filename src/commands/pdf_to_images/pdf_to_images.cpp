@@ -9,11 +9,11 @@
 #include <string>
 #include <system_error>
 
+#include "commands/shared/unreadable_pdf.h"
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
-#include "lib/pdf_io.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -111,13 +111,7 @@ Reply pdf_to_images(const Args& args) {
     return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
   auto paths = collect_path_records(run->out);
-  if (paths.empty()) {
-    // MuPDF draws no page of a locked or unreadable file without an error:
-    // a strict reader says which it is.
-    if (auto pages = count_pdf_pages(file_path); !pages)
-      return Reply::failure(format_message("Không thể mở file: {}", {pages.error()}));
-    return Reply::failure("Không thể render bất kỳ trang nào.");
-  }
+  if (paths.empty()) return Reply::failure(no_page_drawn_message(file_path, "Không thể render bất kỳ trang nào."));
   std::vector<std::string> names;
   for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
   for (size_t i = 0; i < names.size(); ++i)

@@ -116,9 +116,9 @@ TEST(FailureMessages, PageToolsBlameTheFileBeforeThePage) {
   }
 }
 
-// The commands of every family that reads a PDF, each fed a file with a
-// fault or run with a crashing script: the reply names that fault.
-TEST(FailureMessages, EveryFamilyNamesTheRealCause) {
+// The commands of every family that reads a PDF, each fed a file with the
+// fault `cause` or run with a crashing script: the reply names that fault.
+void expect_every_family_names(const std::string& cause) {
   Scratch scratch;
   const std::string good = scratch.path("good.pdf"), out = scratch.path("out.pdf"), folder = scratch.path("pages");
   make_numbered_pdf(good, 3);
@@ -199,6 +199,8 @@ TEST(FailureMessages, EveryFamilyNamesTheRealCause) {
        },
        false},
       {"compare_pdf", [&](auto in, int) { return Json{{"fileA", in}, {"fileB", good}}; }},
+      {"apply_pdf_edits",
+       [&](auto in, int) { return Json{{"filePath", in}, {"annotationsJson", "[]"}, {"outputPath", out}}; }},
       // page images
       {"generate_page_thumbnails",
        [&](auto in, int) { return Json{{"filePath", in}, {"requestId", "t"}, {"thumbnailWidth", 100}}; }},
@@ -206,7 +208,7 @@ TEST(FailureMessages, EveryFamilyNamesTheRealCause) {
   const std::string crash = fake_program(scratch, "python", "kill -SEGV $$");
   for (const auto& use : uses) {
     for (const Fault* fault : {&damaged, &encrypted, &looping, &crashed, &page_9}) {
-      if (fault == &page_9 && !use.takes_page) continue;
+      if (fault->what != cause || (fault == &page_9 && !use.takes_page)) continue;
       // The size of page 1 is found before the tree loops back.
       if (fault == &looping && std::string(use.command) == "get_page_size") continue;
       SCOPED_TRACE(std::string(use.command) + ", " + fault->what);
@@ -231,6 +233,13 @@ TEST(FailureMessages, EveryFamilyNamesTheRealCause) {
     }
   }
 }
+
+// One test per fault, so that they run side by side.
+TEST(FailureMessages, EveryFamilyNamesADamagedFile) { expect_every_family_names("damaged"); }
+TEST(FailureMessages, EveryFamilyNamesAnEncryptedFile) { expect_every_family_names("encrypted"); }
+TEST(FailureMessages, EveryFamilyNamesALoopingPageTree) { expect_every_family_names("looping page tree"); }
+TEST(FailureMessages, EveryFamilyNamesACrashedHelper) { expect_every_family_names("crashed helper"); }
+TEST(FailureMessages, EveryFamilyNamesAPageOutOfRange) { expect_every_family_names("page out of range"); }
 
 }  // namespace
 }  // namespace zarvo::test

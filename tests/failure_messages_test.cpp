@@ -128,6 +128,14 @@ void expect_every_family_names(const std::string& cause) {
     std::initializer_list<const char*> names;  // the reply holds one of these
   };
   const Fault damaged{"damaged", make_damaged_pdf, {"trailer", "xref", "hỏng", "damaged", "broken"}};
+  // A pdfTeX manual cut short as a failed download leaves it: MuPDF
+  // rebuilds it as a document without pages.
+  const Fault truncated{"truncated",
+                        [](const std::string& path) {
+                          write_file(path, read_whole_file("/usr/share/doc/texlive-doc/latex/base/usrguide.pdf")
+                                               .substr(0, 20000));
+                        },
+                        {"trailer", "xref", "hỏng", "damaged", "broken"}};
   const Fault encrypted{"encrypted", make_encrypted_pdf, {"password", "mật khẩu", "encrypted"}};
   const Fault looping{"looping page tree", make_looping_page_tree_pdf, {"lặp vòng", "cycle in page tree", "Loop"}};
   const Fault crashed{"crashed helper", [](const std::string& path) { make_numbered_pdf(path, 3); }, {"SIGSEGV"}};
@@ -207,7 +215,7 @@ void expect_every_family_names(const std::string& cause) {
   };
   const std::string crash = fake_program(scratch, "python", "kill -SEGV $$");
   for (const auto& use : uses) {
-    for (const Fault* fault : {&damaged, &encrypted, &looping, &crashed, &page_9}) {
+    for (const Fault* fault : {&damaged, &truncated, &encrypted, &looping, &crashed, &page_9}) {
       if (fault->what != cause || (fault == &page_9 && !use.takes_page)) continue;
       // The size of page 1 is found before the tree loops back.
       if (fault == &looping && std::string(use.command) == "get_page_size") continue;
@@ -236,6 +244,7 @@ void expect_every_family_names(const std::string& cause) {
 
 // One test per fault, so that they run side by side.
 TEST(FailureMessages, EveryFamilyNamesADamagedFile) { expect_every_family_names("damaged"); }
+TEST(FailureMessages, EveryFamilyNamesATruncatedFile) { expect_every_family_names("truncated"); }
 TEST(FailureMessages, EveryFamilyNamesAnEncryptedFile) { expect_every_family_names("encrypted"); }
 TEST(FailureMessages, EveryFamilyNamesALoopingPageTree) { expect_every_family_names("looping page tree"); }
 TEST(FailureMessages, EveryFamilyNamesACrashedHelper) { expect_every_family_names("crashed helper"); }

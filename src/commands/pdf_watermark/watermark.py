@@ -10,6 +10,10 @@ def main(argv):
 
     doc = open_document(source)
     total = doc.page_count
+    if total == 0:
+        # MuPDF makes a file it cannot repair into one without pages: saving
+        # it would fail blaming the page count, not the file.
+        raise ValueError("File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ).")
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.
     pages = list(doc)

@@ -9,11 +9,8 @@ def main(argv):
     font_size, opacity, rotation = float(argv[4]), float(argv[5]), float(argv[6])
 
     doc = open_document(source)
+    require_pages(doc)
     total = doc.page_count
-    if total == 0:
-        # MuPDF makes a file it cannot repair into one without pages: saving
-        # it would fail blaming the page count, not the file.
-        raise ValueError("File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ).")
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.
     pages = list(doc)

@@ -1,11 +1,13 @@
-// Protect and unlock fail for many reasons once both of their helpers (the
-// pikepdf script, then qpdf) gave up: each reply must name the real cause,
-// never advise installing what is installed, and never show an internal
-// path. The install advice stays for the one cause it fits.
+// Every tool family fails for many reasons: each reply must name the real
+// cause, never advise installing what is installed, and never show an
+// internal path. The install advice stays for the one cause it fits. (A full
+// disk is fed to the writing tools in full_disk_test, which needs a mount of
+// its own; a crashed browser in the HTML to PDF tests.)
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 
 #include "support/crafted_pdfs.h"
@@ -113,6 +115,140 @@ TEST(FailureMessages, PageToolsBlameTheFileBeforeThePage) {
     EXPECT_EQ(signed_reply.body, c.sign_reply);
   }
 }
+
+// The commands of every family that reads a PDF, each fed a file with the
+// fault `cause` or run with a crashing script: the reply names that fault.
+void expect_every_family_names(const std::string& cause) {
+  Scratch scratch;
+  const std::string good = scratch.path("good.pdf"), out = scratch.path("out.pdf"), folder = scratch.path("pages");
+  make_numbered_pdf(good, 3);
+  struct Fault {
+    const char* what;
+    std::function<void(const std::string&)> make_input;
+    std::initializer_list<const char*> names;  // the reply holds one of these
+  };
+  const Fault damaged{"damaged", make_damaged_pdf, {"trailer", "xref", "hỏng", "damaged", "broken"}};
+  // A pdfTeX manual cut short as a failed download leaves it: MuPDF
+  // rebuilds it as a document without pages.
+  const Fault truncated{"truncated",
+                        [](const std::string& path) {
+                          write_file(path, read_whole_file("/usr/share/doc/texlive-doc/latex/base/usrguide.pdf")
+                                               .substr(0, 20000));
+                        },
+                        {"trailer", "xref", "hỏng", "damaged", "broken"}};
+  const Fault encrypted{"encrypted", make_encrypted_pdf, {"password", "mật khẩu", "encrypted"}};
+  const Fault looping{"looping page tree", make_looping_page_tree_pdf, {"lặp vòng", "cycle in page tree", "Loop"}};
+  const Fault crashed{"crashed helper", [](const std::string& path) { make_numbered_pdf(path, 3); }, {"SIGSEGV"}};
+  const Fault page_9{"page out of range", [](const std::string& path) { make_numbered_pdf(path, 3); },
+                     {"Trang 9", "Page 9"}};
+
+  struct Use {
+    const char* command;
+    std::function<Json(const std::string& input, int page)> args;
+    // With a crashing script the program's own work may still succeed.
+    bool crash_fails = true;
+    bool takes_page = false;
+  };
+  const Json sign_options = {{"signer_name", "An"}, {"font_style", 1}, {"color", "black"}, {"font_size", 24},
+                             {"x_percent", 0.1},    {"y_percent", 0.5}};
+  const Use uses[] = {
+      // organize
+      {"merge_pdfs", [&](auto in, int) { return Json{{"filePaths", {in, good}}, {"outputPath", out}}; }, false},
+      {"split_pdf", [&](auto in, int) { return Json{{"filePath", in}, {"outputDir", folder}}; }, false},
+      {"extract_pages",
+       [&](auto in, int page) { return Json{{"filePath", in}, {"pagesToExtract", {page}}, {"outputPath", out}}; },
+       false, true},
+      {"remove_pages",
+       [&](auto in, int page) { return Json{{"filePath", in}, {"pagesToRemove", {page}}, {"outputPath", out}}; },
+       false, true},
+      {"reorder_pages",
+       [&](auto in, int page) { return Json{{"filePath", in}, {"newOrder", {page, 2, 3}}, {"outputPath", out}}; },
+       true, true},
+      {"rotate_pages",
+       [&](auto in, int page) {
+         return Json{{"filePath", in}, {"pages", {page}}, {"degrees", 90}, {"outputPath", out}};
+       },
+       true, true},
+      {"get_page_size", [&](auto in, int page) { return Json{{"filePath", in}, {"page", page}}; }, true, true},
+      // compress, repair, crop: in-process only
+      {"compress_pdf", [&](auto in, int) { return Json{{"filePath", in}, {"outputPath", out}}; }, false},
+      {"crop_pdf",
+       [&](auto in, int) {
+         return Json{{"filePath", in}, {"outputPath", out}, {"crop", {0, 0, 0.5, 0.5}}, {"applyTo", "all"}};
+       },
+       false},
+      // stamps
+      {"add_page_numbers",
+       [&](auto in, int) {
+         return Json{{"filePath", in},   {"position", "bottom-center"}, {"formatStr", "{n}"},
+                     {"fontSize", 10},   {"startNumber", 1},            {"outputPath", out}};
+       },
+       false},
+      {"add_watermark",
+       [&](auto in, int) {
+         return Json{{"filePath", in},   {"text", "X"},    {"fontSize", 40},
+                     {"opacity", 0.3},   {"rotation", 45}, {"outputPath", out}};
+       }},
+      {"sign_pdf",
+       [&](auto in, int page) {
+         Json options = sign_options;
+         options["page"] = page;
+         return Json{{"filePath", in}, {"outputPath", out}, {"options", options}};
+       },
+       true, true},
+      // redact
+      {"redact_pdf", [&](auto in, int) { return Json{{"filePath", in}, {"searchText", "Page"}, {"outputPath", out}}; }},
+      // conversions
+      {"pdf_to_images",
+       [&](auto in, int) { return Json{{"filePath", in}, {"outputDir", folder}, {"format", "png"}, {"dpi", 30}}; }},
+      {"convert_to_pdfa",
+       [&](auto in, int) {
+         return Json{{"filePath", in}, {"outputPath", out}, {"level", {{"part", 1}, {"conformance", "B"}}}};
+       },
+       false},
+      {"compare_pdf", [&](auto in, int) { return Json{{"fileA", in}, {"fileB", good}}; }},
+      {"apply_pdf_edits",
+       [&](auto in, int) { return Json{{"filePath", in}, {"annotationsJson", "[]"}, {"outputPath", out}}; }},
+      // page images
+      {"generate_page_thumbnails",
+       [&](auto in, int) { return Json{{"filePath", in}, {"requestId", "t"}, {"thumbnailWidth", 100}}; }},
+  };
+  const std::string crash = fake_program(scratch, "python", "kill -SEGV $$");
+  for (const auto& use : uses) {
+    for (const Fault* fault : {&damaged, &truncated, &encrypted, &looping, &crashed, &page_9}) {
+      if (fault->what != cause || (fault == &page_9 && !use.takes_page)) continue;
+      // The size of page 1 is found before the tree loops back.
+      if (fault == &looping && std::string(use.command) == "get_page_size") continue;
+      SCOPED_TRACE(std::string(use.command) + ", " + fault->what);
+      const std::string input = scratch.path(std::string(fault->what) + ".pdf");
+      fault->make_input(input);
+      Settings settings;
+      if (fault == &crashed) settings.python = crash;
+      Reply reply = invoke(use.command, use.args(input, fault == &page_9 ? 9 : 1), settings);
+      if (fault == &crashed && !use.crash_fails) {
+        EXPECT_TRUE(reply.ok) << reply.body;
+        continue;
+      }
+      if (reply.ok) {
+        ADD_FAILURE() << "succeeded: " << reply.body;
+        continue;
+      }
+      bool named = false;
+      for (const char* name : fault->names) named = named || reply.body.find(name) != std::string::npos;
+      EXPECT_TRUE(named) << reply.body;
+      EXPECT_EQ(reply.body.find("pip3"), std::string::npos) << reply.body;
+      EXPECT_EQ(reply.body.find("/proc/"), std::string::npos) << reply.body;
+    }
+  }
+}
+
+// One test per fault, so that they run side by side.
+TEST(FailureMessages, EveryFamilyNamesADamagedFile) { expect_every_family_names("damaged"); }
+TEST(FailureMessages, EveryFamilyNamesATruncatedFile) { expect_every_family_names("truncated"); }
+TEST(FailureMessages, EveryFamilyNamesAnEncryptedFile) { expect_every_family_names("encrypted"); }
+TEST(FailureMessages, EveryFamilyNamesALoopingPageTree) { expect_every_family_names("looping page tree"); }
+TEST(FailureMessages, EveryFamilyNamesACrashedHelper) { expect_every_family_names("crashed helper"); }
+TEST(FailureMessages, EveryFamilyNamesAPageOutOfRange) { expect_every_family_names("page out of range"); }
 
 }  // namespace
 }  // namespace zarvo::test

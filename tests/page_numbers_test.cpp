@@ -230,8 +230,9 @@ TEST(AddPageNumbers, Failures) {
   reply = invoke("add_page_numbers", numbering_args(scratch.path("in.pdf"), scratch.root() + "/missing/out.pdf", "{n}"),
                  without_modules);
   ASSERT_FALSE(reply.ok);
-  EXPECT_TRUE(contains(reply.body, "Lỗi velodex: Không thể lưu file: No such file or directory (os error 2)"))
-      << reply.body;
+  // The folder is missing, not a module: no install advice.
+  EXPECT_EQ(reply.body, "Lỗi đánh số trang. Python: No such file or directory (os error 2). "
+                        "velodex: Không thể lưu file: No such file or directory (os error 2)");
 }
 
 }  // namespace

@@ -13,6 +13,13 @@ std::string script_errors(std::string_view err) {
   return text;
 }
 
+bool reports_missing_module(std::string_view err, std::string_view module) {
+  if (module.empty()) return err.find("No module named ") != std::string_view::npos;
+  const std::string name(module);
+  return err.find("No module named '" + name + "'") != std::string_view::npos ||
+         err.find("No module named " + name) != std::string_view::npos;
+}
+
 PdfScriptReport run_pdf_script(const std::string& python, std::string_view script, const std::string& output_path,
                                const std::function<std::vector<std::string>(const std::string& output)>& make_args,
                                std::string_view refusal_prefix, std::optional<std::string> input,

@@ -42,4 +42,8 @@ PdfScriptReport run_pdf_script(const std::string& python, std::string_view scrip
 // break that ends it.
 std::string script_errors(std::string_view err);
 
+// Whether a script's error output says Python could not import `module`
+// (empty: any module): only then is advice to install it the answer.
+bool reports_missing_module(std::string_view err, std::string_view module = "");
+
 }  // namespace zarvo

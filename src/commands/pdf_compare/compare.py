@@ -16,9 +16,22 @@ def page_lines(doc, index):
     return doc[index].get_text().splitlines()
 
 
+def open_pdf(path):
+    # MuPDF opens a locked file, and one it cannot read, as a document
+    # without pages: compared as such, every page would look removed.
+    doc = fitz.open(path)
+    if doc.needs_pass:
+        sys.stderr.write(path + ": File PDF được bảo vệ bằng mật khẩu: hãy mở khóa trước.\n")
+        sys.exit(1)
+    if len(doc) == 0:
+        sys.stderr.write(path + ": File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ).\n")
+        sys.exit(1)
+    return doc
+
+
 def main():
-    doc_a = fitz.open(sys.argv[1])
-    doc_b = fitz.open(sys.argv[2])
+    doc_a = open_pdf(sys.argv[1])
+    doc_b = open_pdf(sys.argv[2])
     pages_a = len(doc_a)
     pages_b = len(doc_b)
     diffs = []

@@ -8,6 +8,7 @@
 #include "commands/units.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_script.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -124,7 +125,7 @@ Reply compare_pdf(const Args& args) {
   switch (reading.kind) {
     case ReportReading::Kind::no_report:
       return Reply::failure(
-          format_message("Lỗi compare: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
+          format_message("Lỗi compare: {}", {first_chars_of_text(script_errors(run->err), 300)}));
     case ReportReading::Kind::parse_error:
       return Reply::failure(format_message("Parse error: {}", {reading.error}));
     case ReportReading::Kind::report:

@@ -24,6 +24,7 @@ def main(argv):
     font_size, start = float(argv[5]), int(argv[6])
 
     doc = open_document(source)
+    require_pages(doc)
     total = doc.page_count
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.

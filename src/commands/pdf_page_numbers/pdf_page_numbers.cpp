@@ -6,6 +6,7 @@
 #include "lib/decimal_text.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/pdf_script.h"
 
 namespace zarvo {
 namespace {
@@ -38,9 +39,17 @@ Reply add_page_numbers(const Args& args) {
 
   auto numbered = add_page_numbers_in_process(request);
   if (numbered) return Reply::success(numbered->to_json());
-  return Reply::failure(format_message(
-      "Cần cài pikepdf + reportlab (pip3 install pikepdf reportlab). Lỗi Python: {}. Lỗi velodex: {}",
-      {first_chars_of_text(run->error, 200), numbered.error()}));
+  const std::string script_error = first_chars_of_text(run->error, 200);
+  // Install advice only when the script could not import its modules: a
+  // damaged, locked or looping file fails both attempts with the modules in
+  // place, and a crashed script names its signal.
+  if (reports_missing_module(run->error)) {
+    return Reply::failure(
+        format_message("Cần cài pikepdf + reportlab (pip3 install pikepdf reportlab). Lỗi Python: {}. Lỗi velodex: {}",
+                       {script_error, numbered.error()}));
+  }
+  return Reply::failure(
+      format_message("Lỗi đánh số trang. Python: {}. velodex: {}", {script_error, numbered.error()}));
 }
 
 constexpr CommandSpec kCommands[] = {{"add_page_numbers", false, add_page_numbers}};

@@ -15,6 +15,7 @@
 
 #include "commands/shared/page_helpers.h"
 #include "commands/shared/page_limits.h"
+#include "commands/shared/unreadable_pdf.h"
 #include "commands/units.h"
 #include "lib/cancellable_requests.h"
 #include "lib/format.h"
@@ -210,7 +211,8 @@ Reply generate_page_thumbnails(const Args& args) {
   // Each script printed its share in page order; together they interleave.
   if (runs.size() > 1)
     std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-  if (rendered.empty() && whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+  if (rendered.empty() && whole_document)
+    return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
   return Reply{true, thumbnails_json(rendered)};
 }
 

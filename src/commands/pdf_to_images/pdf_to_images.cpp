@@ -12,6 +12,7 @@
 
 #include "commands/shared/page_helpers.h"
 #include "commands/shared/page_limits.h"
+#include "commands/shared/unreadable_pdf.h"
 #include "commands/units.h"
 #include "lib/pdf_io.h"
 #include "lib/format.h"
@@ -142,7 +143,7 @@ Reply pdf_to_images(const Args& args) {
   for (size_t i = 0; paths.size() < total; ++i)
     for (const auto& share : shares)
       if (i < share.size()) paths.push_back(share[i]);
-  if (paths.empty()) return Reply::failure("Không thể render bất kỳ trang nào.");
+  if (paths.empty()) return Reply::failure(no_page_drawn_message(file_path, "Không thể render bất kỳ trang nào."));
   std::vector<std::string> names;
   for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));
   for (size_t i = 0; i < names.size(); ++i)

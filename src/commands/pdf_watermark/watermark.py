@@ -9,6 +9,7 @@ def main(argv):
     font_size, opacity, rotation = float(argv[4]), float(argv[5]), float(argv[6])
 
     doc = open_document(source)
+    require_pages(doc)
     total = doc.page_count
     # Each page loaded once, for its box and its stamp: loading one costs
     # about a millisecond on a long document.

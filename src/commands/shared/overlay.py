@@ -22,6 +22,13 @@ def open_document(path):
     return doc
 
 
+def require_pages(doc):
+    """MuPDF makes a file it cannot repair into one without pages: saving it
+    would fail blaming the page count, not the file."""
+    if doc.page_count == 0:
+        raise ValueError("File PDF không có trang nào đọc được (file hỏng hoặc cây trang không hợp lệ)")
+
+
 def visible_box(page):
     """The part of the page a reader shows, in PDF coordinates (x0, y0, x1,
     y1), corners in order: the crop box clipped to the media box, or the

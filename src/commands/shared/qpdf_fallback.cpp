@@ -7,6 +7,7 @@
 
 #include "lib/format.h"
 #include "lib/pdf_io.h"
+#include "lib/pdf_script.h"
 #include "lib/script_run.h"
 
 namespace zarvo {
@@ -37,9 +38,16 @@ std::string_view python_error_line(std::string_view report) {
   return start == std::string_view::npos ? report : report.substr(start + 1);
 }
 
-bool reports_missing_pikepdf(std::string_view report) {
-  return report.find("No module named 'pikepdf'") != std::string_view::npos ||
-         report.find("No module named pikepdf") != std::string_view::npos;
+// qpdf's report without the warnings it gives while reconstructing a
+// damaged file, which would fill the quoted characters before its error.
+std::string without_warnings(const std::string& report) {
+  std::string kept;
+  for (const auto& line : text_lines(report)) {
+    if (line.rfind("WARNING: ", 0) == 0) continue;
+    if (!kept.empty()) kept += '\n';
+    kept += line;
+  }
+  return kept.empty() ? report : kept;
 }
 
 bool reports_full_disk(std::string_view report) {
@@ -51,7 +59,7 @@ bool reports_full_disk(std::string_view report) {
 
 Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const OutputFile& output) {
   const std::string script_error = string_from_utf8_lossy(script.err);
-  if (!qpdf.finished && reports_missing_pikepdf(script_error)) return missing_tools_failure(script_error);
+  if (!qpdf.finished && reports_missing_module(script_error, "pikepdf")) return missing_tools_failure(script_error);
   // The helper that ran last explains it best: qpdf when it ran, else the script.
   const ProcessResult& last = qpdf.finished ? *qpdf.finished : script;
   std::string report = string_from_utf8_lossy(last.err);
@@ -62,7 +70,7 @@ Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const Ou
     return Reply::failure(format_message("Không thể xử lý file PDF: {}",
                                          {error_shown(report.substr(0, report.find('\n')), output)}));
   }
-  const std::string reason = error_shown(std::string(python_error_line(report)), output);
+  const std::string reason = error_shown(without_warnings(std::string(python_error_line(report))), output);
   if (reports_full_disk(reason)) return Reply::failure(format_message("Không thể lưu file: {}", {reason}));
   if (reason.empty()) {
     return Reply::failure(format_message("Không thể xử lý file PDF: {} kết thúc với mã {}",
@@ -108,8 +116,9 @@ Reply HelperOutput::commit(Reply done) {
 std::optional<Reply> HelperOutput::unusable_reply() const {
   if (problem_.empty()) return std::nullopt;
   if (disk_full_) return Reply::failure(format_message("Không thể lưu file: {}", {os_error_text(ENOSPC)}));
-  // A helper copies a looping or too deep page tree as it is: the fault is the input's.
-  if (auto input = check_pdf_output(source_.path, std::nullopt, source_.password); !input && input.error() == problem_)
+  // A helper copies a looping or too deep page tree as it is: when strict
+  // readers refuse the input too, the fault is the input's.
+  if (auto input = check_pdf_output(source_.path, std::nullopt, source_.password); !input)
     return Reply::failure(format_message("Không thể xử lý file PDF: {}", {problem_}));
   return Reply::failure(format_message("Không thể lưu file: file PDF ghi ra không đọc lại được ({})", {problem_}));
 }

@@ -163,7 +163,7 @@ void expect_every_family_names(const std::string& cause) {
        false, true},
       {"reorder_pages",
        [&](auto in, int page) { return Json{{"filePath", in}, {"newOrder", {page, 2, 3}}, {"outputPath", out}}; },
-       true, true},
+       false, true},
       {"rotate_pages",
        [&](auto in, int page) {
          return Json{{"filePath", in}, {"pages", {page}}, {"degrees", 90}, {"outputPath", out}};

@@ -30,15 +30,6 @@ namespace fs = std::filesystem;
 
 const std::string kPdfTexManual = "/usr/share/doc/texlive-doc/latex/base/usrguide.pdf";
 
-ProcessResult run(const std::string& program, const std::vector<std::string>& args) {
-  ProcessSpec request;
-  request.program = program;
-  request.args = args;
-  auto result = run_process(request);
-  if (!result) throw std::runtime_error(program + ": " + result.error());
-  return *result;
-}
-
 // A real file and a word of its text that every output keeps.
 struct Source {
   std::string name;
@@ -53,14 +44,14 @@ void print_with_ghostscript(const Scratch& scratch, const std::string& path) {
              "72 700 moveto (Ghostscript printed page one) show showpage\n"
              "72 700 moveto (Ghostscript printed page two) show showpage\n"
              "72 700 moveto (Ghostscript printed page three) show showpage\n");
-  auto gs = run("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + path, ps});
+  auto gs = run_tool("gs", {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=pdfwrite", "-sOutputFile=" + path, ps});
   ASSERT_EQ(gs.exit_code, 0) << gs.err;
 }
 
 void rewrite_with_object_streams(const Scratch& scratch, const std::string& path) {
   std::string plain = scratch.path("plain.pdf");
   make_numbered_pdf(plain, 3);
-  auto qpdf = run("qpdf", {"--object-streams=generate", plain, path});
+  auto qpdf = run_tool("qpdf", {"--object-streams=generate", plain, path});
   ASSERT_EQ(qpdf.exit_code, 0) << qpdf.err;
 }
 
@@ -93,7 +84,7 @@ struct ToolInput {
 
   std::string locked_input() const {
     std::string locked = scratch.path("locked.pdf");
-    auto qpdf = run("qpdf", {"--encrypt", "u", "o", "256", "--", input, locked});
+    auto qpdf = run_tool("qpdf", {"--encrypt", "u", "o", "256", "--", input, locked});
     EXPECT_EQ(qpdf.exit_code, 0) << qpdf.err;
     return locked;
   }
@@ -209,20 +200,20 @@ void expect_strict_readers_agree(const Scratch& scratch, const std::string& pdf,
     poppler_password = {"-upw", password};
   }
   qpdf_args.push_back(pdf);
-  auto check = run("qpdf", qpdf_args);
+  auto check = run_tool("qpdf", qpdf_args);
   EXPECT_EQ(check.exit_code, 0) << check.out << check.err;
   EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 
   std::vector<std::string> text_args = poppler_password;
   text_args.insert(text_args.end(), {pdf, "-"});
-  auto text = run("pdftotext", text_args);
+  auto text = run_tool("pdftotext", text_args);
   EXPECT_EQ(text.exit_code, 0);
   EXPECT_EQ(text.err, "") << "pdftotext";
   EXPECT_NE(text.out.find(word), std::string::npos) << "the text lost \"" << word << "\"";
 
   std::vector<std::string> image_args = poppler_password;
   image_args.insert(image_args.end(), {"-r", "8", "-png", pdf, scratch.path("page")});
-  auto images = run("pdftoppm", image_args);
+  auto images = run_tool("pdftoppm", image_args);
   EXPECT_EQ(images.exit_code, 0);
   EXPECT_EQ(images.err, "") << "pdftoppm";
 
@@ -281,7 +272,7 @@ std::function<void(const Scratch&, const std::string&)> copy_of(const std::strin
 
 std::function<void(const Scratch&, const std::string&)> made(const std::string& kind) {
   return [kind](const Scratch&, const std::string& path) {
-    auto made = run("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/make_file.py", kind, path});
+    auto made = run_tool("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/make_file.py", kind, path});
     ASSERT_EQ(made.exit_code, 0) << made.err;
   };
 }
@@ -317,7 +308,7 @@ TEST_P(RealRedaction, RemovesTheTermAndNothingElse) {
   auto reply = invoke("redact_pdf", {{"filePath", input}, {"outputPath", output}, {"searchText", c.term}});
   ASSERT_TRUE(reply.ok) << reply.body;
 
-  auto read = run("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/read_both.py", input, output, c.term});
+  auto read = run_tool("/usr/bin/python3", {std::string(ZARVO_TEST_DATA_DIR) + "/redaction/read_both.py", input, output, c.term});
   ASSERT_EQ(read.exit_code, 0) << read.err;
   auto line = read.out.find("JSON:");
   ASSERT_NE(line, std::string::npos) << read.out;
@@ -456,7 +447,7 @@ TEST(PageToolsKeep, FormFieldsAndLinksOfAViewerFilledForm) {
     EXPECT_EQ(found.fields, c.fields);
     EXPECT_EQ(found.links, c.links);
     expect_strict_readers_agree(scratch, written, "", pdf_page_count(written), c.text);
-    EXPECT_EQ(run("pdftotext", {written, "-"}).out.find("DlrowOlleh"), std::string::npos);
+    EXPECT_EQ(run_tool("pdftotext", {written, "-"}).out.find("DlrowOlleh"), std::string::npos);
   }
 }
 

@@ -62,18 +62,9 @@ TEST(SignPdf, PositionCountsFromTheTopLeftOfTheVisiblePage) {
   }
 }
 
-ProcessResult run_program(const std::string& program, const std::vector<std::string>& args) {
-  ProcessSpec request;
-  request.program = program;
-  request.args = args;
-  auto run = run_process(request);
-  if (!run) throw std::runtime_error(program + ": " + run.error());
-  return *run;
-}
-
 // The faces embedded in a file, by their names without the subset prefix.
 std::vector<std::string> embedded_faces(const std::string& path) {
-  auto run = run_program("pdffonts", {path});
+  auto run = run_tool("pdffonts", {path});
   std::vector<std::string> faces;
   std::istringstream lines(run.out);
   std::string line;
@@ -89,7 +80,7 @@ std::vector<std::string> embedded_faces(const std::string& path) {
 
 // The letters of a text that an installed face has no glyph for.
 std::string letters_missing(const std::string& face_file, const std::string& text) {
-  auto run = run_program(ZARVO_PYTHON, {"-c",
+  auto run = run_tool(ZARVO_PYTHON, {"-c",
                                         "import sys, fitz\n"
                                         "font = fitz.Font(fontfile=sys.argv[1])\n"
                                         "print('MISSING:' + ''.join(c for c in sys.argv[2] "

@@ -8,18 +8,10 @@
 #include <stdexcept>
 
 #include "lib/process.h"
+#include "support/test_support.h"
 
 namespace zarvo::test {
 namespace {
-
-ProcessResult run_tool(const std::string& program, std::vector<std::string> args) {
-  ProcessSpec request;
-  request.program = program;
-  request.args = std::move(args);
-  auto run = run_process(request);
-  if (!run) throw std::runtime_error(program + " cannot be started (install poppler-utils/qpdf): " + run.error());
-  return std::move(run.value());
-}
 
 double attribute(const std::string& line, const std::string& name) {
   auto at = line.find(name + "=\"");

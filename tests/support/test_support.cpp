@@ -78,4 +78,13 @@ InvokeRun run_zarvo_invoke(const std::vector<std::string>& args) {
   return {run->exit_code, run->out};
 }
 
+ProcessResult run_tool(const std::string& program, std::vector<std::string> args) {
+  ProcessSpec request;
+  request.program = program;
+  request.args = std::move(args);
+  auto run = run_process(request);
+  if (!run) throw std::runtime_error(program + " cannot be started: " + run.error());
+  return std::move(run.value());
+}
+
 }  // namespace zarvo::test

@@ -8,6 +8,7 @@
 
 #include "lib/dispatcher.h"
 #include "lib/fs_util.h"
+#include "lib/process.h"
 
 namespace zarvo::test {
 
@@ -51,5 +52,10 @@ struct InvokeRun {
   std::string out;
 };
 InvokeRun run_zarvo_invoke(const std::vector<std::string>& args);
+
+// Runs a program the tests read files with (python3, qpdf, poppler, gs) and
+// waits for it; throws when it cannot be started (scripts/setup.sh installs
+// them).
+ProcessResult run_tool(const std::string& program, std::vector<std::string> args);
 
 }  // namespace zarvo::test

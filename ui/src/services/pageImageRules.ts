@@ -1,7 +1,8 @@
 // How page images are asked for and kept: pages go to the native side in
-// batches of neighbouring pages (one reply per batch), the batches nearest
-// the page the user looks at first, and only a bounded number of images is
-// kept, the least recently wanted going first.
+// batches of neighbouring pages (one reply per batch; a batch is one page
+// unless a caller asks for more), the batches nearest the page the user
+// looks at first, and only a bounded number of images is kept, the least
+// recently wanted going first.
 
 export interface PageRange {
   first: number;

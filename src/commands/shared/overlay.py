@@ -36,9 +36,14 @@ def open_for_stamping(source, target):
         raise without_paths(error) from None
     doc = open_document(target)
     if doc.can_save_incrementally():
+        UPDATED_IN_PLACE.add(id(doc))
         return doc
     doc.close()
     return open_document(source)
+
+
+# The documents opened from the copy they are saved to.
+UPDATED_IN_PLACE = set()
 
 
 def without_paths(error):
@@ -454,7 +459,7 @@ def save_document(doc, target):
     """A document opened from a copy at the target (open_for_stamping) gets
     its stamps appended to it as an update; any other is written whole, as
     is one whose update cannot be settled (settle_generations)."""
-    if doc.name != target:
+    if id(doc) not in UPDATED_IN_PLACE:
         save_whole(doc, target)
         return
     start = os.path.getsize(target)

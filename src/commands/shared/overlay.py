@@ -16,7 +16,14 @@ def open_document(path):
     times its size in memory."""
     import fitz
 
-    doc = fitz.open(path)
+    class Document(fitz.Document):
+        def _loadOutline(self):
+            # MuPDF would resolve every bookmark as the file opens (half a
+            # second on a long manual); the stamps never read them, and the
+            # file keeps them as they are.
+            return None
+
+    doc = Document(path)
     if doc.needs_pass:
         raise ValueError("the document is encrypted")
     if not doc.is_pdf:

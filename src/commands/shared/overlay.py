@@ -116,7 +116,7 @@ def quarter_turns(doc, xref):
     """Clockwise quarter turns the page is shown with (an invalid /Rotate
     shows it upright)."""
     kind, value = inherited(doc, xref, "Rotate")
-    if kind != "int":
+    if kind not in ("int", "object") or not re.fullmatch(r"\s*[+-]?\d+\s*", value):
         return 0
     degrees = int(value) % 360
     return degrees // 90 if degrees % 90 == 0 else 0
@@ -144,6 +144,7 @@ def shown_page(doc, xref):
 
 
 def page_xrefs(doc):
+    """The object number of each page, in page order."""
     return [doc.page_xref(number) for number in range(doc.page_count)]
 
 

@@ -64,6 +64,8 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
   Scratch elsewhere;
   const auto damaged = elsewhere.path("damaged.pdf"), not_pdf = elsewhere.path("notes.pdf");
   make_pages_under_other_generations_pdf(damaged, 3);
+  const auto updated = elsewhere.path("updated.pdf");
+  make_page_updated_under_another_generation_pdf(updated, 3);
   // Reorder runs its script only for a file it cannot read itself.
   write_file(not_pdf, "just some text\n");
   // Each fake scribbles over the file it was told to write ($4).
@@ -78,6 +80,11 @@ TEST(PageTools, AFailedScriptRunLeavesTheUsersFileAndNoLeftovers) {
       // leads to a page.
       {"rotate_pages", "cp '" + damaged + "' \"$4\"; echo OK:3:3",
        "Lỗi xoay PDF: Script báo thành công nhưng file PDF ghi ra bị hỏng: trang 1 "},
+      // An update wrote its last page again under generation 1: QPDF still
+      // finds the old page, a strict reader none.
+      {"rotate_pages", "cp '" + updated + "' \"$4\"; echo OK:3:3",
+       "Lỗi xoay PDF: Script báo thành công nhưng file PDF ghi ra bị hỏng: trang 3 trỏ tới một đối tượng không phải "
+       "trang (kiểu null)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.fake);

@@ -518,5 +518,45 @@ TEST(PageToolsKeep, LinksAndBookmarksOfAPdfTexManual) {
   }
 }
 
+// The stamps append their marks to a copy of the input as an update where
+// they can, and write the file whole where MuPDF had to repair it (here: its
+// cross-reference data is not where the file's end says): either way every
+// link, bookmark and field of the input stays, and strict readers read the
+// stamped pages.
+TEST(StampsKeep, LinksBookmarksAndFieldsWhetherUpdatedOrWrittenWhole) {
+  const std::string manual = "/usr/share/doc/texlive-doc/fonts/amsfonts/amsfonts.pdf";
+  ASSERT_TRUE(fs::exists(manual)) << "texlive-latex-base-doc is not installed (scripts/setup.sh)";
+  Scratch scratch;
+  const auto pdftex = scratch.path("manual.pdf"), misplaced = scratch.path("misplaced.pdf");
+  const auto form = scratch.path("form.pdf");
+  fs::copy_file(manual, pdftex);
+  std::string bytes = read_whole_file(manual);
+  write_file(misplaced, bytes.substr(0, bytes.rfind("startxref")) + "startxref\n12345\n%%EOF\n");
+  make_filled_form(form, "Hello World", "Hanoi");
+  struct Case {
+    std::string input, word;
+  } inputs[] = {{pdftex, "AMS"}, {misplaced, "AMS"}, {form, "Hello World"}};
+  const std::vector<std::string> stamps = {"add_page_numbers", "add_watermark", "sign_pdf"};
+  for (const auto& c : inputs) {
+    const auto before = read_navigation(c.input == misplaced ? pdftex : c.input);
+    const int pages = pdf_page_count(c.input == misplaced ? pdftex : c.input);
+    ASSERT_FALSE(before.links.empty() && before.fields.empty()) << c.input;
+    for (const auto& command : stamps) {
+      SCOPED_TRACE(command + " on " + c.input);
+      const auto tool = std::find_if(tools().begin(), tools().end(), [&](const Tool& t) { return t.command == command; });
+      ASSERT_NE(tool, tools().end());
+      ToolInput r{scratch, c.input, scratch.path("stamped.pdf"), pages};
+      auto reply = invoke(command, tool->args(r));
+      ASSERT_TRUE(reply.ok) << reply.body;
+      auto after = read_navigation(r.output);
+      EXPECT_EQ(after.links, before.links);
+      EXPECT_EQ(after.bookmarks, before.bookmarks);
+      EXPECT_EQ(after.fields, before.fields);
+      expect_strict_readers_agree(scratch, r.output, "", pages, c.word);
+      fs::remove(r.output);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zarvo::test

@@ -449,7 +449,7 @@ namespace {
 // hundreds of streams).
 class StoredObjectText {
  public:
-  explicit StoredObjectText(QPDF& pdf) : pdf_(pdf), xref_(pdf.getXRefTable()) {}
+  StoredObjectText(QPDF& pdf, const std::map<QPDFObjGen, QPDFXRefEntry>& xref) : pdf_(pdf), xref_(xref) {}
 
   // The text of an indirect object kept in an object stream; nothing for
   // any other object, or when the stream cannot be read this way.
@@ -518,7 +518,7 @@ class StoredObjectText {
   }
 
   QPDF& pdf_;
-  std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+  const std::map<QPDFObjGen, QPDFXRefEntry>& xref_;
   std::map<int, Stream> streams_;
 };
 
@@ -564,7 +564,16 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
   // nothing or a blank page, however plausible the declared count looks.
   // A page kept in an object stream is found there by its text (a node has
   // /Kids); any other is parsed.
-  StoredObjectText stored(**pdf);
+  const auto xref = (*pdf)->getXRefTable();
+  StoredObjectText stored(**pdf, xref);
+  // An update that writes a page again under a later generation than its
+  // references give leaves QPDF reading the older object, while a strict
+  // reader takes the newest entry and finds no page behind the reference.
+  auto superseded = [&](QPDFObjectHandle& page) {
+    if (!page.isIndirect()) return false;
+    auto next = xref.upper_bound(page.getObjGen());
+    return next != xref.end() && next->first.getObj() == page.getObjectID();
+  };
   auto is_node = [&](QPDFObjectHandle& kid) {
     auto text = stored.of(kid);
     return text ? starts_dictionary(*text) && text->find("/Kids") != std::string_view::npos : is_page_tree_node(kid);
@@ -573,9 +582,10 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
   auto check_page = [&](QPDFObjectHandle& page) -> Status {
     ++page_number;
     auto text = stored.of(page);
-    if (text ? starts_dictionary(*text) : page.isDictionary()) return success();
+    const bool dictionary = text ? starts_dictionary(*text) : page.isDictionary();
+    if (dictionary && !superseded(page)) return success();
     return Status::failure(format_message("trang {} trỏ tới một đối tượng không phải trang (kiểu {})",
-                                          {std::to_string(page_number), page.getTypeName()}));
+                                          {std::to_string(page_number), dictionary ? "null" : page.getTypeName()}));
   };
   auto found = walk_page_tree(**pdf, is_node, check_page, complaint_text);
   if (!found) return Status::failure(found.error());

@@ -117,6 +117,29 @@ void make_pages_under_other_generations_pdf(const std::string& path, int pages) 
   write_objects(path, objects, generations);
 }
 
+void make_page_updated_under_another_generation_pdf(const std::string& path, int pages) {
+  std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  std::string kids;
+  for (int page = 0; page < pages; ++page) {
+    kids += reference(3 + page) + " ";
+    objects[3 + page] = "<< " + kPage + " /Parent 2 0 R >>";
+  }
+  objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) + " >>";
+  write_objects(path, objects);
+  // The update: the last page again, under generation 1.
+  std::string out = read_whole_file(path);
+  const size_t previous = std::stoul(out.substr(out.rfind("startxref") + 10));
+  const int last = 2 + pages;
+  const size_t offset = out.size();
+  out += std::to_string(last) + " 1 obj\n<< " + kPage + " /Parent 2 0 R /Rotate 90 >>\nendobj\n";
+  const size_t xref = out.size();
+  char entry[32];
+  std::snprintf(entry, sizeof entry, "%010zu 00001 n \n", offset);
+  out += "xref\n" + std::to_string(last) + " 1\n" + entry + "trailer\n<< /Size " + std::to_string(last + 1) +
+         " /Root 1 0 R /Prev " + std::to_string(previous) + " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  write_file(path, out);
+}
+
 void make_looping_page_tree_pdf(const std::string& path) {
   write_objects(path, {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},

@@ -19,6 +19,12 @@ void make_deep_object_chain_pdf(const std::string& path, int links);
 // references, a lenient one mends the file silently.
 void make_pages_under_other_generations_pdf(const std::string& path, int pages);
 
+// `pages` pages, and an update appended to the file that writes the last
+// one again under generation 1 while every reference to it still says 0: a
+// strict reader takes the newest entry and finds no page behind the
+// reference; QPDF reads the older object instead.
+void make_page_updated_under_another_generation_pdf(const std::string& path, int pages);
+
 // Two /Kids entries of the root: a page, and a node whose /Kids point back
 // at the root.
 void make_looping_page_tree_pdf(const std::string& path);

@@ -23,13 +23,11 @@ def main(argv):
     source, target, position, pattern = argv[1], argv[2], argv[3], argv[4]
     font_size, start = float(argv[5]), int(argv[6])
 
-    doc = open_document(source)
+    doc = open_for_stamping(source, target)
     require_pages(doc)
     total = doc.page_count
-    # Each page loaded once, for its box and its stamp: loading one costs
-    # about a millisecond on a long document.
-    pages = list(doc)
-    shown = [shown_page(page) for page in pages]
+    pages = page_xrefs(doc)
+    shown = [shown_page(doc, xref) for xref in pages]
 
     buffer, drawing = new_overlay()
     for index, (_, pw, ph) in enumerate(shown):
@@ -40,10 +38,10 @@ def main(argv):
         drawing.setFillColorRGB(0, 0, 0)
         drawing.drawString(x, y, text)
         drawing.showPage()
-    overlay = finish_overlay(buffer, drawing)
+    forms = overlay_forms(doc, finish_overlay(buffer, drawing))
 
-    for index, (page, (box, _, _)) in enumerate(zip(pages, shown)):
-        stamp(doc, page, overlay, index, box)
+    for xref, form, (matrix, _, _) in zip(pages, forms, shown):
+        stamp(doc, xref, form, matrix)
     save_document(doc, target)
     print(f"OK:{total}")
 

@@ -23,7 +23,7 @@ def main(argv):
     page_number = int(argv[9])
     x_fraction, y_fraction = float(argv[10]), float(argv[11])
 
-    doc = open_document(source)
+    doc = open_for_stamping(source, target)
     total = doc.page_count
     if total == 0:
         # "out of range (1-0)" would blame the page, not the file
@@ -33,8 +33,8 @@ def main(argv):
         print(f"ERR:Page {page_number} out of range (1-{total})")
         sys.exit(1)
 
-    page = doc[page_number - 1]
-    box, width, height = shown_page(page)
+    xref = doc.page_xref(page_number - 1)
+    matrix, width, height = shown_page(doc, xref)
 
     buffer, drawing = new_overlay()
     drawing.setPageSize((width, height))
@@ -45,9 +45,9 @@ def main(argv):
     drawing.drawString(x_fraction * width, (1 - y_fraction) * height, name)
     drawing.restoreState()
     drawing.showPage()
-    overlay = finish_overlay(buffer, drawing)
+    forms = overlay_forms(doc, finish_overlay(buffer, drawing))
 
-    stamp(doc, page, overlay, 0, box)
+    stamp(doc, xref, forms[0], matrix)
     save_document(doc, target)
     print(f"OK:{total}")
 

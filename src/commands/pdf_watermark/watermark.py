@@ -8,13 +8,11 @@ def main(argv):
     source, target, text = argv[1], argv[2], argv[3]
     font_size, opacity, rotation = float(argv[4]), float(argv[5]), float(argv[6])
 
-    doc = open_document(source)
+    doc = open_for_stamping(source, target)
     require_pages(doc)
     total = doc.page_count
-    # Each page loaded once, for its box and its stamp: loading one costs
-    # about a millisecond on a long document.
-    pages = list(doc)
-    shown = [shown_page(page) for page in pages]
+    pages = page_xrefs(doc)
+    shown = [shown_page(doc, xref) for xref in pages]
     font = drawing_font(text, "Helvetica-Bold", [dejavu("DejaVuSans-Bold")])
 
     # The mark is the same on every page shown at the same size: one overlay
@@ -35,10 +33,10 @@ def main(argv):
         drawing.drawCentredString(0, 0, text)
         drawing.restoreState()
         drawing.showPage()
-    overlay = finish_overlay(buffer, drawing)
+    forms = overlay_forms(doc, finish_overlay(buffer, drawing))
 
-    for page, (box, pw, ph) in zip(pages, shown):
-        stamp(doc, page, overlay, overlay_of_size[(round(pw, 3), round(ph, 3))], box)
+    for xref, (matrix, pw, ph) in zip(pages, shown):
+        stamp(doc, xref, forms[overlay_of_size[(round(pw, 3), round(ph, 3))]], matrix)
     save_document(doc, target)
     print(f"OK:{total}")
 

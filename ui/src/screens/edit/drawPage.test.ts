@@ -64,6 +64,8 @@ describe("a stroke's start and end paint nothing", () => {
     ["a press begins a stroke", { ...drawn, stroke: null }, { ...drawn, stroke: [a] }],
     ["a press and release without a move", { ...drawn, stroke: [a] }, { ...drawn, stroke: null }],
     ["the finished stroke becomes a drawing", drawn, ended()],
+    ["the screen renders again while a stroke is drawn", drawn, { ...drawn, stroke: [...drawn.stroke!] }],
+    ["the screen renders again at rest", { ...drawn, stroke: null }, { ...drawn, stroke: null, annotations: drawn.annotations }],
   ])("%s", (_, last, next) => {
     expect(shownAlready(last, next)).toBe(true);
   });
@@ -77,6 +79,8 @@ describe("a stroke's start and end paint nothing", () => {
     ["the stroke ended and an older annotation went", drawn, { ...ended(), annotations: ended().annotations.slice(1) }],
     ["the stroke ended without a drawing", drawn, { ...drawn, stroke: null }],
     ["the stroke ended on another page", drawn, { ...ended(), page: 1 }],
+    ["the stroke grew", drawn, { ...drawn, stroke: [a, b, c] }],
+    ["an annotation was added during the stroke", drawn, { ...drawn, annotations: [] }],
     ["a text was marked as the stroke began", { ...drawn, stroke: null }, { ...drawn, stroke: [a], marked: ["text_1"] }],
   ])("paints the page again when %s", (_, last, next) => {
     expect(shownAlready(last, next)).toBe(false);

@@ -192,15 +192,18 @@ function strokeShown(scene: PageScene): readonly Point[] | null {
 const samePoints = (a: readonly Point[], b: readonly Point[]) => a.length === b.length && a.every((point, i) => point === b[i]);
 
 /**
- * True when the canvas, having painted `last`, already shows `next`: a
- * stroke has just begun (its one point draws nothing), or a finished stroke
- * has become a drawing of the same points, colour and width at the end of
- * the list. Painting the whole page again would change no pixel, and on a
- * large page it takes longer than a frame.
+ * True when the canvas, having painted `last`, already shows `next`: the
+ * screen rendered again for something the page does not show (a page image
+ * of the strip arrived), a stroke has just begun (its one point draws
+ * nothing), or a finished stroke has become a drawing of the same points,
+ * colour and width at the end of the list. Painting the whole page again
+ * would change no pixel, and on a large page it takes longer than a frame.
  */
 export function shownAlready(last: PageScene | null, next: PageScene): boolean {
-  if (!last || !sameBackdrop(last, next) || strokeShown(next) !== null) return false;
+  if (!last || !sameBackdrop(last, next)) return false;
   const finished = strokeShown(last);
+  const drawing = strokeShown(next);
+  if (drawing !== null) return finished !== null && last.annotations === next.annotations && samePoints(finished, drawing);
   if (finished === null) return last.annotations === next.annotations;
   const before = last.annotations;
   const after = next.annotations;

@@ -221,6 +221,24 @@ TEST(PageThumbnails, OneFailingScriptStopsTheOthers) {
   EXPECT_TRUE(running_children().empty());
 }
 
+TEST(PageThumbnails, HelpersYieldTheProcessorToTheWindow) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_numbered_pdf(input, 1);
+  // The real interpreter runs the helper's script and, as it ends, notes how
+  // nice it had become.
+  std::string seen = scratch.path("seen");
+  Settings recording;
+  recording.python = fake_program(scratch, "python",
+                                  std::string("script=\"$2\"; shift 2\nexec ") + ZARVO_PYTHON +
+                                      " -c \"import atexit, os\natexit.register(lambda: open('" + seen +
+                                      "', 'w').write(str(os.nice(0))))\n$script\" \"$@\"");
+  Reply reply = invoke("generate_page_thumbnails", {{"filePath", input}}, recording);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body).size(), 1u);
+  EXPECT_EQ(read_whole_file(seen), std::to_string(::nice(0) + 10));
+}
+
 TEST(PageThumbnails, ReadsScriptLinesByTheirFields) {
   Scratch scratch;
   std::string input = scratch.path("doc.pdf");

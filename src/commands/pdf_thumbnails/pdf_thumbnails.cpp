@@ -133,11 +133,19 @@ struct RenderRequest {
   std::uint32_t last_page = 0;  // 0: the document's last page
 };
 
+// Page images are drawn while the user works in the window, by as many
+// helpers as there are cores: they yield the processor to the window, whose
+// answers to clicks and pointer moves would otherwise wait behind them. On an
+// otherwise idle machine they run as fast as before.
+constexpr std::string_view kYieldToTheWindow = "__import__('os').nice(10)\n";
+
 // Runs `scripts` scripts at once, the k-th rendering every scripts-th page
 // from first_page + k.
 std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
                                                       unsigned scripts, std::stop_source& stop) {
-  return run_page_scripts(settings.python, page_script_text(settings, "pdf_thumbnails/thumbnails.py"), scripts,
+  return run_page_scripts(settings.python,
+                          std::string(kYieldToTheWindow) + page_script_text(settings, "pdf_thumbnails/thumbnails.py"),
+                          scripts,
                           [&](unsigned k) {
                             return std::vector<std::string>{
                                 request.file_path,  request.folder, std::to_string(request.width),

@@ -80,21 +80,32 @@ interface Press {
   y: number;
 }
 
-/** The index of the card under a point of the window, if any. */
-function cardIndexAt(x: number, y: number): number | null {
-  const card = document.elementFromPoint(x, y)?.closest<HTMLElement>("[data-card-index]");
-  return card ? Number(card.dataset.cardIndex) : null;
+/** The page of the card under a point of the window, if any. */
+function cardPageAt(x: number, y: number): number | null {
+  const card = document.elementFromPoint(x, y)?.closest<HTMLElement>("[data-card-page]");
+  return card ? Number(card.dataset.cardPage) : null;
 }
 
-/** What every card calls; one object for the grid's life, so that cards render again only for their own changes. */
+/** Where the card of `page` is in the list now; null for none. */
+function indexOfPage(cards: readonly PageThumbnail[], page: number | null): number | null {
+  if (page === null) return null;
+  const index = cards.findIndex((card) => card.page === page);
+  return index < 0 ? null : index;
+}
+
+/**
+ * What every card calls; one object for the grid's life. Cards know their
+ * page, not their place in the list: deleting or moving one card then
+ * renders that card again, not every card after it.
+ */
 interface CardHandlers {
   toggle(page: number): void;
   rotate(page: number): void;
   remove(page: number): void;
   split(page: number): void;
-  pointerDown(event: PointerEvent<HTMLDivElement>, index: number): void;
-  keyDown(event: KeyboardEvent<HTMLDivElement>, index: number, page: number): void;
-  focused(index: number): void;
+  pointerDown(event: PointerEvent<HTMLDivElement>, page: number): void;
+  keyDown(event: KeyboardEvent<HTMLDivElement>, page: number): void;
+  focused(page: number): void;
 }
 
 /**
@@ -128,6 +139,7 @@ function CardGrid({
 
   // The latest properties, for the handlers that live as long as the grid.
   const latest = useRef({ thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit, columns: 1 });
+  const indexOf = (page: number | null) => indexOfPage(latest.current.thumbnails, page);
 
   const handlers = useMemo<CardHandlers>(
     () => ({
@@ -141,15 +153,18 @@ function CardGrid({
         latest.current.onDeletePage?.(page);
       },
       split: (page) => latest.current.onToggleSplit?.(page),
-      pointerDown: (event, index) => {
-        if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button")) return;
+      pointerDown: (event, page) => {
+        const index = indexOf(page);
+        if (latest.current.mode !== "reorder" || event.button !== 0 || (event.target as Element).closest("button") || index === null) return;
         event.preventDefault(); // no text selection while dragging
         press.current = { index, pointerId: event.pointerId, x: event.clientX, y: event.clientY };
         // The box follows the pointer: the pressed card may scroll out of the page during the drag.
         box.current?.setPointerCapture(event.pointerId);
       },
-      keyDown: (event, index, page) => {
+      keyDown: (event, page) => {
         if (event.target !== event.currentTarget || event.altKey || event.metaKey) return;
+        const index = indexOf(page);
+        if (index === null) return;
         const { thumbnails: cards, mode: current, columns: perRow, onDeletePage: remove, onReorder: reorder } = latest.current;
         const goTo = (target: number) => {
           focusWanted.current = true;
@@ -177,7 +192,10 @@ function CardGrid({
           goTo(target);
         }
       },
-      focused: (index) => setActive(index),
+      focused: (page) => {
+        const index = indexOf(page);
+        if (index !== null) setActive(index);
+      },
     }),
     [],
   );
@@ -207,13 +225,13 @@ function CardGrid({
           setDrag({ dragged: pressed.index, over: null });
         }
         followEdge(event.clientY);
-        const over = cardIndexAt(event.clientX, event.clientY);
+        const over = indexOf(cardPageAt(event.clientX, event.clientY));
         setDrag((state) => (state.over === over ? state : { ...state, over }));
       },
       up: (event: PointerEvent<HTMLDivElement>) => {
         const pressed = press.current;
         if (!pressed || pressed.pointerId !== event.pointerId) return;
-        const target = draggedCopy.current === null ? null : cardIndexAt(event.clientX, event.clientY);
+        const target = draggedCopy.current === null ? null : indexOf(cardPageAt(event.clientX, event.clientY));
         if (target !== null) {
           const order = droppedOrder(
             latest.current.thumbnails.map((card) => card.page),
@@ -259,7 +277,7 @@ function CardGrid({
   // The card the keys went to: brought into the drawn rows, then focused once it is drawn.
   useLayoutEffect(() => {
     if (!focusWanted.current) return;
-    const card = grid.current?.querySelector<HTMLElement>(`[data-card-index="${activeIndex}"]`);
+    const card = grid.current?.querySelector<HTMLElement>(`[data-card-page="${thumbnails[activeIndex]?.page}"]`);
     if (card) {
       focusWanted.current = false;
       card.focus({ preventScroll: true });
@@ -310,7 +328,6 @@ function CardGrid({
               <Card
                 key={card.page}
                 page={card.page}
-                index={index}
                 base64={image}
                 pending={!image && (images?.pending(card.page) ?? false)}
                 mode={mode}
@@ -335,7 +352,6 @@ function CardGrid({
 
 interface CardProps {
   page: number;
-  index: number;
   base64: string;
   /** The image is on its way. */
   pending: boolean;
@@ -357,7 +373,6 @@ interface CardProps {
 /** One page card (and the split line after it); renders again only when its own properties change. */
 const Card = memo(function Card({
   page,
-  index,
   base64,
   pending,
   mode,
@@ -379,19 +394,19 @@ const Card = memo(function Card({
   if (dragOver) classes.push("thumb-dragover");
   if (reorder) classes.push("thumb-draggable");
   return (
-    <div className="thumb-wrapper" data-page={page} data-index={index}>
+    <div className="thumb-wrapper" data-page={page}>
       <div
         className={classes.join(" ")}
-        data-card-index={index}
+        data-card-page={page}
         tabIndex={tabStop ? 0 : -1}
         role={mode === "select" ? "button" : "group"}
         aria-label={`Page ${page}`}
         aria-pressed={mode === "select" ? selected : undefined}
         aria-keyshortcuts={mode === "reorder" ? "Delete Control+ArrowLeft Control+ArrowRight" : undefined}
         onClick={() => handlers.toggle(page)}
-        onPointerDown={(event) => handlers.pointerDown(event, index)}
-        onKeyDown={(event) => handlers.keyDown(event, index, page)}
-        onFocus={(event) => event.target === event.currentTarget && handlers.focused(index)}
+        onPointerDown={(event) => handlers.pointerDown(event, page)}
+        onKeyDown={(event) => handlers.keyDown(event, page)}
+        onFocus={(event) => event.target === event.currentTarget && handlers.focused(page)}
       >
         <div className="thumb-img-wrap">
           {base64 ? (

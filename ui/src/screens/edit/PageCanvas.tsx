@@ -1,6 +1,6 @@
 import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from "react";
 import { canvasPoint } from "./canvasRules";
-import { drawPage, paintStrokeTail, strokeGrowth, type PageScene } from "./drawPage";
+import { drawPage, paintStrokeTail, shownAlready, strokeGrowth, type PageScene } from "./drawPage";
 import type { Point } from "./editAnnotations";
 
 export interface PageCanvasProps {
@@ -21,20 +21,22 @@ export interface PageCanvasProps {
  * `pixelScale` pixels per unit, so on a screen with several device pixels per
  * CSS pixel the page and its texts are drawn at the screen's resolution.
  * While a stroke is drawn, each pointer move paints only the stroke's new
- * piece.
+ * piece; its start and its end, when it becomes a drawing, paint nothing.
  */
 export function PageCanvas({ scene, pixelScale, cursor, onPress, onMove, onRelease }: PageCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
-  const painted = useRef<PageScene | null>(null);
+  const painted = useRef<{ scene: PageScene; pixelScale: number } | null>(null);
 
   useEffect(() => {
     const painter = canvasRef.current?.getContext("2d");
     if (!painter) return;
     painter.setTransform(pixelScale, 0, 0, pixelScale, 0, 0);
-    const from = strokeGrowth(painted.current, scene);
-    if (from === null) drawPage(painter, scene);
-    else paintStrokeTail(painter, scene, from);
-    painted.current = scene;
+    // A new pixel scale resizes the canvas, which empties it.
+    const last = painted.current?.pixelScale === pixelScale ? painted.current.scene : null;
+    const from = strokeGrowth(last, scene);
+    if (from !== null) paintStrokeTail(painter, scene, from);
+    else if (!shownAlready(last, scene)) drawPage(painter, scene);
+    painted.current = { scene, pixelScale };
   }, [scene, pixelScale]);
 
   const pointAt = (event: ReactPointerEvent<HTMLCanvasElement>): Point => {

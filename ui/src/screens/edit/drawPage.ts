@@ -162,22 +162,61 @@ export function canvasMeasure(): Measure {
  */
 export function strokeGrowth(last: PageScene | null, next: PageScene): number | null {
   if (!last || !last.stroke || !next.stroke) return null;
-  const same =
-    last.width === next.width &&
-    last.height === next.height &&
-    last.image === next.image &&
-    last.annotations === next.annotations &&
-    last.page === next.page &&
-    last.color === next.color &&
-    last.lineWidth === next.lineWidth &&
-    last.popupAnchor === next.popupAnchor &&
-    last.marked.join("\n") === next.marked.join("\n");
-  if (!same) return null;
+  if (!sameBackdrop(last, next) || last.annotations !== next.annotations) return null;
   const drawn = last.stroke.length;
   // The stroke only grows by appending: its earlier points are the very same objects.
   if (next.stroke.length <= drawn || next.stroke[drawn - 1] !== last.stroke[drawn - 1] || next.stroke[0] !== last.stroke[0])
     return null;
   return drawn;
+}
+
+/** Everything but the annotations and the stroke in progress is the same. */
+function sameBackdrop(last: PageScene, next: PageScene): boolean {
+  return (
+    last.width === next.width &&
+    last.height === next.height &&
+    last.image === next.image &&
+    last.page === next.page &&
+    last.color === next.color &&
+    last.lineWidth === next.lineWidth &&
+    last.popupAnchor === next.popupAnchor &&
+    last.marked.join("\n") === next.marked.join("\n")
+  );
+}
+
+/** The stroke in progress as the canvas shows it: a single point draws nothing. */
+function strokeShown(scene: PageScene): readonly Point[] | null {
+  return scene.stroke && scene.stroke.length >= 2 ? scene.stroke : null;
+}
+
+const samePoints = (a: readonly Point[], b: readonly Point[]) => a.length === b.length && a.every((point, i) => point === b[i]);
+
+/**
+ * True when the canvas, having painted `last`, already shows `next`: the
+ * screen rendered again for something the page does not show (a page image
+ * of the strip arrived), a stroke has just begun (its one point draws
+ * nothing), or a finished stroke has become a drawing of the same points,
+ * colour and width at the end of the list. Painting the whole page again
+ * would change no pixel, and on a large page it takes longer than a frame.
+ */
+export function shownAlready(last: PageScene | null, next: PageScene): boolean {
+  if (!last || !sameBackdrop(last, next)) return false;
+  const finished = strokeShown(last);
+  const drawing = strokeShown(next);
+  if (drawing !== null) return finished !== null && last.annotations === next.annotations && samePoints(finished, drawing);
+  if (finished === null) return last.annotations === next.annotations;
+  const before = last.annotations;
+  const after = next.annotations;
+  const added = after.at(-1);
+  return (
+    after.length === before.length + 1 &&
+    before.every((annotation, i) => annotation === after[i]) &&
+    added?.type === "drawing" &&
+    added.page === next.page &&
+    added.color === last.color &&
+    added.lineWidth === last.lineWidth &&
+    samePoints(added.paths, finished)
+  );
 }
 
 /**

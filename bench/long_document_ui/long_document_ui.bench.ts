@@ -10,10 +10,12 @@
 //                  a stroke in the editor) the longest gap between frames
 //                  while the pointer moves, and the moves that reached the page;
 //   memory         the largest resident size of the web process and of the
-//                  program while the screens are used, and both after going
-//                  back to the dashboard.
+//                  program while the screens are used, and both 10 s after
+//                  going back to the dashboard from each screen, beside their
+//                  sizes when that screen was opened.
 // Goals: first images within 2 s, answers within 50 ms, web process under
-// 600 MB and the program under 300 MB.
+// 600 MB and the program under 300 MB, each back within 50 MB of its size
+// before a screen 10 s after leaving it.
 import { execFileSync } from "node:child_process";
 import { existsSync, readdirSync, readFileSync, realpathSync } from "node:fs";
 import { join } from "node:path";
@@ -201,9 +203,6 @@ const CANVAS_PAINTED = `(() => {
   return false;
 })()`;
 
-/** The web process's size now, as a figure. */
-const webNow = (watch: MemoryWatch) => `${watch.now().web.toFixed(0)} MB`;
-
 interface Figures {
   [name: string]: string;
 }
@@ -213,9 +212,24 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   const watch = new MemoryWatch(processes());
   const start = watch.now();
   await app.driver.executeScript(INSTALL);
+  // Each screen's memory is held against its size when the screen was
+  // opened, 10 s after going back to the dashboard.
+  let opened = start;
+  const open = async (title: string) => {
+    opened = watch.now();
+    await openTool(app, title);
+  };
+  const back = async (screen: string) => {
+    await goHome(app);
+    await new Promise((resolve) => setTimeout(resolve, 10_000));
+    const now = watch.now();
+    const change = (after: number, before: number) => `${after.toFixed(0)} MB (${after - before >= 0 ? "+" : ""}${(after - before).toFixed(0)})`;
+    figures[`10 s home after ${screen}: web process (change)`] = change(now.web, opened.web);
+    figures[`10 s home after ${screen}: program (change)`] = change(now.program, opened.program);
+  };
 
   // Remove pages: the grid in select mode.
-  await openTool(app, "Remove Pages");
+  await open("Remove Pages");
   const [counted, firstImage] = await chooseAndTime(app, path, pagesShown(pages), FIRST_CARD_IMAGE);
   figures["grid: page count shown"] = ms(counted);
   figures["grid: first card image"] = ms(firstImage);
@@ -240,11 +254,10 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   figures["grid: images after scrolling to the middle"] = ms(scrolled);
   }
   figures["grid: cards in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll(".thumb-card").length`));
-  await goHome(app);
+  await back("remove");
 
-  figures["web process after the remove screen"] = webNow(watch);
   // Organize: delete, rotation mark, drag.
-  await openTool(app, "Organize PDF");
+  await open("Organize PDF");
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
   figures["organize: rotation mark (median of 5)"] = answer(
     ...(await fiveTimes(app, `document.querySelector("button[aria-label='Rotate 90°']")`, "target.click()")),
@@ -271,29 +284,26 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   figures["organize: dragged card landed"] = String(
     await app.driver.executeScript(`return document.querySelectorAll(".thumb-card .thumb-badge")[${Math.min(cards.length - 1, 5)}]?.textContent === "1"`),
   );
-  await goHome(app);
+  await back("organize");
 
-  figures["web process after the organize screen"] = webNow(watch);
   // Split: custom mode, a cut mark.
-  await openTool(app, "Split PDF");
+  await open("Split PDF");
   await chooseAndTime(app, path, FIRST_CARD_IMAGE);
   await app.driver.executeScript(`[...document.querySelectorAll("button")].find((b) => b.innerText.trim() === "Custom split").click()`);
   if (pages > 1)
     figures["split: cut mark (median of 5)"] = answer(...(await fiveTimes(app, `document.querySelector(".thumb-split-line")`, "target.click()")));
-  await goHome(app);
+  await back("split");
 
-  figures["web process after the split screen"] = webNow(watch);
   // Crop and signature: the first page at 600 px.
-  await openTool(app, "Crop PDF");
+  await open("Crop PDF");
   figures["crop: first page"] = ms((await chooseAndTime(app, path, PAGE_ONE_IMAGE))[0]);
-  await goHome(app);
-  await openTool(app, "Sign PDF");
+  await back("crop");
+  await open("Sign PDF");
   figures["sign: first page"] = ms((await chooseAndTime(app, path, PAGE_ONE_IMAGE))[0]);
-  await goHome(app);
+  await back("sign");
 
-  figures["web process after crop and sign"] = webNow(watch);
   // Editor: the first page at 800 px, then a stroke.
-  await openTool(app, "Edit PDF");
+  await open("Edit PDF");
   figures["editor: first page"] = ms((await chooseAndTime(app, path, CANVAS_PAINTED))[0]);
   await app.driver.executeScript(`document.querySelector("button[aria-label='Draw'], button[title='Draw']").click()`);
   const canvas = (await app.driver.executeScript(
@@ -310,20 +320,17 @@ async function measure(app: App, path: string, pages: number): Promise<{ figures
   );
   figures["editor: stroke"] = moves(await app.driver.executeScript("return window.__bench.stopFrames()"));
   figures["editor: strip entries in the page"] = String(await app.driver.executeScript(`return document.querySelectorAll("nav img").length`));
-  await goHome(app);
+  await back("the editor");
 
-  figures["web process after the editor"] = webNow(watch);
   // The preview of the whole file (compress screen).
-  await openTool(app, "Compress PDF");
+  await open("Compress PDF");
   app.answerDialogs(path);
   await app.clickText("Click to select a PDF file");
   await app.driver.wait(async () => (await app.driver.findElements(By.css("iframe[title='PDF Preview']"))).length > 0, 60_000).catch(() => undefined);
   await new Promise((resolve) => setTimeout(resolve, 3000));
-  await goHome(app);
+  await back("the compress preview");
 
-  watch.sample();
   const used = { web: watch.peakWeb, program: watch.peakProgram };
-  await new Promise((resolve) => setTimeout(resolve, 10_000));
   const after = watch.now();
   watch.stop();
   const mb = (value: number) => `${value.toFixed(0)} MB`;

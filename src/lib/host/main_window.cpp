@@ -19,9 +19,18 @@ void set_default_icon(const config::WindowIcon& icon) {
   g_bytes_unref(pixels);
 }
 
-// The web process's size (MB) from which WebKit frees what it can: its
-// conservative and strict thresholds are fractions of it.
-constexpr unsigned kWebMemoryLimitMb = 1024;
+// WebKit measures the web process by its own private memory (anonymous
+// dirty pages: about 50 MB on the dashboard, where RSS adds some 150 MB of
+// shared libraries) and polls it. Above the conservative threshold (60 MB
+// here) it frees caches and returns freed pages to the system; above the
+// strict one (about 100 MB) it also collects garbage and drops decoded
+// images. Screens use more than that while open, but what a closed screen
+// held (the inline viewer's decoded pages above all) is given back within
+// seconds of going home, where otherwise it stayed until the next screen.
+// The limit itself kills nothing: no kill threshold is set.
+constexpr unsigned kWebMemoryLimitMb = 300;
+constexpr double kConservativeFraction = 0.2;
+constexpr double kStrictFraction = 0.34;
 
 // Local storage and caches persist between runs, in folders named after
 // the application's identifier.
@@ -34,11 +43,14 @@ WebKitWebContext* make_web_context(const config::AppContext& context) {
   g_free(data_dir);
   g_free(cache_dir);
   // The page holds page images of documents that may run to thousands of
-  // pages. Past these sizes the web process drops its caches and collects
-  // garbage at once, instead of growing until the system runs short; it is
-  // never killed for its size. One document viewer needs no page cache.
+  // pages, and the inline viewer decodes whole photos. Past these sizes the
+  // web process drops its caches and collects garbage, instead of growing
+  // until the system runs short or keeping what a closed screen used. One
+  // document viewer needs no page cache.
   WebKitMemoryPressureSettings* pressure = webkit_memory_pressure_settings_new();
   webkit_memory_pressure_settings_set_memory_limit(pressure, kWebMemoryLimitMb);
+  webkit_memory_pressure_settings_set_conservative_threshold(pressure, kConservativeFraction);
+  webkit_memory_pressure_settings_set_strict_threshold(pressure, kStrictFraction);
   webkit_memory_pressure_settings_set_poll_interval(pressure, 2.0);
   auto* web_context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
                                                       "memory-pressure-settings", pressure, nullptr));

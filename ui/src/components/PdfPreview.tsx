@@ -1,12 +1,12 @@
 import { FileText, LoaderCircle, TriangleAlert } from "lucide-react";
 import { useEffect, useState, type ReactNode } from "react";
 import { getFileService } from "../services/fileService";
-import { looksLikeWholePdf } from "./pdfBytes";
+import { base64Blob, looksLikeWholePdf } from "./pdfBytes";
 
 type Preview =
   | { state: "empty" }
   | { state: "loading" }
-  | { state: "shown"; base64: string }
+  | { state: "shown"; url: string }
   | { state: "tooLarge" }
   | { state: "unavailable" };
 
@@ -42,18 +42,28 @@ export function PdfPreview({
       return;
     }
     let cancelled = false;
+    // The viewer reads the file from an object URL rather than a data: URL
+    // of its base64 text: the page then keeps no copy of the text (several
+    // megabytes, held by the frame's address for as long as it is shown),
+    // and the bytes go away with the URL when the preview closes.
+    let url: string | null = null;
     setPreview({ state: "loading" });
     getFileService()
       .readFileBase64(filePath, maxSizeMB)
       .then(
-        (base64) =>
-          !cancelled && setPreview(looksLikeWholePdf(base64) ? { state: "shown", base64 } : { state: "unavailable" }),
+        (base64) => {
+          if (cancelled) return;
+          if (!looksLikeWholePdf(base64)) return setPreview({ state: "unavailable" });
+          url = URL.createObjectURL(base64Blob(base64, "application/pdf"));
+          setPreview({ state: "shown", url });
+        },
         (rejection) =>
           !cancelled &&
           setPreview({ state: failureText(rejection).includes("TOO_LARGE") ? "tooLarge" : "unavailable" }),
       );
     return () => {
       cancelled = true;
+      if (url) URL.revokeObjectURL(url);
     };
   }, [filePath, maxSizeMB]);
 
@@ -89,7 +99,7 @@ export function PdfPreview({
             title="PDF Preview"
             tabIndex={-1}
             className="h-64 w-full border-0"
-            src={`data:application/pdf;base64,${preview.base64}`}
+            src={preview.url}
           />
         </div>
       );

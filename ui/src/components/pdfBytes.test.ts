@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { looksLikeWholePdf } from "./pdfBytes";
+import { base64Blob, looksLikeWholePdf } from "./pdfBytes";
 
 const base64 = (text: string) => Buffer.from(text, "latin1").toString("base64");
 const pdf = (body: string) => `%PDF-1.7\n%\xe2\xe3\xcf\xd3\n${body}\nstartxref\n9\n%%EOF\n`;
@@ -20,4 +20,11 @@ describe("a whole PDF for the preview", () => {
   it("is false for text that is not base64", () => {
     expect(looksLikeWholePdf("%PDF-1.7 not base64 %%EOF")).toBe(false);
   });
+});
+
+it("turns base64 text back into the same bytes, of the given type", async () => {
+  const bytes = Uint8Array.from({ length: 256 }, (_, index) => index);
+  const blob = base64Blob(Buffer.from(bytes).toString("base64"), "application/pdf");
+  expect(blob.type).toBe("application/pdf");
+  expect(new Uint8Array(await blob.arrayBuffer())).toEqual(bytes);
 });

@@ -19,3 +19,11 @@ export function looksLikeWholePdf(base64: string): boolean {
     return false; // not base64 at all
   }
 }
+
+/** The bytes of standard base64 text as a Blob of the given type. */
+export function base64Blob(base64: string, type: string): Blob {
+  const text = atob(base64);
+  const bytes = new Uint8Array(text.length);
+  for (let index = 0; index < text.length; index++) bytes[index] = text.charCodeAt(index);
+  return new Blob([bytes], { type });
+}

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { base64Blob } from "../../components/pdfBytes";
 import type { PageThumbnail } from "../../services/pdfService";
 
 /** Decoded pages kept for turning back and forth; older ones are decoded again when shown. */
@@ -13,13 +14,6 @@ function release(entry: Decoded) {
   entry.released = true;
   entry.bitmap?.close();
   entry.bitmap = null;
-}
-
-function pngBlob(base64: string): Blob {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let index = 0; index < text.length; index++) bytes[index] = text.charCodeAt(index);
-  return new Blob([bytes], { type: "image/png" });
 }
 
 /**
@@ -59,7 +53,7 @@ export function usePageImageCache(page: PageThumbnail | undefined, index: number
       release(oldEntry);
       cache.current.delete(old);
     }
-    createImageBitmap(pngBlob(page.base64)).then(
+    createImageBitmap(base64Blob(page.base64, "image/png")).then(
       (bitmap) => {
         if (entry.released) {
           bitmap.close();

@@ -43,10 +43,11 @@ void compress_unfiltered_streams(QPDF& pdf);
 // where it stands, and dropping it would break its owner.
 void drop_empty_content_streams(QPDF& pdf);
 
-// Deflates anew at level 9 the outer FlateDecode layer of every stream whose
-// first filter it is, keeping the result only where it is smaller. What the
-// layer decodes to stays exactly as it was (predictors and further filters
-// included), so no image or content changes. A stream whose data does not
+// Deflates anew at level 9 the FlateDecode layer of every stream whose only
+// filter it is, keeping the result only where it is smaller. What the stream
+// decodes to stays exactly as it was, so no image or content changes; a PNG
+// predictor stays where it pays, and is undone where the plain bytes deflate
+// smaller. A stream whose data does not
 // inflate cleanly is left as it is. A stream coded by a chain of lossless
 // filters (ASCII85 around Flate, say) is decoded and stored flated once
 // instead, where that is smaller.

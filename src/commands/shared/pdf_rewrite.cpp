@@ -58,12 +58,9 @@ Result<std::uint64_t> output_file_size(const std::string& path) {
 
 namespace {
 
-// zlib's best level with its largest match table (memory level 9 where
-// compress2 takes 8): a little smaller still, for some 128 KB more memory
-// while deflating.
-int deflate_init_best(z_stream& stream) {
-  return deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, MAX_WBITS, MAX_MEM_LEVEL, Z_DEFAULT_STRATEGY);
-}
+// zlib's best level with its other settings as they come. Its largest
+// match table (memory level 9) gave larger streams in sum on real files.
+int deflate_init_best(z_stream& stream) { return deflateInit(&stream, Z_BEST_COMPRESSION); }
 
 std::optional<std::string> deflate_best(const unsigned char* data, size_t size) {
   z_stream out{};

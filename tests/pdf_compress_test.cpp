@@ -148,9 +148,9 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "BT /F1 10 Tf 50 " + std::to_string(700 - i % 60 * 10) + " Td (Row " +
                                        std::to_string(i) + " of the ledger) Tj ET\n";
-  // Two 8-bit gray images of 64 by 64 in PNG predictor form (each row opens
+  // 8-bit gray images of 64 by 64 in PNG predictor form (each row opens
   // with its predictor byte). One whose rows each add 1 to a noisy first
-  // row, predicted from the row above: the predictor pays. One of noise
+  // row, predicted from the row above: the predictor pays. Two of noise
   // repeating every 37 samples, predicted from the left neighbour: each row
   // start breaks the repeat, and the plain samples deflate smaller.
   std::uint32_t seed = 12345;
@@ -158,25 +158,32 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   std::string first_row, period;
   for (int x = 0; x < 64; ++x) first_row += static_cast<char>(noise());
   for (int x = 0; x < 37; ++x) period += static_cast<char>(noise());
-  std::string rows, sub_rows;
+  std::string rows, plain;
   for (int y = 0; y < 64; ++y) {
     rows += '\2';
     rows += y == 0 ? first_row : std::string(64, '\1');
-    sub_rows += '\1';
-    for (int x = 0; x < 64; ++x) {
-      const int at = y * 64 + x;
-      sub_rows += static_cast<char>(period[at % 37] - (x == 0 ? 0 : period[(at - 1) % 37]));
-    }
   }
+  for (int at = 0; at < 64 * 64; ++at) plain += period[at % 37];
+  // The same samples predicted in rows of `columns`, the last row cut short
+  // where the samples end (as Ghostscript writes some images).
+  auto predicted_from_left = [&](int columns) {
+    std::string coded;
+    for (int at = 0; at < 64 * 64; ++at) {
+      const int x = at % columns;
+      if (x == 0) coded += '\1';
+      coded += static_cast<char>(plain[at] - (x == 0 ? 0 : plain[at - 1]));
+    }
+    return coded;
+  };
   make_numbered_pdf(in, 30);
   modify_pdf(in, [&](QPDF& pdf) {
     auto page = first_page(pdf);
     auto loose = pdf.newStream();
     loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-    auto new_image = [&](const std::string& data) {
+    auto new_image = [&](const std::string& data, int columns) {
       auto image = pdf.newStream();
       image.replaceStreamData(deflated(data, 0), QPDFObjectHandle::newName("/FlateDecode"),
-                              QPDFObjectHandle::parse("<< /Predictor 15 /Columns 64 /Colors 1 /BitsPerComponent 8 >>"));
+                              QPDFObjectHandle::parse("<< /Predictor 15 /Columns " + std::to_string(columns) + " >>"));
       image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
       image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
       image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
@@ -188,8 +195,9 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
     chained.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
     page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained}));
     page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
-    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", new_image(rows));
-    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", new_image(sub_rows));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", new_image(rows, 64));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", new_image(predicted_from_left(64), 64));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im2", new_image(predicted_from_left(48), 48));
   });
   // ASCII85 around Flate, as some writers store content (set apart: the
   // fixture's writer would decode it).
@@ -231,11 +239,13 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   auto images = first_page(after).getKey("/Resources").getKey("/XObject");
   auto images_before = first_page(before).getKey("/Resources").getKey("/XObject");
   EXPECT_EQ(images.getKey("/Im0").getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
-  EXPECT_FALSE(images.getKey("/Im1").getDict().hasKey("/DecodeParms"));
-  for (const char* name : {"/Im0", "/Im1"}) {
-    EXPECT_EQ(decoded_data(images.getKey(name)), decoded_data(images_before.getKey(name))) << name;
+  for (const char* name : {"/Im0", "/Im1", "/Im2"}) {
+    EXPECT_EQ(images.getKey(name).getDict().hasKey("/DecodeParms"), name == std::string("/Im0")) << name;
     EXPECT_LT(raw_data(images.getKey(name)).size(), raw_data(images_before.getKey(name)).size()) << name;
+    // Past the samples, readers make what they like of a row cut short.
+    EXPECT_EQ(decoded_data(images.getKey(name)), decoded_data(images_before.getKey(name)).substr(0, 64 * 64)) << name;
   }
+  EXPECT_EQ(decoded_data(images.getKey("/Im1")), plain);
   int packed_objects = 0;
   for (const auto& [object, entry] : after.getXRefTable()) packed_objects += entry.getType() == 2;
   EXPECT_GT(packed_objects, 30) << "pages and fonts belong in object streams";

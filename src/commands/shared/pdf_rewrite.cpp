@@ -159,10 +159,16 @@ class PngRows {
     return true;
   }
 
-  // Whether the data ended with a whole row. Readers differ in what they
-  // make of a last row cut short (some fill it with leftovers of earlier
-  // rows), so such data keeps its predictor.
-  bool whole_rows() const { return filled_ == 0; }
+  // Decodes a last row cut short as far as it goes (a byte depends only on
+  // the row above and on what stands before it). Readers differ in what they
+  // make of the rest of such a row (some fill it with leftovers of earlier
+  // rows), so it is accepted only where nothing reads that far: false unless
+  // the data ended with a whole row or, in all, gave the `needed` bytes.
+  bool finish(std::string& plain, std::optional<size_t> needed) {
+    if (filled_ == 0) return true;
+    if (!needed || !decode_row(plain)) return false;
+    return produced_ >= *needed;
+  }
 
  private:
   bool decode_row(std::string& plain) {
@@ -186,20 +192,23 @@ class PngRows {
     }
     std::copy(cur, cur + length, previous_.begin());
     plain.append(previous_, 0, length);
+    produced_ += length;
     filled_ = 0;
     return true;
   }
 
   std::string row_, previous_;
-  size_t pixel_bytes_, filled_ = 0;
+  size_t pixel_bytes_, filled_ = 0, produced_ = 0;
 };
 
 // Inflates `raw` and deflates it again at level 9, piece by piece: a small
 // stream that inflates to gigabytes costs time here, never memory. With
 // `rows`, the PNG predictor is undone on the way and the plain bytes are
-// deflated. Nothing when the data does not inflate to its end (in whole rows)
-// or the new form is not smaller.
-std::optional<std::string> reflate_best(const std::string& raw, std::optional<PngRows> rows = std::nullopt) {
+// deflated; data ending in a part of a row must give the `needed` bytes.
+// Nothing when the data does not inflate to its end or the new form is not
+// smaller.
+std::optional<std::string> reflate_best(const std::string& raw, std::optional<PngRows> rows = std::nullopt,
+                                        std::optional<size_t> needed = std::nullopt) {
   z_stream in{}, out{};
   if (inflateInit(&in) != Z_OK) return std::nullopt;
   if (deflate_init_best(out) != Z_OK) {
@@ -236,7 +245,7 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
     const int flush = inflated ? Z_FINISH : Z_NO_FLUSH;
     if (ok && rows) {
       plain.clear();
-      ok = rows->feed(piece, sizeof piece - in.avail_out, plain) && (!inflated || rows->whole_rows()) &&
+      ok = rows->feed(piece, sizeof piece - in.avail_out, plain) && (!inflated || rows->finish(plain, needed)) &&
            deflate_piece(reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), flush);
     } else if (ok) {
       ok = deflate_piece(piece, sizeof piece - in.avail_out, flush);
@@ -246,6 +255,38 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
   deflateEnd(&out);
   if (!ok || !inflated) return std::nullopt;
   return packed;
+}
+
+// The bytes an image's samples take, where the stream is an image whose
+// colour space tells how many components a sample has.
+std::optional<size_t> image_sample_bytes(QPDFObjectHandle dict) {
+  if (!dict.getKey("/Subtype").isNameAndEquals("/Image")) return std::nullopt;
+  auto number = [&](const char* key) {
+    auto value = dict.getKey(key);
+    return value.isInteger() ? value.getIntValue() : -1;
+  };
+  long long components = -1, bits = number("/BitsPerComponent");
+  auto space = dict.getKey("/ColorSpace");
+  auto family = space.isArray() && space.getArrayNItems() > 0 ? space.getArrayItem(0) : space;
+  if (dict.getKey("/ImageMask").isBool() && dict.getKey("/ImageMask").getBoolValue()) {
+    components = 1, bits = 1;
+  } else if (family.isName()) {
+    const std::string name = family.getName();
+    if (name == "/DeviceGray" || name == "/CalGray" || name == "/Indexed" || name == "/Separation") components = 1;
+    if (name == "/DeviceRGB" || name == "/CalRGB" || name == "/Lab") components = 3;
+    if (name == "/DeviceCMYK") components = 4;
+    if (name == "/ICCBased" && space.getArrayNItems() > 1 && space.getArrayItem(1).isStream()) {
+      auto n = space.getArrayItem(1).getDict().getKey("/N");
+      if (n.isInteger()) components = n.getIntValue();
+    }
+    if (name == "/DeviceN" && space.getArrayNItems() > 1 && space.getArrayItem(1).isArray())
+      components = space.getArrayItem(1).getArrayNItems();
+  }
+  const long long width = number("/Width"), height = number("/Height");
+  if (components < 1 || components > 32 || bits < 1 || bits > 16 || width < 1 || height < 1 || width > (1 << 24) ||
+      height > (1 << 24))
+    return std::nullopt;
+  return (static_cast<size_t>(width * components * bits) + 7) / 8 * static_cast<size_t>(height);
 }
 
 // The row layout of a Flate stream's PNG predictor, if it has one that
@@ -309,6 +350,7 @@ void recompress_flate_streams(QPDF& pdf) {
     QPDFObjectHandle stream;
     std::string raw;
     std::optional<PngRows> rows;  // a PNG predictor, which may cost more than it saves
+    std::optional<size_t> samples;  // the bytes an image's samples take
     std::optional<std::string> packed;
     bool plain = false;  // `packed` holds the bytes without the predictor
   };
@@ -323,7 +365,8 @@ void recompress_flate_streams(QPDF& pdf) {
       std::string data(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
       raw.reset();
       if (filters.size() == 1 && is_flate(filters[0])) {
-        jobs.push_back({stream, std::move(data), png_rows_of(dict.getKey("/DecodeParms")), std::nullopt});
+        jobs.push_back({stream, std::move(data), png_rows_of(dict.getKey("/DecodeParms")), image_sample_bytes(dict),
+                        std::nullopt});
       } else if (std::all_of(filters.begin(), filters.end(), is_lossless_coding)) {
         auto decoded = stream.getStreamData(qpdf_dl_generalized);
         auto packed = deflate_best(decoded->getBuffer(), decoded->getSize());
@@ -343,7 +386,7 @@ void recompress_flate_streams(QPDF& pdf) {
       if (!job.rows) continue;
       // Predictors help photographs and hurt some drawings: keep the
       // smaller of the two, the image's samples being the same either way.
-      auto plain = reflate_best(job.raw, job.rows);
+      auto plain = reflate_best(job.raw, job.rows, job.samples);
       if (plain && (!job.packed || plain->size() < job.packed->size())) {
         job.packed = std::move(plain);
         job.plain = true;

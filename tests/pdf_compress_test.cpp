@@ -179,7 +179,7 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   modify_pdf(in, [&](QPDF& pdf) {
     auto page = first_page(pdf);
     auto loose = pdf.newStream();
-    loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+    loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::parse("[/FlateDecode]"), QPDFObjectHandle::newNull());
     auto new_image = [&](const std::string& data, int columns) {
       auto image = pdf.newStream();
       image.replaceStreamData(deflated(data, 0), QPDFObjectHandle::newName("/FlateDecode"),
@@ -234,6 +234,7 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   auto loose = contents.getArrayItem(1), chained = contents.getArrayItem(2);
   EXPECT_EQ(decoded_data(loose), text);
   EXPECT_LT(raw_data(loose).size(), raw_data(before_contents.getArrayItem(1)).size());
+  EXPECT_TRUE(loose.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode")) << "not an array of one";
   EXPECT_TRUE(chained.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
   EXPECT_EQ(decoded_data(chained), text);
   auto images = first_page(after).getKey("/Resources").getKey("/XObject");

@@ -329,6 +329,27 @@ bool is_lossless_coding(QPDFObjectHandle filter) {
   return false;
 }
 
+// A filter array of one name says what the name alone says, in fewer bytes
+// (many writers spell every stream's filter so). Its parameters follow it
+// out of their array; any other arrangement is left as it is.
+void unwrap_single_filter(QPDFObjectHandle dict) {
+  auto filter = dict.getKey("/Filter");
+  if (!filter.isArray() || filter.getArrayNItems() != 1 || !filter.getArrayItem(0).isName()) return;
+  auto parms = dict.getKey("/DecodeParms");
+  if (parms.isArray()) {
+    if (parms.getArrayNItems() != 1) return;
+    auto only = parms.getArrayItem(0);
+    if (only.isNull()) {
+      dict.removeKey("/DecodeParms");
+    } else {
+      dict.replaceKey("/DecodeParms", only);
+    }
+  } else if (!parms.isNull()) {
+    return;
+  }
+  dict.replaceKey("/Filter", filter.getArrayItem(0));
+}
+
 std::vector<QPDFObjectHandle> all_streams(QPDF& pdf) {
   std::vector<QPDFObjectHandle> streams;
   try {
@@ -359,6 +380,7 @@ void recompress_flate_streams(QPDF& pdf) {
     try {
       auto dict = stream.getDict();
       if (dict.hasKey("/F")) continue;
+      unwrap_single_filter(dict);
       const auto filters = filters_of(dict.getKey("/Filter"));
       if (filters.empty()) continue;
       auto raw = stream.getRawStreamData();

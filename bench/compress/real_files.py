@@ -75,6 +75,7 @@ def producer(path):
         if line.startswith("Producer:"):
             # "pdfTeX-1.40.24", "GPL Ghostscript 10.00.0", "gropdf version 1.22.4"
             words = [re.split(r"[-(]?\d", w)[0] for w in line.split(":", 1)[1].split()[:2]]
+            words = [w.strip(",;") for w in words]
             return " ".join(w for w in words if w and w != "version") or "unknown"
     return "unknown"
 

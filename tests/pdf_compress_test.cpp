@@ -193,7 +193,10 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
     };
     auto chained = pdf.newStream();
     chained.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained}));
+    auto flated_nothing = pdf.newStream();
+    flated_nothing.replaceStreamData(deflated("", 9), QPDFObjectHandle::newName("/FlateDecode"),
+                                     QPDFObjectHandle::newNull());
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained, flated_nothing}));
     page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
     page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", new_image(rows, 64));
     page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", new_image(predicted_from_left(64), 64));
@@ -235,6 +238,9 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   EXPECT_EQ(decoded_data(loose), text);
   EXPECT_LT(raw_data(loose).size(), raw_data(before_contents.getArrayItem(1)).size());
   EXPECT_TRUE(loose.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode")) << "not an array of one";
+  auto flated_nothing = contents.getArrayItem(3);
+  EXPECT_TRUE(raw_data(flated_nothing).empty());
+  EXPECT_FALSE(flated_nothing.getDict().hasKey("/Filter"));
   EXPECT_TRUE(chained.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
   EXPECT_EQ(decoded_data(chained), text);
   auto images = first_page(after).getKey("/Resources").getKey("/XObject");

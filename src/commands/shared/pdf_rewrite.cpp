@@ -206,7 +206,7 @@ class PngRows {
 // `rows`, the PNG predictor is undone on the way and the plain bytes are
 // deflated; data ending in a part of a row must give the `needed` bytes.
 // Nothing when the data does not inflate to its end or the new form is not
-// smaller.
+// smaller; no bytes at all when it inflates to nothing.
 std::optional<std::string> reflate_best(const std::string& raw, std::optional<PngRows> rows = std::nullopt,
                                         std::optional<size_t> needed = std::nullopt) {
   z_stream in{}, out{};
@@ -242,6 +242,7 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
     if (status != Z_OK && status != Z_STREAM_END) ok = false;
     inflated = status == Z_STREAM_END;
     if (ok && !inflated && in.avail_out != 0 && in.avail_in == 0) ok = false;  // cut short
+    if (ok && inflated && in.total_out == 0) break;  // nothing to deflate
     const int flush = inflated ? Z_FINISH : Z_NO_FLUSH;
     if (ok && rows) {
       plain.clear();
@@ -251,9 +252,11 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
       ok = deflate_piece(piece, sizeof piece - in.avail_out, flush);
     }
   }
+  const bool empty = in.total_out == 0;
   inflateEnd(&in);
   deflateEnd(&out);
   if (!ok || !inflated) return std::nullopt;
+  if (empty) return std::string();  // stored plain: no filter needed
   return packed;
 }
 
@@ -431,6 +434,10 @@ void recompress_flate_streams(QPDF& pdf) {
       // Only the Flate layer was redone: its parameters (a predictor) stay,
       // unless the bytes are now stored without the predictor.
       auto dict = job.stream.getDict();
+      if (job.packed->empty()) {
+        job.stream.replaceStreamData("", QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+        continue;
+      }
       job.stream.replaceStreamData(*job.packed, dict.getKey("/Filter"),
                                    job.plain ? QPDFObjectHandle::newNull() : dict.getKey("/DecodeParms"));
     } catch (const std::exception&) {

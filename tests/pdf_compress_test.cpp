@@ -258,6 +258,54 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   EXPECT_GT(packed_objects, 30) << "pages and fonts belong in object streams";
 }
 
+// Streams alike in dictionary and data are written once, wherever they are
+// referenced from (arrays, dictionaries); a difference in the dictionary
+// alone keeps them apart.
+TEST(CompressPdf, WritesIdenticalStreamsOnce) {
+  Scratch scratch;
+  auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_numbered_pdf(in, 2);
+  std::string drawing;
+  for (int i = 0; i < 100; ++i) drawing += "q 1 0 0 1 " + std::to_string(i) + " 0 cm 0 0 5 5 re f Q\n";
+  modify_pdf(in, [&](QPDF& pdf) {
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    auto images = QPDFObjectHandle::newDictionary();
+    for (int i = 0; i < 3; ++i) {
+      auto image = pdf.newStream(std::string(3000, static_cast<char>(0x40)));
+      image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(i == 2 ? 30 : 100));
+      image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(i == 2 ? 100 : 30));
+      image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+      image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      images.replaceKey("/Im" + std::to_string(i), image);
+    }
+    for (auto& page : pages) {
+      auto dict = page.getObjectHandle();
+      dict.replaceKey("/Contents", QPDFObjectHandle::newArray({dict.getKey("/Contents"), pdf.newStream(drawing)}));
+      dict.getKey("/Resources").replaceKey("/XObject", images.shallowCopy());
+    }
+  });
+
+  auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", out}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_TRUE(qpdf_check_clean(out));
+  EXPECT_EQ(pdf_page_texts(out), (std::vector<std::string>{"Page 1", "Page 2"}));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  auto first = pages.at(0).getObjectHandle(), second = pages.at(1).getObjectHandle();
+  auto drawn = first.getKey("/Contents").getArrayItem(1);
+  EXPECT_EQ(drawn.getObjGen(), second.getKey("/Contents").getArrayItem(1).getObjGen());
+  EXPECT_EQ(decoded_data(drawn), drawing);
+  auto images = first.getKey("/Resources").getKey("/XObject");
+  EXPECT_EQ(images.getKey("/Im0").getObjGen(), images.getKey("/Im1").getObjGen());
+  EXPECT_NE(images.getKey("/Im0").getObjGen(), images.getKey("/Im2").getObjGen());
+  EXPECT_EQ(images.getKey("/Im2").getDict().getKey("/Width").getIntValue(), 30);
+  int streams = 0;
+  for (auto& object : pdf.getAllObjects()) streams += object.isStream() && !object.getDict().hasKey("/Type");
+  EXPECT_EQ(streams, 2 + 1 + 2) << "each page's text, the drawing once, two images";
+}
+
 // Whether every object stream of the file at `path` is deflated exactly as
 // zlib does at `level` (QPDF's writer uses zlib's other settings as they
 // come, as compress2 does).

@@ -8,6 +8,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <atomic>
 #include <system_error>
 #include <thread>
@@ -445,6 +447,78 @@ void recompress_flate_streams(QPDF& pdf) {
   }
 }
 
+namespace {
+
+// Points every reference to a key of `merged` inside `object` (a direct
+// dictionary or array, followed into its direct parts) at the stream kept
+// in its place.
+void redirect_references(QPDFObjectHandle object, const std::map<QPDFObjGen, QPDFObjectHandle>& merged) {
+  auto replacement = [&](QPDFObjectHandle item) -> std::optional<QPDFObjectHandle> {
+    if (!item.isIndirect()) return std::nullopt;
+    auto found = merged.find(item.getObjGen());
+    if (found == merged.end()) return std::nullopt;
+    return found->second;
+  };
+  if (object.isDictionary()) {
+    for (const auto& key : object.getKeys()) {
+      auto item = object.getKey(key);
+      if (auto kept = replacement(item)) {
+        object.replaceKey(key, *kept);
+      } else if (!item.isIndirect()) {
+        redirect_references(item, merged);
+      }
+    }
+  } else if (object.isArray()) {
+    const int count = object.getArrayNItems();
+    for (int i = 0; i < count; ++i) {
+      auto item = object.getArrayItem(i);
+      if (auto kept = replacement(item)) {
+        object.setArrayItem(i, *kept);
+      } else if (!item.isIndirect()) {
+        redirect_references(item, merged);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void merge_identical_streams(QPDF& pdf) {
+  // Streams are told apart by their dictionary, size and a hash of their
+  // data first, and their data compared only where all of these agree.
+  std::map<std::string, std::vector<QPDFObjectHandle>> alike;
+  std::map<QPDFObjGen, QPDFObjectHandle> merged;
+  auto data_of = [](QPDFObjectHandle stream) {
+    auto raw = stream.getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize());
+  };
+  try {
+    for (auto& stream : all_streams(pdf)) {
+      auto dict = stream.getDict();
+      if (dict.hasKey("/F")) continue;
+      // The dictionary as written, /Length aside (it follows the data).
+      auto copy = dict.shallowCopy();
+      copy.removeKey("/Length");
+      const std::string data = data_of(stream);
+      auto& candidates = alike[copy.unparse() + '\0' + std::to_string(data.size()) + '\0' +
+                               std::to_string(std::hash<std::string>{}(data))];
+      auto same = std::find_if(candidates.begin(), candidates.end(),
+                               [&](QPDFObjectHandle other) { return data_of(other) == data; });
+      if (same != candidates.end()) {
+        merged.emplace(stream.getObjGen(), *same);
+      } else {
+        candidates.push_back(stream);
+      }
+    }
+    if (merged.empty()) return;
+    redirect_references(pdf.getTrailer(), merged);
+    for (auto& object : pdf.getAllObjects())
+      redirect_references(object.isStream() ? object.getDict() : object, merged);
+  } catch (const std::exception&) {
+    // What was redirected points at an identical stream; the rest stays.
+  }
+}
+
 Status write_rewritten_pdf(QPDF& pdf, const std::string& path, const std::string* keep_if_not_smaller) {
   try {
     // The writer copies /Size only when the trailer has one; a trailer
@@ -455,6 +529,7 @@ Status write_rewritten_pdf(QPDF& pdf, const std::string& path, const std::string
   } catch (const std::exception&) {
   }
   recompress_flate_streams(pdf);
+  merge_identical_streams(pdf);
   // Stream data goes out exactly as the passes left it; the writer's own
   // compression then applies only to the object and cross-reference streams
   // it makes.

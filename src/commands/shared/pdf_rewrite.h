@@ -53,8 +53,14 @@ void drop_empty_content_streams(QPDF& pdf);
 // instead, where that is smaller.
 void recompress_flate_streams(QPDF& pdf);
 
+// Makes streams whose dictionaries (but for /Length) and stored bytes are
+// identical into one: every reference to a later copy points at the first,
+// and the copies, referenced no more, are not written.
+void merge_identical_streams(QPDF& pdf);
+
 // Writes the document atomically to `path`: Flate streams recompressed
-// (recompress_flate_streams), other stream data exactly as it is in memory,
+// (recompress_flate_streams), identical streams written once
+// (merge_identical_streams), other stream data exactly as it is in memory,
 // the other objects packed into compressed object streams. Only objects
 // reachable from the trailer are written, numbered afresh. With
 // `keep_if_not_smaller`, the file's original bytes, a rewrite that is not

@@ -222,7 +222,7 @@ def main():
     for label, column in (("Zarvo", 2), ("qpdf", 3)):
         ratios = [r[column] / r[1] for r in rows]
         larger = sum(1 for r in rows if r[column] > r[1])
-        print("%-6s median output/input %.3f, all together %.3f, larger than input %d, worst %.3f" %
+        print("%-6s median output/input %.4f, all together %.4f, larger than input %d, worst %.3f" %
               (label, statistics.median(ratios), sum(r[column] for r in rows) / total_in, larger, max(ratios)))
     smaller = sum(1 for r in rows if r[2] < r[3])
     print("Zarvo smaller than qpdf on %d files, larger on %d" % (smaller, sum(1 for r in rows if r[2] > r[3])))

@@ -32,6 +32,9 @@ packages=(
   # Tests print a PDF with Ghostscript and read real pdfTeX manuals;
   # benchmarks compare against Ghostscript
   ghostscript texlive-latex-base-doc
+  # The compress benchmark's files from other writers: groff's manuals
+  # (gropdf) and its own PDF and PostScript, reportlab's user guide
+  groff python-reportlab-doc
 )
 
 missing=()

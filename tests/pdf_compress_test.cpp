@@ -2,7 +2,12 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <zlib.h>
 
+#include <atomic>
+#include <set>
+#include <thread>
+
 #include "commands/shared/pdf_rewrite.h"
+#include "lib/pdf_io.h"
 #include "support/page_probes.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -143,31 +148,59 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   std::string text;
   for (int i = 0; i < 200; ++i) text += "BT /F1 10 Tf 50 " + std::to_string(700 - i % 60 * 10) + " Td (Row " +
                                        std::to_string(i) + " of the ledger) Tj ET\n";
-  // An 8-bit gray image of 64 rows in PNG predictor form (each row opens
-  // with its predictor byte, 0: none).
-  std::string rows;
+  // 8-bit gray images of 64 by 64 in PNG predictor form (each row opens
+  // with its predictor byte). One whose rows each add 1 to a noisy first
+  // row, predicted from the row above: the predictor pays. Two of noise
+  // repeating every 37 samples, predicted from the left neighbour: each row
+  // start breaks the repeat, and the plain samples deflate smaller.
+  std::uint32_t seed = 12345;
+  auto noise = [&] { return static_cast<unsigned char>((seed = seed * 1103515245u + 12345u) >> 16); };
+  std::string first_row, period;
+  for (int x = 0; x < 64; ++x) first_row += static_cast<char>(noise());
+  for (int x = 0; x < 37; ++x) period += static_cast<char>(noise());
+  std::string rows, plain;
   for (int y = 0; y < 64; ++y) {
-    rows += '\0';
-    for (int x = 0; x < 64; ++x) rows += static_cast<char>((x * 4 + y) & 0xff);
+    rows += '\2';
+    rows += y == 0 ? first_row : std::string(64, '\1');
   }
+  for (int at = 0; at < 64 * 64; ++at) plain += period[at % 37];
+  // The same samples predicted in rows of `columns`, the last row cut short
+  // where the samples end (as Ghostscript writes some images).
+  auto predicted_from_left = [&](int columns) {
+    std::string coded;
+    for (int at = 0; at < 64 * 64; ++at) {
+      const int x = at % columns;
+      if (x == 0) coded += '\1';
+      coded += static_cast<char>(plain[at] - (x == 0 ? 0 : plain[at - 1]));
+    }
+    return coded;
+  };
   make_numbered_pdf(in, 30);
   modify_pdf(in, [&](QPDF& pdf) {
     auto page = first_page(pdf);
     auto loose = pdf.newStream();
-    loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
-    auto image = pdf.newStream();
-    image.replaceStreamData(deflated(rows, 0), QPDFObjectHandle::newName("/FlateDecode"),
-                            QPDFObjectHandle::parse("<< /Predictor 15 /Columns 64 /Colors 1 /BitsPerComponent 8 >>"));
-    image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-    image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
-    image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
-    image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
-    image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    loose.replaceStreamData(deflated(text, 1), QPDFObjectHandle::parse("[/FlateDecode]"), QPDFObjectHandle::newNull());
+    auto new_image = [&](const std::string& data, int columns) {
+      auto image = pdf.newStream();
+      image.replaceStreamData(deflated(data, 0), QPDFObjectHandle::newName("/FlateDecode"),
+                              QPDFObjectHandle::parse("<< /Predictor 15 /Columns " + std::to_string(columns) + " >>"));
+      image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(64));
+      image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(64));
+      image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+      image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      return image;
+    };
     auto chained = pdf.newStream();
     chained.replaceStreamData(text, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained}));
+    auto flated_nothing = pdf.newStream();
+    flated_nothing.replaceStreamData(deflated("", 9), QPDFObjectHandle::newName("/FlateDecode"),
+                                     QPDFObjectHandle::newNull());
+    page.replaceKey("/Contents", QPDFObjectHandle::newArray({page.getKey("/Contents"), loose, chained, flated_nothing}));
     page.getKey("/Resources").replaceKey("/XObject", QPDFObjectHandle::newDictionary());
-    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", new_image(rows, 64));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im1", new_image(predicted_from_left(64), 64));
+    page.getKey("/Resources").getKey("/XObject").replaceKey("/Im2", new_image(predicted_from_left(48), 48));
   });
   // ASCII85 around Flate, as some writers store content (set apart: the
   // fixture's writer would decode it).
@@ -204,14 +237,127 @@ TEST(CompressPdf, RecodesStreamsLosslesslyAndPacksObjects) {
   auto loose = contents.getArrayItem(1), chained = contents.getArrayItem(2);
   EXPECT_EQ(decoded_data(loose), text);
   EXPECT_LT(raw_data(loose).size(), raw_data(before_contents.getArrayItem(1)).size());
+  EXPECT_TRUE(loose.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode")) << "not an array of one";
+  auto flated_nothing = contents.getArrayItem(3);
+  EXPECT_TRUE(raw_data(flated_nothing).empty());
+  EXPECT_FALSE(flated_nothing.getDict().hasKey("/Filter"));
   EXPECT_TRUE(chained.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
   EXPECT_EQ(decoded_data(chained), text);
-  auto image = first_page(after).getKey("/Resources").getKey("/XObject").getKey("/Im0");
-  EXPECT_EQ(image.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
-  EXPECT_EQ(decoded_data(image), decoded_data(first_page(before).getKey("/Resources").getKey("/XObject").getKey("/Im0")));
+  auto images = first_page(after).getKey("/Resources").getKey("/XObject");
+  auto images_before = first_page(before).getKey("/Resources").getKey("/XObject");
+  EXPECT_EQ(images.getKey("/Im0").getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
+  for (const char* name : {"/Im0", "/Im1", "/Im2"}) {
+    EXPECT_EQ(images.getKey(name).getDict().hasKey("/DecodeParms"), name == std::string("/Im0")) << name;
+    EXPECT_LT(raw_data(images.getKey(name)).size(), raw_data(images_before.getKey(name)).size()) << name;
+    // Past the samples, readers make what they like of a row cut short.
+    EXPECT_EQ(decoded_data(images.getKey(name)), decoded_data(images_before.getKey(name)).substr(0, 64 * 64)) << name;
+  }
+  EXPECT_EQ(decoded_data(images.getKey("/Im1")), plain);
   int packed_objects = 0;
   for (const auto& [object, entry] : after.getXRefTable()) packed_objects += entry.getType() == 2;
   EXPECT_GT(packed_objects, 30) << "pages and fonts belong in object streams";
+}
+
+// Streams alike in dictionary and data are written once, wherever they are
+// referenced from (arrays, dictionaries); a difference in the dictionary
+// alone keeps them apart.
+TEST(CompressPdf, WritesIdenticalStreamsOnce) {
+  Scratch scratch;
+  auto in = scratch.path("in.pdf"), out = scratch.path("out.pdf");
+  make_numbered_pdf(in, 2);
+  std::string drawing;
+  for (int i = 0; i < 100; ++i) drawing += "q 1 0 0 1 " + std::to_string(i) + " 0 cm 0 0 5 5 re f Q\n";
+  modify_pdf(in, [&](QPDF& pdf) {
+    auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    auto images = QPDFObjectHandle::newDictionary();
+    for (int i = 0; i < 3; ++i) {
+      auto image = pdf.newStream(std::string(3000, static_cast<char>(0x40)));
+      image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+      image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(i == 2 ? 30 : 100));
+      image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(i == 2 ? 100 : 30));
+      image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+      image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+      images.replaceKey("/Im" + std::to_string(i), image);
+    }
+    for (auto& page : pages) {
+      auto dict = page.getObjectHandle();
+      dict.replaceKey("/Contents", QPDFObjectHandle::newArray({dict.getKey("/Contents"), pdf.newStream(drawing)}));
+      dict.getKey("/Resources").replaceKey("/XObject", images.shallowCopy());
+    }
+  });
+
+  auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", out}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_TRUE(qpdf_check_clean(out));
+  EXPECT_EQ(pdf_page_texts(out), (std::vector<std::string>{"Page 1", "Page 2"}));
+  QPDF pdf;
+  pdf.processFile(out.c_str());
+  auto pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  auto first = pages.at(0).getObjectHandle(), second = pages.at(1).getObjectHandle();
+  auto drawn = first.getKey("/Contents").getArrayItem(1);
+  EXPECT_EQ(drawn.getObjGen(), second.getKey("/Contents").getArrayItem(1).getObjGen());
+  EXPECT_EQ(decoded_data(drawn), drawing);
+  auto images = first.getKey("/Resources").getKey("/XObject");
+  EXPECT_EQ(images.getKey("/Im0").getObjGen(), images.getKey("/Im1").getObjGen());
+  EXPECT_NE(images.getKey("/Im0").getObjGen(), images.getKey("/Im2").getObjGen());
+  EXPECT_EQ(images.getKey("/Im2").getDict().getKey("/Width").getIntValue(), 30);
+  int streams = 0;
+  for (auto& object : pdf.getAllObjects()) streams += object.isStream() && !object.getDict().hasKey("/Type");
+  EXPECT_EQ(streams, 2 + 1 + 2) << "each page's text, the drawing once, two images";
+}
+
+// Whether every object stream of the file at `path` is deflated exactly as
+// zlib does at `level` (QPDF's writer uses zlib's other settings as they
+// come, as compress2 does).
+bool object_streams_deflated_at(const std::string& path, int level) {
+  QPDF pdf;
+  pdf.processFile(path.c_str());
+  std::set<int> streams;
+  for (const auto& [object, entry] : pdf.getXRefTable())
+    if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+  if (streams.empty()) return false;
+  for (int id : streams) {
+    auto stream = pdf.getObjectByID(id, 0);
+    if (raw_data(stream) != deflated(decoded_data(stream), level)) return false;
+  }
+  return true;
+}
+
+// QPDF sets the level its writer deflates at for the whole process: compress
+// gets the best level for its object streams while writes of other commands
+// running at the same time keep the default.
+TEST(CompressPdf, PacksObjectsAtTheBestLevelWithoutChangingOtherWrites) {
+  Scratch scratch;
+  auto in = scratch.path("in.pdf");
+  make_numbered_pdf(in, 60);
+  QPDF source;
+  source.processFile(in.c_str());
+  std::string objects;
+  for (auto& object : source.getAllObjects())
+    if (!object.isStream()) objects += object.unparseResolved() + "\n";
+  ASSERT_NE(deflated(objects, 9), deflated(objects, Z_DEFAULT_COMPRESSION)) << "the levels must tell apart";
+
+  std::atomic<bool> others_kept_default{true};
+  std::thread other([&] {
+    for (int i = 0; i < 6; ++i) {
+      auto path = scratch.path("other-" + std::to_string(i) + ".pdf");
+      QPDF pdf;
+      pdf.processFile(in.c_str());
+      auto written = write_pdf_file(pdf, path, [](QPDFWriter& writer) {
+        writer.setObjectStreamMode(qpdf_o_generate);
+      });
+      if (!written || !object_streams_deflated_at(path, Z_DEFAULT_COMPRESSION)) others_kept_default = false;
+    }
+  });
+  for (int i = 0; i < 6; ++i) {
+    auto out = scratch.path("out-" + std::to_string(i) + ".pdf");
+    auto reply = invoke("compress_pdf", {{"filePath", in}, {"outputPath", out}});
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_LT(file_size(out), file_size(in));
+    EXPECT_TRUE(object_streams_deflated_at(out, Z_BEST_COMPRESSION)) << i;
+  }
+  other.join();
+  EXPECT_TRUE(others_kept_default);
 }
 
 // A file that cannot be made smaller is handed back as it was, and the

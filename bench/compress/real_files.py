@@ -6,24 +6,31 @@ Run on demand (not part of the tests), after building:
     /usr/bin/python3 bench/compress/real_files.py [path/to/zarvo-invoke] [--limit N] [--verbose]
 
 The set: the TeX Live manuals installed under /usr/share/doc/texlive-doc
-(pdfTeX and friends), and files the bench makes from them or from scratch:
-Ghostscript's pdfwrite, Chromium's print to PDF, reportlab, PyMuPDF, pikepdf
-without compression, and qpdf's object-stream rewrites. Each file goes
+(pdfTeX, LuaTeX, dvipdfmx and friends), the other PDFs Debian's packages
+install under /usr/share/doc (gropdf, ImageMagick, Ghostscript, reportlab),
+and files the bench makes from them or from scratch: Ghostscript's pdfwrite
+(from PDF and from groff's PostScript), Chromium's print to PDF, cairo
+(pdftocairo), gropdf, reportlab, PyMuPDF, pikepdf without compression, and
+qpdf's object-stream rewrites. Each file goes
 through Zarvo's compress_pdf and through
 `qpdf --recompress-flate --compression-level=9 --object-streams=generate`;
-the table gives both sizes, and the summary the median and total
-output/input ratios of each, how many outputs grew and how many outputs fail
+the table gives both sizes for each writer (installed files by their
+/Producer, made files by their maker) with the median and total
+output/input ratios of each, the summary the same over all files, how many outputs grew and how many outputs fail
 a strict reader (`qpdf --check` with warnings, pdftotext with errors) whose
 input did not. Goals: no output larger than its input; median <= 0.91 and
 total <= 0.82, each no worse than qpdf's.
 
-Needs qpdf, poppler-utils, ghostscript, chromium and Debian's python3-pikepdf,
-python3-fitz and python3-reportlab.
+Needs qpdf, poppler-utils, ghostscript, chromium, groff, python-reportlab-doc
+and Debian's python3-pikepdf, python3-fitz and python3-reportlab.
 """
 import argparse
 import glob
+import gzip
 import json
 import os
+import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -45,6 +52,34 @@ def tex_manuals(limit):
     return files
 
 
+def other_docs(folder):
+    """PDFs other Debian packages install, the gzip-compressed ones unpacked into `folder`."""
+    found = []
+    for path in sorted(glob.glob("/usr/share/doc/**/*.pdf*", recursive=True)):
+        if path.startswith(TEX_DOCS) or not path.endswith((".pdf", ".pdf.gz")) or os.path.getsize(path) == 0:
+            continue
+        if path.endswith(".gz"):
+            target = os.path.join(folder, "doc-" + os.path.basename(path)[:-3])
+            if os.path.exists(target):  # the same manual installed twice
+                continue
+            with gzip.open(path) as packed, open(target, "wb") as out:
+                shutil.copyfileobj(packed, out)
+            path = target
+        found.append(path)
+    return found
+
+
+def producer(path):
+    info = run(["pdfinfo", path]).stdout.decode(errors="replace")
+    for line in info.splitlines():
+        if line.startswith("Producer:"):
+            # "pdfTeX-1.40.24", "GPL Ghostscript 10.00.0", "gropdf version 1.22.4"
+            words = [re.split(r"[-(]?\d", w)[0] for w in line.split(":", 1)[1].split()[:2]]
+            words = [w.strip(",;") for w in words]
+            return " ".join(w for w in words if w and w != "version") or "unknown"
+    return "unknown"
+
+
 def make_written(folder, manuals):
     """Files made here by other writers; any writer that is missing is left out."""
     made = []
@@ -58,6 +93,25 @@ def make_written(folder, manuals):
     for i, source in enumerate(samples[3:6]):
         target = os.path.join(folder, "qpdf-objstm-%d.pdf" % i)
         if run(["qpdf", "--object-streams=generate", source, target]).returncode in (0, 3):
+            made.append(target)
+
+    for i, source in enumerate(samples[:2]):
+        target = os.path.join(folder, "cairo-%d.pdf" % i)
+        if run(["pdftocairo", "-pdf", source, target]).returncode == 0:
+            made.append(target)
+
+    pages = sorted(glob.glob("/usr/share/man/man1/*.1.gz"), key=os.path.getsize, reverse=True)[:3]
+    for i, page in enumerate(pages):
+        source = gzip.open(page).read()
+        target = os.path.join(folder, "gropdf-%d.pdf" % i)
+        made_pdf = run(["groff", "-man", "-Tpdf"], input=source)
+        if made_pdf.returncode == 0 and made_pdf.stdout.startswith(b"%PDF"):
+            with open(target, "wb") as out:
+                out.write(made_pdf.stdout)
+            made.append(target)
+        target = os.path.join(folder, "ghostscript-ps-%d.pdf" % i)
+        postscript = run(["groff", "-man", "-Tps"], input=source)
+        if postscript.returncode == 0 and run(["ps2pdf", "-", target], input=postscript.stdout).returncode == 0:
             made.append(target)
 
     html = os.path.join(folder, "page.html")
@@ -123,7 +177,12 @@ def main():
     rows, grew, damaged, failed = [], [], [], []
     with tempfile.TemporaryDirectory() as folder:
         manuals = tex_manuals(options.limit)
-        files = manuals + make_written(folder, manuals)
+        installed = manuals + other_docs(folder)
+        writer_of = {path: producer(path) for path in installed}
+        made = make_written(folder, manuals)
+        writer_of.update((path, os.path.basename(path).rsplit(".", 1)[0].rstrip("0123456789").rstrip("-"))
+                         for path in made)
+        files = installed + made
         for index, source in enumerate(files):
             ours, theirs = os.path.join(folder, "zarvo.pdf"), os.path.join(folder, "qpdf.pdf")
             reply = run([options.invoke, "compress_pdf", json.dumps({"filePath": source, "outputPath": ours})])
@@ -147,20 +206,23 @@ def main():
                 print("... %d of %d" % (index, len(files)), file=sys.stderr, flush=True)
 
     writers = {}
-    for source, size, ours, theirs in rows:
-        name = os.path.basename(source)
-        writer = name.rsplit("-", 1)[0].rsplit(".", 1)[0] if not source.startswith(TEX_DOCS) else "TeX Live manuals"
-        writers.setdefault(writer, []).append((size, ours, theirs))
-    print("\n%-22s %5s %12s %12s %12s" % ("writer", "files", "input", "Zarvo", "qpdf"))
-    for writer, sizes in writers.items():
-        print("%-22s %5d %12d %12d %12d" % (writer, len(sizes), *(sum(s[i] for s in sizes) for i in range(3))))
+    for row in rows:
+        writers.setdefault(writer_of[row[0]], []).append(row)
+    print("\n%-22s %5s %12s %23s %23s" % ("", "", "", "median output/input", "all together"))
+    print("%-22s %5s %12s %11s %11s %11s %11s" % ("writer", "files", "bytes in", "Zarvo", "qpdf", "Zarvo", "qpdf"))
+    for writer, group in sorted(writers.items(), key=lambda item: -len(item[1])):
+        size_in = sum(r[1] for r in group)
+        print("%-22s %5d %12d %11.3f %11.3f %11.3f %11.3f" % (
+            writer[:22], len(group), size_in, statistics.median(r[2] / r[1] for r in group),
+            statistics.median(r[3] / r[1] for r in group), sum(r[2] for r in group) / size_in,
+            sum(r[3] for r in group) / size_in))
 
     total_in = sum(r[1] for r in rows)
     print("\n%d files, %d bytes in" % (len(rows), total_in))
     for label, column in (("Zarvo", 2), ("qpdf", 3)):
         ratios = [r[column] / r[1] for r in rows]
         larger = sum(1 for r in rows if r[column] > r[1])
-        print("%-6s median output/input %.3f, all together %.3f, larger than input %d, worst %.3f" %
+        print("%-6s median output/input %.4f, all together %.4f, larger than input %d, worst %.3f" %
               (label, statistics.median(ratios), sum(r[column] for r in rows) / total_in, larger, max(ratios)))
     smaller = sum(1 for r in rows if r[2] < r[3])
     print("Zarvo smaller than qpdf on %d files, larger on %d" % (smaller, sum(1 for r in rows if r[2] > r[3])))

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <qpdf/InputSource.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFSystemError.hh>
@@ -15,7 +16,9 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <set>
+#include <shared_mutex>
 #include <stdexcept>
 
 #include "lib/format.h"
@@ -243,16 +246,33 @@ void state_read_key_length(QPDF& pdf) {
   }
 }
 
-}  // namespace
+// Pl_Flate's compression level is one setting for the whole process, read
+// when a writer starts deflating. Every write holds this lock shared; a write
+// that changes the level holds it alone, so no other writer ever sees a
+// level it did not ask for.
+std::shared_mutex flate_level_lock;
 
-Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush) {
+enum class FlateLevel { usual, best };
+
+Status write_pdf_with_level(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush,
+                            FlateLevel level) {
   state_read_key_length(pdf);
   FileSink sink(fd);
   try {
     QPDFWriter writer(pdf);
     writer.setOutputPipeline(&sink);
     if (configure) configure(writer);
-    writer.write();
+    if (level == FlateLevel::best) {
+      std::unique_lock alone(flate_level_lock);
+      struct LevelRestorer {
+        ~LevelRestorer() { Pl_Flate::setCompressionLevel(-1); }  // zlib's default, as QPDF starts
+      } restore;
+      Pl_Flate::setCompressionLevel(9);
+      writer.write();
+    } else {
+      std::shared_lock shared(flate_level_lock);
+      writer.write();
+    }
   } catch (const std::exception& e) {
     return Status::failure(sink.error() != 0 ? os_error_text(sink.error()) : error_text(e));
   }
@@ -261,15 +281,31 @@ Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& c
   return success();
 }
 
-Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
-                      bool flush) {
+Status write_pdf_file_with_level(QPDF& pdf, const std::string& path,
+                                 const std::function<void(QPDFWriter&)>& configure, bool flush, FlateLevel level) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) return Status::failure(os_error_text(errno));
-  if (auto written = write_pdf_to(pdf, fd, configure, flush); !written) {
+  if (auto written = write_pdf_with_level(pdf, fd, configure, flush, level); !written) {
     ::close(fd);
     return written;
   }
   return close_checked(fd);
+}
+
+}  // namespace
+
+Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush) {
+  return write_pdf_with_level(pdf, fd, configure, flush, FlateLevel::usual);
+}
+
+Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure,
+                      bool flush) {
+  return write_pdf_file_with_level(pdf, path, configure, flush, FlateLevel::usual);
+}
+
+Status write_pdf_file_best_flate(QPDF& pdf, const std::string& path,
+                                 const std::function<void(QPDFWriter&)>& configure, bool flush) {
+  return write_pdf_file_with_level(pdf, path, configure, flush, FlateLevel::best);
 }
 
 Status save_pdf(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure) {

@@ -69,6 +69,14 @@ Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<vo
 // write_pdf_file() into a file open for writing; the descriptor stays open.
 Status write_pdf_to(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure = {}, bool flush = true);
 
+// write_pdf_file() with what the writer deflates itself (object and
+// cross-reference streams, streams it compresses) at zlib's best level
+// instead of its default. QPDF keeps that level for the whole process, so
+// such a write runs alone: it waits for the writes under way, and writes
+// that begin meanwhile wait for it.
+Status write_pdf_file_best_flate(QPDF& pdf, const std::string& path,
+                                 const std::function<void(QPDFWriter&)>& configure = {}, bool flush = true);
+
 // Writes the document to a temporary file beside `path` and renames it over
 // `path` once the write succeeded, so a failure leaves any earlier file as it
 // was. `configure` may set writer options (compression, object streams).

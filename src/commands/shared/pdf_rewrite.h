@@ -43,17 +43,24 @@ void compress_unfiltered_streams(QPDF& pdf);
 // where it stands, and dropping it would break its owner.
 void drop_empty_content_streams(QPDF& pdf);
 
-// Deflates anew at level 9 the outer FlateDecode layer of every stream whose
-// first filter it is, keeping the result only where it is smaller. What the
-// layer decodes to stays exactly as it was (predictors and further filters
-// included), so no image or content changes. A stream whose data does not
+// Deflates anew at level 9 the FlateDecode layer of every stream whose only
+// filter it is, keeping the result only where it is smaller. What the stream
+// decodes to stays exactly as it was, so no image or content changes; a PNG
+// predictor stays where it pays, and is undone where the plain bytes deflate
+// smaller. A stream whose data does not
 // inflate cleanly is left as it is. A stream coded by a chain of lossless
 // filters (ASCII85 around Flate, say) is decoded and stored flated once
 // instead, where that is smaller.
 void recompress_flate_streams(QPDF& pdf);
 
+// Makes streams whose dictionaries (but for /Length) and stored bytes are
+// identical into one: every reference to a later copy points at the first,
+// and the copies, referenced no more, are not written.
+void merge_identical_streams(QPDF& pdf);
+
 // Writes the document atomically to `path`: Flate streams recompressed
-// (recompress_flate_streams), other stream data exactly as it is in memory,
+// (recompress_flate_streams), identical streams written once
+// (merge_identical_streams), other stream data exactly as it is in memory,
 // the other objects packed into compressed object streams. Only objects
 // reachable from the trailer are written, numbered afresh. With
 // `keep_if_not_smaller`, the file's original bytes, a rewrite that is not

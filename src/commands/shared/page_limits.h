@@ -21,4 +21,7 @@ std::string page_script_text(const Settings& settings, std::string_view name);
 // that page.
 std::optional<std::string> page_time_limit_message(const ProcessResult& run, const Settings& settings);
 
+// The message for page `page` (a number, or "?") over the time limit.
+std::string page_time_limit_text(const std::string& page, const Settings& settings);
+
 }  // namespace zarvo

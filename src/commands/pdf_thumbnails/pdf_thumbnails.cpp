@@ -1,6 +1,7 @@
 // generate_page_thumbnails: renders the pages of a PDF (all, or a range) to
-// small PNGs with an embedded script and returns them as Base64 for the page
-// grids, the editor, crop and signature. cancel_page_thumbnails ends a
+// small PNGs and returns them as Base64 for the page grids, the editor, crop
+// and signature: a range from the long-lived page helpers, the whole
+// document with scripts of its own. cancel_page_thumbnails ends a
 // running call that the screen no longer needs.
 #include <glib.h>
 
@@ -218,29 +219,16 @@ Reply generate_page_thumbnails(const Args& args) {
   if (last_page && first_page.value_or(1) > *last_page)
     return Reply::failure(format_message("Khoảng trang không hợp lệ: trang đầu {} lớn hơn trang cuối {}.",
                                          {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
-  const bool whole_document = !first_page && !last_page;
-  if (!whole_document)
+  if (first_page || last_page)
     return draw_page_range(args.settings(), file_path, width, first_page.value_or(1), last_page, request_id);
 
-  // A range that one script draws needs no count: the script stops at the
-  // document's end (reading the count of a file of thousands of pages costs
-  // as much as drawing a page, for every page the screens ask for). Else
-  // the declared count, read in milliseconds, shares the pages out; without
-  // one (a file that needs repairs) the script finds the end itself, in one
-  // run.
-  RenderRequest request{file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
-  std::optional<std::uint32_t> pages_to_render;
-  if (last_page) pages_to_render = *last_page - request.first_page + 1;
-  if (!pages_to_render || script_count(pages_to_render, width) > 1) {
-    if (auto count = declared_pdf_page_count(file_path)) {
-      std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
-      if (request.first_page > last) {
-        if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
-        return Reply::success(Json::array());
-      }
-      pages_to_render = last - request.first_page + 1;
-    }
-  }
+  // The whole document, in one reply (the screens fall back to it when the
+  // page count cannot be read): the declared count, read in milliseconds,
+  // shares the pages out among scripts; without one (a file that needs
+  // repairs) one script finds the end itself.
+  RenderRequest request{file_path, "", width, 1, 0};
+  std::optional<std::uint32_t> pages_to_render = declared_pdf_page_count(file_path);
+  if (pages_to_render == 0u) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
 
   // A private folder with an unpredictable name per call, removed with its
   // images whatever happens below.
@@ -270,7 +258,7 @@ Reply generate_page_thumbnails(const Args& args) {
   // Each script printed its share in page order; together they interleave.
   if (runs.size() > 1)
     std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-  if (rendered.empty() && whole_document)
+  if (rendered.empty())
     return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
   return Reply{true, thumbnails_json(rendered)};
 }

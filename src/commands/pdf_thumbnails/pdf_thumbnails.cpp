@@ -155,7 +155,7 @@ std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, 
 
 // The reply to the pages the long-lived helpers drew: the first failure in
 // page order, or the images (pages past the document's end left out).
-Reply page_images_reply(const std::vector<PageImageAnswer>& answers, bool cancelled) {
+Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
   using Kind = PageImageAnswer::Kind;
   if (cancelled) return Reply::failure(std::string(kCancelledMessage));
   for (const auto& answer : answers)
@@ -167,10 +167,11 @@ Reply page_images_reply(const std::vector<PageImageAnswer>& answers, bool cancel
     if (answer.kind == Kind::cancelled) return Reply::failure(std::string(kCancelledMessage));
   }
   std::string json = "[";
-  for (const auto& answer : answers) {
+  for (auto& answer : answers) {
     if (answer.kind != Kind::image) continue;
     if (json.size() > 1) json += ',';
     json += thumbnail_json(answer.page, base64_of(answer.png), answer.width, answer.height);
+    std::string().swap(answer.png);  // held once: as bytes or as text
   }
   return Reply{true, json + "]"};
 }
@@ -194,7 +195,7 @@ Reply draw_page_range(const Settings& settings, const std::string& file_path, st
   if (!last || (!counted && *last > first)) {
     // A file that needs repairs has no declared count: the first page tells it.
     answers = draw_page_images(settings, file_path, width, {first}, listed.token());
-    if (answers[0].kind != PageImageAnswer::Kind::image) return page_images_reply(answers, listed.cancelled());
+    if (answers[0].kind != PageImageAnswer::Kind::image) return page_images_reply(std::move(answers), listed.cancelled());
     last = std::min(last.value_or(answers[0].document_pages), answers[0].document_pages);
   }
   std::vector<std::uint32_t> pages;
@@ -202,7 +203,7 @@ Reply draw_page_range(const Settings& settings, const std::string& file_path, st
     pages.push_back(page);
   auto rest = draw_page_images(settings, file_path, width, pages, listed.token());
   answers.insert(answers.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
-  return page_images_reply(answers, listed.cancelled());
+  return page_images_reply(std::move(answers), listed.cancelled());
 }
 
 Reply generate_page_thumbnails(const Args& args) {

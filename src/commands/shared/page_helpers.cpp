@@ -151,7 +151,7 @@ class PageHelper {
     if (job.settings.page_time_limit.count() > 0) give_up = started + job.settings.page_time_limit + kPageLimitSlack;
     std::optional<Clock::time_point> cancelled_at;
     for (;;) {
-      if (auto answer = complete_answer(got)) return *answer;
+      if (auto answer = complete_answer(got)) return std::move(*answer);
       auto now = Clock::now();
       if (job.stop.stop_requested() && !cancelled_at) cancelled_at = now;
       if (cancelled_at && now - *cancelled_at >= kCancelledPageGrace) {
@@ -167,7 +167,7 @@ class PageHelper {
       if (errors_open_ && fds[1].revents) errors_open_ = drain(process_.errors, errors_, kKeptErrorBytes);
       if (fds[0].revents && !drain(process_.output, got, std::string::npos)) break;
     }
-    if (auto answer = complete_answer(got)) return *answer;
+    if (auto answer = complete_answer(got)) return std::move(*answer);
     // The helper ended without an answer: at the page's time limit, or it
     // failed (a crash, memory refused outside the page).
     while (errors_open_) errors_open_ = drain(process_.errors, errors_, kKeptErrorBytes);
@@ -194,8 +194,10 @@ class PageHelper {
     }
   }
 
-  // The answer, once `got` holds all of it.
-  std::optional<PageImageAnswer> complete_answer(const std::string& got) {
+  // The answer, once `got` holds all of it (an image's bytes are moved out
+  // of it, not copied: at two device pixels per CSS pixel a heavy page's
+  // image is 10 MB).
+  std::optional<PageImageAnswer> complete_answer(std::string& got) {
     size_t line_end = got.find('\n');
     if (line_end == std::string::npos) return std::nullopt;
     std::istringstream header(got.substr(0, line_end));
@@ -208,7 +210,9 @@ class PageHelper {
       if (header && got.size() - line_end - 1 < bytes) return std::nullopt;
       if (header) {
         answer.kind = PageImageAnswer::Kind::image;
-        answer.png = got.substr(line_end + 1, bytes);
+        got.erase(0, line_end + 1);
+        got.resize(bytes);
+        answer.png = std::move(got);
         return answer;
       }
     } else if (kind == "NOPAGE") {
@@ -255,7 +259,7 @@ class PagePool {
       std::erase_if(queue_, [&](const auto& job) { return std::find(jobs.begin(), jobs.end(), job) != jobs.end(); });
     std::vector<PageImageAnswer> answers;
     for (const auto& job : jobs) {
-      PageImageAnswer answer = job->answer.value_or(answer_of(PageImageAnswer::Kind::cancelled));
+      PageImageAnswer answer = job->answer ? std::move(*job->answer) : answer_of(PageImageAnswer::Kind::cancelled);
       answer.page = job->page;
       answers.push_back(std::move(answer));
     }

@@ -54,10 +54,18 @@ TEST(PageLimits, APageNeedingMoreMemoryThanAHelperMayHaveIsNamed) {
   make_pdf(input, {small, tall});
   Settings settings;
   settings.helper_memory_limit = std::uint64_t{400} << 20;
-  Reply reply = invoke("generate_page_thumbnails", {{"filePath", input}, {"thumbnailWidth", 2000}}, settings);
-  EXPECT_FALSE(reply.ok);
-  EXPECT_EQ(reply.body.rfind("Lỗi render thumbnail: MemoryError: Trang 2 cần nhiều bộ nhớ hơn giới hạn 400 MB", 0), 0u)
-      << reply.body;
+  // The whole document, and the page alone as the screens ask for it (from a
+  // helper that stays; the next page then gets a fresh one).
+  for (Json args : {Json{{"filePath", input}, {"thumbnailWidth", 2000}},
+                    Json{{"filePath", input}, {"thumbnailWidth", 2000}, {"firstPage", 2}, {"lastPage", 2}}}) {
+    SCOPED_TRACE(args.dump());
+    Reply reply = invoke("generate_page_thumbnails", args, settings);
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.body.rfind("Lỗi render thumbnail: MemoryError: Trang 2 cần nhiều bộ nhớ hơn giới hạn 400 MB", 0), 0u)
+        << reply.body;
+  }
+  Json first = {{"filePath", input}, {"thumbnailWidth", 2000}, {"firstPage", 1}, {"lastPage", 1}};
+  EXPECT_TRUE(invoke("generate_page_thumbnails", first, settings).ok);
 }
 
 }  // namespace

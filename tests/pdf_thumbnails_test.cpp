@@ -12,6 +12,7 @@
 #include "support/image_probe.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
+#include "commands/shared/page_helpers.h"
 
 namespace zarvo::test {
 namespace {
@@ -312,6 +313,97 @@ TEST(PageThumbnails, ReportsBadInput) {
   silent.python = fake_program(scratch, "python", "echo DONE:0");
   EXPECT_EQ(invoke("generate_page_thumbnails", {{"filePath", input}}, silent).body,
             "Không thể tạo thumbnail cho file PDF này.");
+}
+
+// True when two PNG files hold the same pixels.
+bool same_pixels(const std::string& a, const std::string& b) {
+  std::string check = "/usr/bin/python3 -c \"import sys; from PIL import Image; "
+                      "x, y = (Image.open(p).convert('RGB') for p in sys.argv[1:]); "
+                      "sys.exit(0 if x.size == y.size and x.tobytes() == y.tobytes() else 1)\" " + a + " " + b;
+  return std::system(check.c_str()) == 0;
+}
+
+Reply page_request(const std::string& input, int page, int width, const Settings& settings = {}) {
+  return invoke("generate_page_thumbnails", thumbnail_args(input, page, page, width), settings);
+}
+
+// Pages asked one at a time are drawn by helpers that keep running and keep
+// the document open: the images are those a whole-document run makes, pixel
+// for pixel, and a file replaced meanwhile is read anew.
+TEST(PageThumbnails, PageRequestsShareALongLivedHelperAndGiveTheSameImages) {
+  Scratch scratch;
+  std::string input = scratch.path("doc.pdf");
+  make_pdf(input, {sized_page("One", 612, 792), sized_page("Two", 595, 842), sized_page("Three", 842, 595)});
+  Reply whole = invoke("generate_page_thumbnails", {{"filePath", input}, {"thumbnailWidth", 300}});
+  ASSERT_TRUE(whole.ok) << whole.body;
+  for (int page = 1; page <= 3; ++page) {
+    Reply one = page_request(input, page, 300);
+    ASSERT_TRUE(one.ok) << one.body;
+    Json image = Json::parse(one.body);
+    ASSERT_EQ(image.size(), 1u);
+    Json expected = Json::parse(whole.body)[page - 1];
+    EXPECT_EQ(image[0]["page"], page);
+    EXPECT_EQ(image[0]["width"], expected["width"]);
+    EXPECT_EQ(image[0]["height"], expected["height"]);
+    std::string drawn = scratch.path("one.png"), reference = scratch.path("whole.png");
+    write_file(drawn, decode_base64(image[0]["base64"].get<std::string>()));
+    write_file(reference, decode_base64(expected["base64"].get<std::string>()));
+    EXPECT_TRUE(same_pixels(drawn, reference)) << "page " << page;
+  }
+  auto helpers = running_children();
+  EXPECT_FALSE(helpers.empty()) << "the helper should wait for the next page";
+  EXPECT_LE(helpers.size(), 3u);
+  // Past the end: no image and no error.
+  EXPECT_EQ(page_request(input, 4, 300).body, "[]");
+
+  // The same path, now a one-page landscape file: drawn from the new file.
+  std::string replacement = scratch.path("new.pdf");
+  make_pdf(replacement, {sized_page("Wide", 842, 595)});
+  std::filesystem::rename(replacement, input);
+  Reply redrawn = page_request(input, 1, 300);
+  ASSERT_TRUE(redrawn.ok) << redrawn.body;
+  EXPECT_NEAR(Json::parse(redrawn.body)[0]["height"].get<double>(), 300.0 * 595 / 842, 1.0);
+  EXPECT_EQ(page_request(input, 2, 300).body, "[]");
+
+  for (pid_t helper : helpers) EXPECT_EQ(::kill(helper, 0), 0) << "helper " << helper << " was replaced";
+  end_idle_page_helpers();
+  EXPECT_TRUE(running_children().empty());
+}
+
+// A page over the time limit ends its helper with the message naming the
+// page; the next page gets a fresh helper. A page no longer wanted is
+// answered at once, and its helper does not keep drawing it.
+TEST(PageThumbnails, PageRequestsKeepTheTimeLimitAndCancel) {
+  Scratch scratch;
+  const auto plain = scratch.path("plain.pdf"), slow = scratch.path("slow.pdf"), input = scratch.path("in.pdf");
+  make_numbered_pdf(plain, 1);
+  make_slow_to_draw_pdf(slow, 64, 1000);
+  ASSERT_EQ(std::system(("qpdf --empty --pages " + plain + " " + slow + " -- " + input).c_str()), 0);
+  Settings settings;
+  settings.page_time_limit = std::chrono::seconds(2);
+
+  auto start = std::chrono::steady_clock::now();
+  Reply late = page_request(input, 2, 200, settings);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  EXPECT_EQ(late.body, "Trang 2 không vẽ hay đọc xong trong 2 giây (giới hạn cho mỗi trang), đã dừng.");
+  Reply next = page_request(input, 1, 200, settings);
+  ASSERT_TRUE(next.ok) << next.body;
+  EXPECT_EQ(Json::parse(next.body).size(), 1u);
+
+  std::optional<Reply> cancelled;
+  std::thread call([&] {
+    cancelled = invoke("generate_page_thumbnails",
+                       {{"filePath", input}, {"firstPage", 2}, {"lastPage", 2}, {"requestId", "slow-page"}});
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the drawing
+  auto helpers = running_children();
+  auto asked = std::chrono::steady_clock::now();
+  invoke("cancel_page_thumbnails", {{"requestId", "slow-page"}});
+  call.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(cancelled->body, "Đã hủy tạo ảnh trang.");
+  for (pid_t helper : helpers) EXPECT_TRUE(process_ends(helper)) << helper;
 }
 
 }  // namespace

@@ -186,10 +186,7 @@ Result<pid_t> start_process(ChildPlan& plan) {
 
 // Waits for the child to end, then takes it off the helper list before
 // reaping it (a listed number always names this child).
-struct ChildEnd {
-  int exit_code = 0;  // 128 + the signal's number for a signal
-  int signal = 0;
-};
+using ChildEnd = ProcessEnd;
 
 Result<ChildEnd> wait_for_child(pid_t pid) {
   siginfo_t info{};
@@ -205,9 +202,10 @@ Result<ChildEnd> wait_for_child(pid_t pid) {
   return ChildEnd{128 + WTERMSIG(status), WTERMSIG(status)};
 }
 
-// The line that tells the user a helper did not end by itself:
+}  // namespace
+
 // "Chương trình python3 đã dừng đột ngột: tín hiệu SIGSEGV (11, Segmentation fault)."
-std::string signal_note(const std::string& program, int signal_number) {
+std::string signal_end_note(const std::string& program, int signal_number) {
   const char* abbreviation = ::sigabbrev_np(signal_number);
   std::string name = abbreviation ? std::string("SIG") + abbreviation : "?";
   const char* description = ::sigdescr_np(signal_number);
@@ -216,6 +214,8 @@ std::string signal_note(const std::string& program, int signal_number) {
   std::string base = program.substr(program.rfind('/') + 1);
   return "Chương trình " + base + " đã dừng đột ngột: tín hiệu " + name + " (" + details + ").\n";
 }
+
+namespace {
 
 // Writing to a pipe whose reader has gone raises SIGPIPE, which would end the
 // whole program. Keep it blocked on this thread while feeding the child and
@@ -392,8 +392,54 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   if (!ended) return R::failure(ended.error());
   result.exit_code = ended->exit_code;
   result.signal = ended->signal;
-  if (result.signal != 0) result.err.insert(0, signal_note(request.program, result.signal));
+  if (result.signal != 0) result.err.insert(0, signal_end_note(request.program, result.signal));
   return result;
+}
+
+Result<RunningProcess> start_running_process(const ProcessSpec& request) {
+  using R = Result<RunningProcess>;
+  if (has_nul(request.program)) return R::failure("nul byte found in provided data");
+  for (const auto& a : request.args)
+    if (has_nul(a)) return R::failure("nul byte found in provided data");
+  for (const auto& [name, value] : request.env)
+    if (has_nul(name) || has_nul(value)) return R::failure("nul byte found in provided data");
+  std::vector<std::string> argv_strings{request.program};
+  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
+  std::vector<std::string> env_strings = child_environment(request);
+  std::vector<char*> argv = pointers(argv_strings);
+  std::vector<char*> envp = pointers(env_strings);
+  auto file = program_file(request.program);
+  if (!file) return R::failure(file.error());
+
+  Pipe in, out, err;
+  if (!in.open() || !out.open() || !err.open()) return R::failure(os_error_text(errno));
+  ChildPlan plan;
+  plan.file = file->c_str();
+  plan.argv = argv.data();
+  plan.envp = envp.data();
+  plan.descriptors[0] = in.read;
+  plan.descriptors[1] = out.write;
+  plan.descriptors[2] = err.write;
+  plan.own_group = true;
+  auto started = leftovers::start_helper([&] { return start_process(plan); }, true);
+  if (!started) return R::failure(started.error());
+  RunningProcess child;
+  child.pid = *started;
+  std::swap(child.input, in.write);
+  std::swap(child.output, out.read);
+  std::swap(child.errors, err.read);
+  return child;
+}
+
+ProcessEnd end_running_process(RunningProcess& child) {
+  ProcessEnd end;
+  if (child.pid <= 0) return end;
+  // Still unreaped, the number names this child's group whatever it did.
+  ::kill(-child.pid, SIGKILL);
+  for (int* fd : {&child.input, &child.output, &child.errors}) Pipe::close_fd(*fd);
+  if (auto ended = wait_for_child(child.pid)) end = *ended;
+  child.pid = -1;
+  return end;
 }
 
 }  // namespace zarvo

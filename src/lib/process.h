@@ -53,4 +53,34 @@ struct ProcessResult {
 // text of why the child could not be started.
 Result<ProcessResult> run_process(const ProcessSpec& request);
 
+// A child that keeps running while the program talks to it through pipes:
+// its standard input, output and error (descriptors of this program, each
+// closed on exec).
+struct RunningProcess {
+  int pid = -1;
+  int input = -1;
+  int output = -1;
+  int errors = -1;
+};
+
+// How a child ended: its status, or 128 + the signal's number.
+struct ProcessEnd {
+  int exit_code = 0;
+  int signal = 0;
+};
+
+// Starts the child of `request` (its program, arguments and environment; no
+// input, memory file, time limit or stop) in a process group of its own,
+// listed as a helper so that it ends with this program. The error is the
+// system's text of why it could not be started.
+Result<RunningProcess> start_running_process(const ProcessSpec& request);
+
+// The line that tells the user a helper did not end by itself, naming the
+// signal that ended it.
+std::string signal_end_note(const std::string& program, int signal_number);
+
+// Kills the child's whole group (one that already ended is only collected),
+// closes the pipes and reaps it.
+ProcessEnd end_running_process(RunningProcess& child);
+
 }  // namespace zarvo

@@ -70,6 +70,14 @@ Result<ProcessResult> run_python_script(const std::string& interpreter, std::str
   return run_process(request);
 }
 
+Result<RunningProcess> start_python_script(const std::string& interpreter, std::string_view script) {
+  ProcessSpec request;
+  request.program = interpreter;
+  request.env = {{"PYTHONSAFEPATH", "1"}, {"PYTHONIOENCODING", "utf-8"}};
+  request.args = {"-c", std::string(kFailureLine) + std::string(script)};
+  return start_running_process(request);
+}
+
 std::string string_from_utf8_lossy(std::string_view bytes) {
   static constexpr std::string_view replacement = "\xEF\xBF\xBD";
   std::string out;

@@ -29,6 +29,12 @@ Result<ProcessResult> run_python_script(const std::string& interpreter, std::str
                                         std::optional<std::string> input = std::nullopt,
                                         std::stop_token stop = {});
 
+// Starts an embedded script as `INTERPRETER -c SCRIPT` that keeps running
+// and talks with the program through its standard input and output, with
+// the same protections as run_python_script. The error is the system's text
+// when the interpreter could not be started.
+Result<RunningProcess> start_python_script(const std::string& interpreter, std::string_view script);
+
 // Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
 std::string string_from_utf8_lossy(std::string_view bytes);
 

@@ -130,17 +130,29 @@ pdf.save(sys.argv[1])
 }
 
 /** Process ids of the helpers whose command line names `path`. */
-function helpersFor(path: string): number[] {
+// The running page helpers: they get their pages (and file names) on a pipe,
+// so they are known by the script they run.
+function pageHelpers(): number[] {
   return readdirSync("/proc")
     .filter((entry) => /^\d+$/.test(entry))
     .filter((entry) => {
       try {
-        return readFileSync(`/proc/${entry}/cmdline`, "utf8").split("\0").includes(path);
+        return readFileSync(`/proc/${entry}/cmdline`, "utf8").includes("_answers = os.fdopen");
       } catch {
         return false;
       }
     })
     .map(Number);
+}
+
+function cpuTicks(pid: number): number {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
+    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+    return Number(fields[11]) + Number(fields[12]);
+  } catch {
+    return -1;
+  }
 }
 
 it("a file chosen while another's page images are made wins, and the earlier helper ends", async () => {
@@ -152,11 +164,18 @@ it("a file chosen while another's page images are made wins, and the earlier hel
   await openTool(app, "Organize PDF");
   await chooseFiles(app, slow);
   await app.waitForText("slow.pdf — 1 pages");
-  await app.driver.wait(async () => helpersFor(slow).length > 0, 10_000);
+  // Helpers of earlier tests may wait for work; the one drawing the slow page uses the processor.
+  let drawing: number[] = [];
+  await app.driver.wait(async () => {
+    const before = new Map(pageHelpers().map((pid) => [pid, cpuTicks(pid)]));
+    await new Promise((resolve) => setTimeout(resolve, 300));
+    drawing = [...before].filter(([pid, ticks]) => cpuTicks(pid) > ticks).map(([pid]) => pid);
+    return drawing.length > 0;
+  }, 10_000);
 
   await chooseFiles(app, quick);
   await app.waitForText("quick.pdf — 2 pages");
   await app.findImage("img.thumb-img[alt='Page 2']");
-  await app.driver.wait(async () => helpersFor(slow).length === 0, 10_000);
+  await app.driver.wait(async () => drawing.every((pid) => !pageHelpers().includes(pid)), 10_000);
   expect(await app.visibleText()).not.toContain("slow.pdf");
 }, 120_000);

@@ -1,6 +1,7 @@
 // generate_page_thumbnails: renders the pages of a PDF (all, or a range) to
-// small PNGs with an embedded script and returns them as Base64 for the page
-// grids, the editor, crop and signature. cancel_page_thumbnails ends a
+// small PNGs and returns them as Base64 for the page grids, the editor, crop
+// and signature: a range from the long-lived page helpers, the whole
+// document with scripts of its own. cancel_page_thumbnails ends a
 // running call that the screen no longer needs.
 #include <glib.h>
 
@@ -87,6 +88,16 @@ std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
                       read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
 }
 
+// One element of the reply.
+std::string thumbnail_json(std::uint32_t page, const std::string& base64, std::uint32_t width, std::uint32_t height) {
+  Json record = Json::object();
+  record["page"] = page;
+  record["base64"] = base64;
+  record["width"] = width;
+  record["height"] = height;
+  return to_json_text(record);
+}
+
 // The reply, written straight as JSON text with one image read and encoded
 // at a time: a long document's images are held once, not also as a tree of
 // values. An image that cannot be read back keeps its element with empty
@@ -103,13 +114,8 @@ std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
   json += '[';
   for (const auto& page : pages) {
     auto image = read_file(page.image_path);
-    Json record = Json::object();
-    record["page"] = page.page;
-    record["base64"] = image ? base64_of(*image) : std::string();
-    record["width"] = page.width;
-    record["height"] = page.height;
     if (json.size() > 1) json += ',';
-    json += to_json_text(record);
+    json += thumbnail_json(page.page, image ? base64_of(*image) : std::string(), page.width, page.height);
   }
   json += ']';
   return json;
@@ -133,12 +139,6 @@ struct RenderRequest {
   std::uint32_t last_page = 0;  // 0: the document's last page
 };
 
-// Page images are drawn while the user works in the window, by as many
-// helpers as there are cores: they yield the processor to the window, whose
-// answers to clicks and pointer moves would otherwise wait behind them. On an
-// otherwise idle machine they run as fast as before.
-constexpr std::string_view kYieldToTheWindow = "__import__('os').nice(10)\n";
-
 // Runs `scripts` scripts at once, the k-th rendering every scripts-th page
 // from first_page + k.
 std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
@@ -155,6 +155,59 @@ std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, 
                           stop);
 }
 
+// The reply to the pages the long-lived helpers drew: the first failure in
+// page order, or the images (pages past the document's end left out).
+Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
+  using Kind = PageImageAnswer::Kind;
+  if (cancelled) return Reply::failure(std::string(kCancelledMessage));
+  for (const auto& answer : answers)
+    if (answer.kind == Kind::not_started) return Reply::failure(format_message("Không thể chạy Python: {}", {answer.error}));
+  for (const auto& answer : answers) {
+    if (answer.kind == Kind::time_limit) return Reply::failure(answer.error);
+    if (answer.kind == Kind::failed)
+      return Reply::failure(format_message("Lỗi render thumbnail: {}", {first_chars_of_text(answer.error, 300)}));
+    if (answer.kind == Kind::cancelled) return Reply::failure(std::string(kCancelledMessage));
+  }
+  std::string json = "[";
+  for (auto& answer : answers) {
+    if (answer.kind != Kind::image) continue;
+    if (json.size() > 1) json += ',';
+    json += thumbnail_json(answer.page, base64_of(answer.png), answer.width, answer.height);
+    std::string().swap(answer.png);  // held once: as bytes or as text
+  }
+  return Reply{true, json + "]"};
+}
+
+// The pages first..last (last unknown: to the document's end) from the
+// long-lived helpers, which the screens ask one page at a time.
+Reply draw_page_range(const Settings& settings, const std::string& file_path, std::uint32_t width,
+                      std::uint32_t first, std::optional<std::uint32_t> last, const std::string& request_id) {
+  // A single page needs no count (reading it costs as much as drawing a
+  // page on a long document): past the end, the helper says so.
+  bool counted = false;
+  if (!last || *last > first) {
+    if (auto count = declared_pdf_page_count(file_path)) {
+      last = std::min(last.value_or(*count), *count);
+      counted = true;
+      if (first > *last) return Reply::success(Json::array());
+    }
+  }
+  CancellableRequests::Entry listed(running_requests(), request_id);
+  std::vector<PageImageAnswer> answers;
+  if (!last || (!counted && *last > first)) {
+    // A file that needs repairs has no declared count: the first page tells it.
+    answers = draw_page_images(settings, file_path, width, {first}, listed.token());
+    if (answers[0].kind != PageImageAnswer::Kind::image) return page_images_reply(std::move(answers), listed.cancelled());
+    last = std::min(last.value_or(answers[0].document_pages), answers[0].document_pages);
+  }
+  std::vector<std::uint32_t> pages;
+  for (std::uint32_t page = first + static_cast<std::uint32_t>(answers.size()); page <= *last && page != 0; ++page)
+    pages.push_back(page);
+  auto rest = draw_page_images(settings, file_path, width, pages, listed.token());
+  answers.insert(answers.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
+  return page_images_reply(std::move(answers), listed.cancelled());
+}
+
 Reply generate_page_thumbnails(const Args& args) {
   std::string file_path = args.path("filePath");
   std::uint32_t width = args.optional_u32("thumbnailWidth").value_or(kDefaultWidth);
@@ -169,27 +222,16 @@ Reply generate_page_thumbnails(const Args& args) {
   if (last_page && first_page.value_or(1) > *last_page)
     return Reply::failure(format_message("Khoảng trang không hợp lệ: trang đầu {} lớn hơn trang cuối {}.",
                                          {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
-  const bool whole_document = !first_page && !last_page;
+  if (first_page || last_page)
+    return draw_page_range(args.settings(), file_path, width, first_page.value_or(1), last_page, request_id);
 
-  // A range that one script draws needs no count: the script stops at the
-  // document's end (reading the count of a file of thousands of pages costs
-  // as much as drawing a page, for every page the screens ask for). Else
-  // the declared count, read in milliseconds, shares the pages out; without
-  // one (a file that needs repairs) the script finds the end itself, in one
-  // run.
-  RenderRequest request{file_path, "", width, first_page.value_or(1), last_page.value_or(0)};
-  std::optional<std::uint32_t> pages_to_render;
-  if (last_page) pages_to_render = *last_page - request.first_page + 1;
-  if (!pages_to_render || script_count(pages_to_render, width) > 1) {
-    if (auto count = declared_pdf_page_count(file_path)) {
-      std::uint32_t last = last_page ? std::min(*last_page, *count) : *count;
-      if (request.first_page > last) {
-        if (whole_document) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
-        return Reply::success(Json::array());
-      }
-      pages_to_render = last - request.first_page + 1;
-    }
-  }
+  // The whole document, in one reply (the screens fall back to it when the
+  // page count cannot be read): the declared count, read in milliseconds,
+  // shares the pages out among scripts; without one (a file that needs
+  // repairs) one script finds the end itself.
+  RenderRequest request{file_path, "", width, 1, 0};
+  std::optional<std::uint32_t> pages_to_render = declared_pdf_page_count(file_path);
+  if (pages_to_render == 0u) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
 
   // A private folder with an unpredictable name per call, removed with its
   // images whatever happens below.
@@ -219,7 +261,7 @@ Reply generate_page_thumbnails(const Args& args) {
   // Each script printed its share in page order; together they interleave.
   if (runs.size() > 1)
     std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
-  if (rendered.empty() && whole_document)
+  if (rendered.empty())
     return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
   return Reply{true, thumbnails_json(rendered)};
 }

@@ -3,6 +3,7 @@
 // Running several page-drawing scripts side by side, as many at once as the
 // machine has cores, whatever number of calls asks for them.
 
+#include <cstdint>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "lib/process.h"
 #include "lib/result.h"
+#include "lib/settings.h"
 
 namespace zarvo {
 
@@ -26,5 +28,43 @@ std::vector<Result<ProcessResult>> run_page_scripts(const std::string& python, c
                                                     unsigned count,
                                                     const std::function<std::vector<std::string>(unsigned)>& args_for,
                                                     std::stop_source& stop);
+
+// One page image the long-lived helpers were asked for, and how it came out.
+struct PageImageAnswer {
+  enum class Kind {
+    image,        // png, width, height and document_pages are set
+    no_such_page, // past the document's end; document_pages is set
+    failed,       // error: what the helper reported
+    time_limit,   // error: the message naming the page
+    not_started,  // error: the system's text of why python could not start
+    cancelled,
+  };
+  Kind kind = Kind::cancelled;
+  std::uint32_t page = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t document_pages = 0;
+  std::string png;
+  std::string error;
+};
+
+// Draws `pages` of the PDF at `file_path`, each `width` pixels wide, with
+// the long-lived helpers: up to one per core, each reading page requests on
+// a pipe and answering each page as soon as it is drawn, keeping the
+// documents it opened while the same files are asked for. Pages are taken
+// in the order asked (the screens ask for those in view first), within the
+// same per-page time limit and per-helper memory bound as the scripts; a
+// helper over the time limit, or gone, is replaced by a fresh one. A request
+// on `stop` answers the pages not yet drawn as cancelled at once; a page
+// being drawn is given a moment to finish (its helper is kept warm), then
+// its helper is killed. Helpers idle for a while end; so do all of them
+// with the program. The answers are in the order of `pages`.
+std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const std::string& file_path,
+                                              std::uint32_t width, const std::vector<std::uint32_t>& pages,
+                                              std::stop_token stop);
+
+// Ends the helpers that wait for work now and waits until they are gone
+// (for tests that count the processes left).
+void end_idle_page_helpers();
 
 }  // namespace zarvo

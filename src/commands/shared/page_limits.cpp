@@ -24,6 +24,10 @@ std::optional<std::string> page_time_limit_message(const ProcessResult& run, con
   std::string page = "?";
   for (const auto& line : text_lines(string_from_utf8_lossy(run.out)))
     if (std::string_view(line).starts_with("PAGE:")) page = line.substr(5);
+  return page_time_limit_text(page, settings);
+}
+
+std::string page_time_limit_text(const std::string& page, const Settings& settings) {
   auto seconds = settings.page_time_limit.count() / 1000.0;
   auto shown = std::to_string(seconds);
   shown.erase(shown.find_last_not_of('0') + 1);

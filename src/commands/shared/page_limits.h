@@ -17,8 +17,17 @@ namespace zarvo {
 // script, which wraps the work on each page in `with page_limits(number):`.
 std::string page_script_text(const Settings& settings, std::string_view name);
 
+// Put before the script of the helpers that draw the screens' page images,
+// by as many as there are cores: they yield the processor to the window,
+// whose answers to clicks and pointer moves would otherwise wait behind them.
+// On an otherwise idle machine they run as fast as before.
+inline constexpr std::string_view kYieldToTheWindow = "__import__('os').nice(10)\n";
+
 // When the run was ended at the time limit of a page: the message naming
 // that page.
 std::optional<std::string> page_time_limit_message(const ProcessResult& run, const Settings& settings);
+
+// The message for page `page` (a number, or "?") over the time limit.
+std::string page_time_limit_text(const std::string& page, const Settings& settings);
 
 }  // namespace zarvo

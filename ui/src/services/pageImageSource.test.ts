@@ -96,18 +96,18 @@ function fakeNative(pageCount: number | Error) {
 const settle = () => new Promise((resolve) => setTimeout(resolve, 0));
 
 describe("the page-image source", () => {
-  it("knows the page count first, then asks for the pages in view by range, nearest first", async () => {
+  it("asks for the first page while counting, then for the pages in view by range, nearest first", async () => {
     const { service, calls } = fakeNative(1221);
     const source = new PageImageSource("/docs/big.pdf", 200, service, { batchSize: 24, parallel: 2 });
     expect(await source.open()).toBe(1221);
-    expect(service.generatePageThumbnails).not.toHaveBeenCalled();
+    expect(calls.map((call) => [call.range?.firstPage, call.range?.lastPage])).toEqual([[1, 24]]);
 
     source.want("grid", [20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30], 25);
-    expect(calls.map((call) => [call.range?.firstPage, call.range?.lastPage])).toEqual([[25, 48], [1, 24]]);
+    expect(calls.map((call) => [call.range?.firstPage, call.range?.lastPage])).toEqual([[1, 24], [25, 48]]);
     expect(new Set(calls.map((call) => call.range?.requestId)).size).toBe(2);
     expect(source.pending(25)).toBe(true);
 
-    calls[0].answer();
+    calls[1].answer();
     await settle();
     expect(source.image(25)?.base64).toBe("png25");
     expect(source.sizeOf(30)).toEqual({ width: 200, height: 283 });
@@ -124,15 +124,36 @@ describe("the page-image source", () => {
       const source = new PageImageSource("/docs/heavy.pdf", 200, service);
       await source.open();
       source.want("grid", [1, 2, 3, 4, 5, 6], 1);
-      expect(calls.map((call) => [call.range?.firstPage, call.range?.lastPage])).toEqual([[1, 1], [2, 2], [3, 3], [4, 4]]);
-      // A page drawn before its neighbours shows at once, and frees a place for the next.
-      calls[2].answer();
+      const ranges = () => calls.map((call) => [call.range?.firstPage, call.range?.lastPage]);
+      // The first image has the cores to itself.
+      expect(ranges()).toEqual([[1, 1]]);
+      calls[0].answer();
       await settle();
-      expect(source.image(3)?.base64).toBe("png3");
-      expect(source.pending(1)).toBe(true);
-      expect(calls.at(-1)?.range).toMatchObject({ firstPage: 5, lastPage: 5 });
+      expect(ranges()).toEqual([[1, 1], [2, 2], [3, 3], [4, 4], [5, 5]]);
+      // A page drawn before its neighbours shows at once, and frees a place for the next.
+      calls[3].answer();
+      await settle();
+      expect(source.image(4)?.base64).toBe("png4");
+      expect(source.pending(2)).toBe(true);
+      expect(calls.at(-1)?.range).toMatchObject({ firstPage: 6, lastPage: 6 });
     } finally {
       vi.unstubAllGlobals();
+    }
+  });
+
+  it("draws the first page alone for a moment at most", async () => {
+    vi.useFakeTimers();
+    try {
+      const { service, calls } = fakeNative(50);
+      const source = new PageImageSource("/docs/heavy.pdf", 200, service, { parallel: 4 });
+      await source.open();
+      source.want("grid", [1, 2, 3], 1);
+      await vi.advanceTimersByTimeAsync(900);
+      expect(calls).toHaveLength(1);
+      await vi.advanceTimersByTimeAsync(200);
+      expect(calls.map((call) => call.range?.firstPage)).toEqual([1, 2, 3]);
+    } finally {
+      vi.useRealTimers();
     }
   });
 
@@ -158,7 +179,7 @@ describe("the page-image source", () => {
     const source = new PageImageSource("/docs/a.pdf", 200, service, { batchSize: 10 });
     await source.open();
     source.want("grid", [12]);
-    calls[0].answer(Array.from({ length: 50 }, (_, i) => i + 1));
+    calls[1].answer(Array.from({ length: 50 }, (_, i) => i + 1));
     await settle();
     expect([source.image(11), source.image(20)].map((kept) => kept?.page)).toEqual([11, 20]);
     expect(source.image(1)).toBeUndefined();
@@ -215,18 +236,21 @@ describe("the page-image source", () => {
     const source = new PageImageSource("/docs/odd.pdf", 200, service);
     const opened = source.open();
     await settle();
-    expect(calls[0].range).toBeUndefined();
-    calls[0].answer([1, 2, 3]);
+    // The first page asked for while counting is let go.
+    expect(calls[0].range).toMatchObject({ firstPage: 1, lastPage: 1 });
+    expect(service.cancelPageThumbnails).toHaveBeenCalledWith(calls[0].range?.requestId);
+    expect(calls[1].range).toBeUndefined();
+    calls[1].answer([1, 2, 3]);
     expect(await opened).toBe(3);
     expect(source.image(3)?.base64).toBe("png3");
     source.want("grid", [1, 2, 3]);
-    expect(calls).toHaveLength(1);
+    expect(calls).toHaveLength(2);
 
     const unreadable = fakeNative(new Error("count failed"));
     const failing = new PageImageSource("/docs/text.pdf", 200, unreadable.service);
     const refused = failing.open();
     await settle();
-    unreadable.calls[0].fail("Lỗi render thumbnail: not a PDF");
+    unreadable.calls[1].fail("Lỗi render thumbnail: not a PDF");
     await expect(refused).rejects.toBe("Lỗi render thumbnail: not a PDF");
   });
 });

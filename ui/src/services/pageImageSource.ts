@@ -7,6 +7,13 @@ export type PageImageService = Pick<PdfService, "generatePageThumbnails" | "getP
 /** A page's size as the screen lays it out (CSS pixels at the source's `width`). */
 type ImageSize = Pick<PageThumbnail, "width" | "height">;
 
+/**
+ * Until a source's first image is there, the page the user looks at is drawn
+ * alone for up to this long: helpers starting for its neighbours (each an
+ * interpreter and the document's opening) would share the cores it needs.
+ */
+const FIRST_IMAGE_ALONE_MS = 1000;
+
 interface Options {
   batchSize?: number;
   /** Images kept at most (those on screen are never dropped). */
@@ -18,10 +25,12 @@ interface Options {
 }
 
 /**
- * The page images of one PDF at one width, made on demand. The page count
- * comes first (it is quick, so a screen can lay out every page at once);
- * images are then asked for in batches around the pages that the screen says
- * it shows, nearest first, and a bounded number of them is kept. A batch
+ * The page images of one PDF at one width, made on demand. The first page is
+ * asked for while the page count is read (every screen opens on it); with
+ * the count a screen lays out every page at once, and images are then asked
+ * for in batches around the pages that the screen says it shows, nearest
+ * first (the first image alone, until it is there), and a bounded number of
+ * them is kept. A batch
  * that is no longer wanted (scrolled away, the screen left, another file
  * chosen) is cancelled on the native side, and its answer is dropped.
  * `width` is the width pages are laid out at, in CSS pixels; the images are
@@ -51,6 +60,10 @@ export class PageImageSource {
   private closed = false;
   /** Every image came in one reply: nothing more to ask for. */
   private whole = false;
+  /** Until then, while no image has come, the focus page is drawn alone. */
+  private aloneUntil = 0;
+  /** A screen named pages it shows; until then the first page is wanted. */
+  private asked = false;
 
   constructor(
     readonly filePath: string,
@@ -73,9 +86,12 @@ export class PageImageSource {
    */
   async open(knownCount?: number): Promise<number> {
     let count: number;
+    if (knownCount === undefined) this.request(0);
     try {
       count = knownCount ?? (await this.service.getPageCount(this.filePath));
     } catch {
+      for (const requestId of this.running.values()) this.cancel(requestId);
+      this.running.clear();
       const all = await this.service.generatePageThumbnails(this.filePath, this.pixelWidth);
       if (this.closed) return all.length;
       this.whole = true;
@@ -118,6 +134,7 @@ export class PageImageSource {
    */
   want(who: string, pages: readonly number[], focus = pages[0]): void {
     if (this.closed) return;
+    if (pages.length > 0) this.asked = true;
     if (pages.length === 0) this.wanted.delete(who);
     else this.wanted.set(who, pages);
     if (focus !== undefined) this.focus = focus;
@@ -163,7 +180,7 @@ export class PageImageSource {
   }
 
   private wantedPages(): Set<number> {
-    const pages = new Set<number>();
+    const pages = new Set<number>(this.asked ? [] : [this.focus]);
     for (const list of this.wanted.values()) for (const page of list) pages.add(page);
     return pages;
   }
@@ -177,11 +194,23 @@ export class PageImageSource {
       this.running.delete(batch);
       this.cancel(requestId);
     }
+    const focusBatch = batchOf(this.focus, this.batchSize);
     for (const batch of batches) {
       if (this.running.size >= this.parallel) break;
       if (this.running.has(batch) || this.failedBatches.has(batch) || this.holdsBatch(batch)) continue;
+      if (this.drawsFirstImageAlone(focusBatch)) break;
       this.request(batch);
     }
+  }
+
+  /** True while the focus batch, asked for first, should have the cores to itself. */
+  private drawsFirstImageAlone(focusBatch: number): boolean {
+    if (this.images.size > 0 || !this.running.has(focusBatch)) return false;
+    if (this.aloneUntil === 0) {
+      this.aloneUntil = Date.now() + FIRST_IMAGE_ALONE_MS;
+      setTimeout(() => this.schedule(), FIRST_IMAGE_ALONE_MS);
+    }
+    return Date.now() < this.aloneUntil;
   }
 
   private holdsBatch(batch: number): boolean {
@@ -191,7 +220,8 @@ export class PageImageSource {
   }
 
   private request(batch: number): void {
-    const { first, last } = batchRange(batch, this.batchSize, this.count ?? 0);
+    // Before the count is known the native side stops at the document's end.
+    const { first, last } = batchRange(batch, this.batchSize, this.count ?? Number.MAX_SAFE_INTEGER);
     const requestId = randomUuid();
     this.running.set(batch, requestId);
     const current = () => this.running.get(batch) === requestId;

@@ -70,6 +70,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
   const strip = usePageSource(STRIP_IMAGE_WIDTH, STRIP_PIXEL_RATIO);
+  const [stripToOpen, setStripToOpen] = useState<{ path: string; count: number } | null>(null);
   const page = images.image;
   const pageCount = images.count;
   const pageImage = usePageImageCache(page, pageIndex);
@@ -96,11 +97,31 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     setPageIndex(0);
     pageImage.forget();
     strip.clear();
+    setStripToOpen(null);
     const loaded = await images.load(path);
     if (loaded && "failure" in loaded) setLoadError(rejectionText(loaded.failure));
     // The strip shows once the first page has come; its count is known by then.
-    else if (loaded) void strip.open(path, loaded.count);
+    else if (loaded) setStripToOpen({ path, count: loaded.count });
   };
+
+  // The strip opens once the page in view is painted (or a moment later,
+  // should it never decode): on a long document its entries and their images
+  // would otherwise hold up that first paint.
+  const firstPagePainted = pageImage.image !== null;
+  const openStrip = strip.open;
+  useEffect(() => {
+    if (!stripToOpen) return;
+    const open = () => {
+      setStripToOpen(null);
+      void openStrip(stripToOpen.path, stripToOpen.count);
+    };
+    if (firstPagePainted) {
+      const frame = requestAnimationFrame(() => requestAnimationFrame(open));
+      return () => cancelAnimationFrame(frame);
+    }
+    const timer = window.setTimeout(open, 2000);
+    return () => window.clearTimeout(timer);
+  }, [stripToOpen, firstPagePainted, openStrip]);
 
   const step = (next: PointerStep) => {
     pointer.current = next.state;
@@ -170,6 +191,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     setAnnotations([]);
     images.clear();
     strip.clear();
+    setStripToOpen(null);
     setInputPath("");
     setLoadError("");
     setPageIndex(0);

@@ -27,10 +27,8 @@ std::vector<PageCommand> commands_reading(const std::string& input, const Scratc
 // named by its number, and no helper is left running.
 TEST(PageLimits, APageOverTheTimeLimitEndsTheRunNamingThePage) {
   Scratch scratch;
-  const auto plain = scratch.path("plain.pdf"), slow = scratch.path("slow.pdf"), input = scratch.path("in.pdf");
-  make_numbered_pdf(plain, 1);
-  make_slow_to_draw_pdf(slow, 64, 1000);
-  ASSERT_EQ(std::system(("qpdf --empty --pages " + plain + " " + slow + " -- " + input).c_str()), 0);
+  const auto input = scratch.path("in.pdf");
+  make_plain_then_slow_pdf(input);
   Settings settings;
   settings.page_time_limit = std::chrono::seconds(2);
   for (const auto& command : commands_reading(input, scratch)) {

@@ -375,10 +375,8 @@ TEST(PageThumbnails, PageRequestsShareALongLivedHelperAndGiveTheSameImages) {
 // answered at once, and its helper does not keep drawing it.
 TEST(PageThumbnails, PageRequestsKeepTheTimeLimitAndCancel) {
   Scratch scratch;
-  const auto plain = scratch.path("plain.pdf"), slow = scratch.path("slow.pdf"), input = scratch.path("in.pdf");
-  make_numbered_pdf(plain, 1);
-  make_slow_to_draw_pdf(slow, 64, 1000);
-  ASSERT_EQ(std::system(("qpdf --empty --pages " + plain + " " + slow + " -- " + input).c_str()), 0);
+  const auto input = scratch.path("in.pdf");
+  make_plain_then_slow_pdf(input);
   Settings settings;
   settings.page_time_limit = std::chrono::seconds(2);
 

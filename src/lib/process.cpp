@@ -273,24 +273,40 @@ class StopSignal {
   std::optional<std::stop_callback<Notify>> callback_;
 };
 
-}  // namespace
+// What exec takes for a request: the program's file, its arguments and its
+// environment. A value holding a NUL byte is refused, as exec would silently
+// cut it short there.
+struct ExecStrings {
+  std::string file;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
 
-Result<ProcessResult> run_process(const ProcessSpec& request) {
-  using R = Result<ProcessResult>;
+Result<ExecStrings> exec_strings(const ProcessSpec& request) {
+  using R = Result<ExecStrings>;
   if (has_nul(request.program)) return R::failure("nul byte found in provided data");
   for (const auto& a : request.args)
     if (has_nul(a)) return R::failure("nul byte found in provided data");
   for (const auto& [name, value] : request.env)
     if (has_nul(name) || has_nul(value)) return R::failure("nul byte found in provided data");
-
-  std::vector<std::string> argv_strings{request.program};
-  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> env_strings = child_environment(request);
-  std::vector<char*> argv = pointers(argv_strings);
-  std::vector<char*> envp = pointers(env_strings);
-
+  ExecStrings exec;
+  exec.argv.push_back(request.program);
+  exec.argv.insert(exec.argv.end(), request.args.begin(), request.args.end());
+  exec.env = child_environment(request);
   auto file = program_file(request.program);
   if (!file) return R::failure(file.error());
+  exec.file = *file;
+  return exec;
+}
+
+}  // namespace
+
+Result<ProcessResult> run_process(const ProcessSpec& request) {
+  using R = Result<ProcessResult>;
+  auto exec = exec_strings(request);
+  if (!exec) return R::failure(exec.error());
+  std::vector<char*> argv = pointers(exec->argv);
+  std::vector<char*> envp = pointers(exec->env);
   if (request.stop.stop_requested()) {
     ProcessResult never_started;
     never_started.stopped = true;
@@ -310,7 +326,7 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
   }
 
   ChildPlan plan;
-  plan.file = file->c_str();
+  plan.file = exec->file.c_str();
   plan.argv = argv.data();
   plan.envp = envp.data();
   plan.descriptors[0] = request.input ? in.read : -1;
@@ -398,23 +414,15 @@ Result<ProcessResult> run_process(const ProcessSpec& request) {
 
 Result<RunningProcess> start_running_process(const ProcessSpec& request) {
   using R = Result<RunningProcess>;
-  if (has_nul(request.program)) return R::failure("nul byte found in provided data");
-  for (const auto& a : request.args)
-    if (has_nul(a)) return R::failure("nul byte found in provided data");
-  for (const auto& [name, value] : request.env)
-    if (has_nul(name) || has_nul(value)) return R::failure("nul byte found in provided data");
-  std::vector<std::string> argv_strings{request.program};
-  argv_strings.insert(argv_strings.end(), request.args.begin(), request.args.end());
-  std::vector<std::string> env_strings = child_environment(request);
-  std::vector<char*> argv = pointers(argv_strings);
-  std::vector<char*> envp = pointers(env_strings);
-  auto file = program_file(request.program);
-  if (!file) return R::failure(file.error());
+  auto exec = exec_strings(request);
+  if (!exec) return R::failure(exec.error());
+  std::vector<char*> argv = pointers(exec->argv);
+  std::vector<char*> envp = pointers(exec->env);
 
   Pipe in, out, err;
   if (!in.open() || !out.open() || !err.open()) return R::failure(os_error_text(errno));
   ChildPlan plan;
-  plan.file = file->c_str();
+  plan.file = exec->file.c_str();
   plan.argv = argv.data();
   plan.envp = envp.data();
   plan.descriptors[0] = in.read;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <stdexcept>
@@ -190,6 +191,16 @@ void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws) {
                        {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
                        {5, "<< /Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter [/FlateDecode /FlateDecode]"
                            " /Length " + std::to_string(form.size()) + " >>\nstream\n" + form + "\nendstream"}});
+}
+
+void make_plain_then_slow_pdf(const std::string& path) {
+  const std::string plain = path + ".plain", slow = path + ".slow";
+  make_numbered_pdf(plain, 1);
+  make_slow_to_draw_pdf(slow, 64, 1000);
+  int joined = std::system(("qpdf --empty --pages '" + plain + "' '" + slow + "' -- '" + path + "'").c_str());
+  std::remove(plain.c_str());
+  std::remove(slow.c_str());
+  if (joined != 0) throw std::runtime_error("qpdf could not join the plain and the slow page");
 }
 
 void make_rc4_pdf_stating_zero_key_length(const std::string& path, int pages) {

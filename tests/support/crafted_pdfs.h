@@ -39,6 +39,9 @@ void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::
 // space, compressed twice.
 void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws);
 
+// Two pages: a plain numbered one, then one that takes minutes to draw.
+void make_plain_then_slow_pdf(const std::string& path);
+
 // Two pages "Stamped one" and "Stamped two"; the first page's dictionary
 // holds names with a stray "#" (not followed by two hex digits), as stamping
 // programs write them: readers take them literally, QPDF warns of them.

@@ -1,7 +1,7 @@
 // The PDF preview's limits and the page cards of an unreadable file.
 
 import { execFileSync } from "node:child_process";
-import { readdirSync, readFileSync, statSync, writeFileSync } from "node:fs";
+import { readdirSync, readFileSync, readlinkSync, realpathSync, statSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { By } from "selenium-webdriver";
@@ -145,13 +145,19 @@ function pageHelpers(): number[] {
     .map(Number);
 }
 
-function cpuTicks(pid: number): number {
+// Whether the process has the file open: a page helper keeps open the
+// document it draws, however little of the processor it is given.
+function hasOpen(pid: number, file: string): boolean {
   try {
-    const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-    const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
-    return Number(fields[11]) + Number(fields[12]);
+    return readdirSync(`/proc/${pid}/fd`).some((fd) => {
+      try {
+        return readlinkSync(`/proc/${pid}/fd/${fd}`) === file;
+      } catch {
+        return false;
+      }
+    });
   } catch {
-    return -1;
+    return false;
   }
 }
 
@@ -164,12 +170,10 @@ it("a file chosen while another's page images are made wins, and the earlier hel
   await openTool(app, "Organize PDF");
   await chooseFiles(app, slow);
   await app.waitForText("slow.pdf — 1 pages");
-  // Helpers of earlier tests may wait for work; the one drawing the slow page uses the processor.
+  // Helpers of earlier tests may wait for work; the one drawing the slow page has it open.
   let drawing: number[] = [];
   await app.driver.wait(async () => {
-    const before = new Map(pageHelpers().map((pid) => [pid, cpuTicks(pid)]));
-    await new Promise((resolve) => setTimeout(resolve, 300));
-    drawing = [...before].filter(([pid, ticks]) => cpuTicks(pid) > ticks).map(([pid]) => pid);
+    drawing = pageHelpers().filter((pid) => hasOpen(pid, realpathSync(slow)));
     return drawing.length > 0;
   }, 10_000);
 

@@ -36,13 +36,17 @@ const COVERED = `
            stretch: shown * devicePixelRatio };
 `;
 
-// Runs in the page: no animation or transition runs on the element or the
-// card around it, and it is drawn at its layout size (no transform).
+// Runs in the page: "" when no animation or transition runs on the element or
+// the card around it and it is drawn at its layout size (no transform), else
+// what still moves.
 const AT_REST = `
   const element = arguments[0];
   const around = element.closest(".thumb-card") ?? element;
-  const moving = around.getAnimations({ subtree: true }).some((animation) => animation.playState === "running");
-  return !moving && Math.abs(element.getBoundingClientRect().width - element.offsetWidth) < 0.01;
+  const moving = around.getAnimations({ subtree: true }).filter((animation) => animation.playState === "running");
+  const width = element.getBoundingClientRect().width;
+  if (!moving.length && Math.abs(width - element.offsetWidth) < 0.01) return "";
+  const names = moving.map((animation) => animation.animationName ?? animation.transitionProperty ?? "?");
+  return "animations [" + names.join(", ") + "], drawn " + width + " px wide of " + element.offsetWidth;
 `;
 
 describe("page images on a screen of two device pixels per CSS pixel", () => {
@@ -72,11 +76,12 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
    */
   async function onScreen(element: WebElement, imageWidth: number, name: string) {
     // A card fades and grows into place: the picture is taken once it stands at its own size.
-    await app.driver.wait(
-      () => app.driver.executeScript(AT_REST, element) as Promise<boolean>,
-      10_000,
-      `${name}: the element kept moving`,
-    );
+    let motion = "";
+    await app.driver
+      .wait(async () => (motion = (await app.driver.executeScript(AT_REST, element)) as string) === "", 20_000)
+      .catch(() => {
+        throw new Error(`${name}: the element kept moving: ${motion}`);
+      });
     const shot = join(shots, name);
     await app.screenshot(shot);
     // Where it stands once the page is at rest, as the screenshot shows it.

@@ -44,9 +44,11 @@ const AT_REST = `
   const around = element.closest(".thumb-card") ?? element;
   const moving = around.getAnimations({ subtree: true }).filter((animation) => animation.playState === "running");
   const width = element.getBoundingClientRect().width;
-  if (!moving.length && Math.abs(width - element.offsetWidth) < 0.01) return "";
+  // The laid-out width, unrounded (offsetWidth rounds it: grid columns are often fractional).
+  const laidOut = parseFloat(getComputedStyle(element).width);
+  if (!moving.length && Math.abs(width - laidOut) < 0.01) return "";
   const names = moving.map((animation) => animation.animationName ?? animation.transitionProperty ?? "?");
-  return "animations [" + names.join(", ") + "], drawn " + width + " px wide of " + element.offsetWidth;
+  return "animations [" + names.join(", ") + "], drawn " + width + " px wide of " + laidOut;
 `;
 
 describe("page images on a screen of two device pixels per CSS pixel", () => {

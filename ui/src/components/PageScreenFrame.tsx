@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { PdfFileZone } from "./PdfFileZone";
 import { stepOf, ToolScreen } from "./ToolScreen";
+import { useAfterNextPaint } from "./useAfterNextPaint";
 import type { usePageTool } from "./usePdfTool";
 import { pagesSubtitle } from "./usePdfChoice";
 
@@ -31,11 +32,13 @@ export function PageScreenFrame({
 }) {
   const { choice, pageList, run } = tool;
   const done = run.result !== null;
+  // The count follows a delete a frame later, so that the delete repaints only the cards.
+  const pageCount = useAfterNextPaint(pageList.pages.length);
   return (
     <ToolScreen
       title={title}
       subtitle={subtitle}
-      chosen={choice.name && pagesSubtitle(choice.name, pageList.pages.length)}
+      chosen={choice.name && pagesSubtitle(choice.name, pageCount)}
       steps={["Select File", stepLabel, "Done"]}
       currentStep={stepOf(choice.file !== null, done)}
       onBack={onBack}

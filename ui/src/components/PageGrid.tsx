@@ -418,7 +418,9 @@ const Card = memo(function Card({
               alt={`Page ${page}`}
             />
           ) : pending ? (
-            <div className="thumb-img-placeholder shimmer" />
+            // Still, not shimmering: a few dozen cards waiting on slow pages
+            // would otherwise have the whole grid repainted every frame.
+            <div className="thumb-img-placeholder" />
           ) : (
             <div className="thumb-img-fallback">
               <FileText size={28} strokeWidth={1.5} />

@@ -61,7 +61,10 @@ export function ToolScreen({ title, subtitle, chosen, steps, currentStep = 0, on
           <StepIndicator steps={steps} currentStep={currentStep} />
         </div>
       )}
-      <div className="flex-1 overflow-y-auto p-6">
+      {/* The scroll bar's room is kept while the column is short, so a line
+          appearing below (a button, a summary) never narrows the whole screen,
+          which would lay out and repaint all of it. */}
+      <div className="flex-1 overflow-y-auto p-6 [scrollbar-gutter:stable]">
         <div className={`mx-auto flex ${wide ? "max-w-4xl" : "max-w-2xl"} animate-fadeInUp flex-col gap-4`}>{children}</div>
       </div>
     </div>

@@ -40,20 +40,29 @@ function rssMb(pid: number): number {
   }
 }
 
-function parentOf(pid: number): number {
+/** Fields of /proc/PID/stat after the command's name: [0] state, [1] parent, [19] start time. */
+function statFields(pid: number): string[] {
   const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-  return Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
 
-/** The newest running program and its web process. */
+const parentOf = (pid: number) => Number(statFields(pid)[1]);
+
+/**
+ * The program started last and its web process. Started last, not the
+ * highest process id: ids wrap around on a busy machine.
+ */
 function processes(): { program: number; web: number } {
   const binary = realpathSync(appBinary());
   let program = 0;
+  let started = -1;
   let web = 0;
   const pids = readdirSync("/proc").filter((entry) => /^\d+$/.test(entry)).map(Number);
   for (const pid of pids) {
     try {
-      if (realpathSync(`/proc/${pid}/exe`) === binary) program = Math.max(program, pid);
+      if (realpathSync(`/proc/${pid}/exe`) !== binary) continue;
+      const start = Number(statFields(pid)[19]);
+      if (start > started) [program, started] = [pid, start];
     } catch {
       // not ours, or gone
     }

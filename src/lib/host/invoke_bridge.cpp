@@ -32,12 +32,7 @@ void InvokeBridge::attach(WebKitUserContentManager* manager, WebKitWebView* view
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
                                   gpointer self) -> gboolean {
                      try {
-                       ReplySink sink = make_reply_sink(reply, jsc_value_get_context(message));
-                       try {
-                         static_cast<InvokeBridge*>(self)->handle(message, sink);
-                       } catch (const std::exception& e) {
-                         sink(Reply::failure(e.what()));
-                       }
+                       static_cast<InvokeBridge*>(self)->handle(message, reply);
                      } catch (...) {  // nothing may escape into WebKit
                      }
                      return TRUE;  // the reply is ours to send
@@ -51,8 +46,25 @@ bool InvokeBridge::from_app_page(const Json& call) const {
   return uri && is_app_url(uri) && string_field(call, "key") == key_;
 }
 
-void InvokeBridge::handle(JSCValue* message, const ReplySink& reply) {
+void InvokeBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
+  JSCContext* context = jsc_value_get_context(message);
   const Json call = parse_message(message);
+  if (from_app_page(call) && call.contains("part")) {
+    const Json& index = call.contains("index") ? call["index"] : Json();
+    std::optional<std::string> part;
+    if (index.is_number_unsigned()) part = parts_->take(string_field(call, "part"), index.get<std::size_t>());
+    send_reply_part(reply, context, std::move(part));
+    return;
+  }
+  ReplySink sink = make_reply_sink(reply, context, parts_);
+  try {
+    route(call, sink);
+  } catch (const std::exception& e) {
+    sink(Reply::failure(e.what()));
+  }
+}
+
+void InvokeBridge::route(const Json& call, const ReplySink& reply) {
   const std::string command = string_field(call, "command");
   if (!from_app_page(call)) {
     reply(Reply::failure(not_allowed_message(command)));

@@ -21,16 +21,22 @@ void set_default_icon(const config::WindowIcon& icon) {
 
 // WebKit measures the web process by its own private memory (anonymous
 // dirty pages: about 50 MB on the dashboard, where RSS adds some 150 MB of
-// shared libraries) and polls it. Above the conservative threshold (60 MB
-// here) it frees caches and returns freed pages to the system; above the
-// strict one (about 100 MB) it also collects garbage and drops decoded
-// images. Screens use more than that while open, but what a closed screen
-// held (the inline viewer's decoded pages above all) is given back within
-// seconds of going home, where otherwise it stayed until the next screen.
-// The limit itself kills nothing: no kill threshold is set.
+// shared libraries) and polls it. At every poll above the conservative
+// threshold (60 MB here) it frees caches and returns freed pages to the
+// system, a few tens of milliseconds. Above the strict one it also drops
+// every decoded image, the fonts' caches and the compiled scripts and
+// collects garbage, again at every poll: a quarter of a second in which the
+// window paints nothing, while the page then decodes and compiles it all
+// anew. Screens at work hold 100 to 150 MB (a page drawn for a dense
+// screen alone is tens of megabytes), so the strict threshold (240 MB)
+// stays above them, for a process that is really large. What a closed
+// screen held (the inline viewer's decoded pages above all) is still given
+// back within seconds of going home: the conservative pass drops what no
+// page shows any more. The limit itself kills nothing: no kill threshold
+// is set.
 constexpr unsigned kWebMemoryLimitMb = 300;
 constexpr double kConservativeFraction = 0.2;
-constexpr double kStrictFraction = 0.34;
+constexpr double kStrictFraction = 0.8;
 
 // Local storage and caches persist between runs, in folders named after
 // the application's identifier.

@@ -8,18 +8,30 @@ namespace {
 
 // Runs first. Sends {key, command, args} to the native handler and unwraps
 // its answer, the JSON text {"ok": bool, "value": ...}: the promise resolves
-// with the value or rejects with it (a message string). The key and the
-// native postMessage are captured here, before any page script can touch
-// them.
+// with the value or rejects with it (a message string). A long answer comes
+// as {"parts": id, "count": n} instead: its parts are fetched one call at a
+// time ({key, part, index}), so the window paints between them, and joined.
+// The key and the native postMessage are captured here, before any page
+// script can touch them.
 constexpr std::string_view bridge_js = R"JS(
   const handler = window.webkit && window.webkit.messageHandlers &&
                   window.webkit.messageHandlers.%HANDLER%;
   if (!handler) return;
   const post = handler.postMessage.bind(handler);
   const parse = JSON.parse;
+  const join = Array.prototype.join;
   const invoke = async (command, args) => {
-    const text = await post({ key, command: String(command), args: args === undefined ? {} : args });
-    const reply = parse(text);
+    command = String(command);
+    let reply = parse(await post({ key, command, args: args === undefined ? {} : args }));
+    if (typeof reply.parts === "string") {
+      const parts = [];
+      for (let index = 0; index < reply.count; index++) {
+        const part = await post({ key, part: reply.parts, index });
+        if (typeof part !== "string") throw "The reply of " + command + " was lost on its way to the page";
+        parts[index] = part;
+      }
+      reply = parse(join.call(parts, ""));
+    }
     if (reply.ok) return reply.value;
     throw reply.value;
   };

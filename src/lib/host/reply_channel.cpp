@@ -1,5 +1,6 @@
 #include "lib/host/reply_channel.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 
@@ -32,8 +33,8 @@ class PendingReply {
   bool claim() { return !answered_.exchange(true); }
 
   // Main thread only.
-  void deliver(const std::string& text) {
-    JSCValue* value = jsc_value_new_string(context_, text.c_str());
+  void deliver(const std::optional<std::string>& text) {
+    JSCValue* value = text ? jsc_value_new_string(context_, text->c_str()) : jsc_value_new_null(context_);
     webkit_script_message_reply_return_value(reply_, value);
     g_object_unref(value);
   }
@@ -44,20 +45,63 @@ class PendingReply {
   std::atomic<bool> answered_{false};
 };
 
+std::string decimal(unsigned long long number) { return std::to_string(number); }
+
 }  // namespace
 
 std::string reply_envelope(const Reply& reply) {
   return std::string(reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"value\":") + reply.json_text() + "}";
 }
 
-ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context) {
+std::string PartedReplies::keep(std::string text) {
+  Parted parted;
+  for (std::size_t end = 0; end < text.size();) {
+    end = std::min(end + reply_part_bytes, text.size());
+    // A part ends before a UTF-8 continuation byte, never inside a character.
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) ++end;
+    parted.ends.push_back(end);
+  }
+  parted.text = std::move(text);
+  const std::string id = decimal(++next_id_);
+  const std::size_t count = parted.ends.size();
+  replies_.emplace(id, std::move(parted));
+  order_.push_back(id);
+  while (order_.size() > kept_at_most) {
+    replies_.erase(order_.front());
+    order_.pop_front();
+  }
+  return "{\"parts\":\"" + id + "\",\"count\":" + decimal(count) + "}";
+}
+
+std::optional<std::string> PartedReplies::take(const std::string& id, std::size_t index) {
+  auto it = replies_.find(id);
+  if (it == replies_.end() || index >= it->second.ends.size()) return std::nullopt;
+  Parted& parted = it->second;
+  const std::size_t begin = index == 0 ? 0 : parted.ends[index - 1];
+  std::string part = parted.text.substr(begin, parted.ends[index] - begin);
+  if (++parted.taken == parted.ends.size()) {
+    replies_.erase(it);
+    std::erase(order_, id);
+  }
+  return part;
+}
+
+ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PartedReplies> parts) {
   auto pending = std::make_shared<PendingReply>(reply, context);
-  return [pending](Reply answer) {
+  return [pending, parts = std::move(parts)](Reply answer) {
     if (!pending->claim()) return;
     // Always through the loop, even on the main thread, so a synchronous
     // answer never reaches WebKit from inside its own signal handler.
-    post_to_main_loop([pending, text = reply_envelope(answer)] { pending->deliver(text); });
+    post_to_main_loop([pending, parts, text = reply_envelope(answer)]() mutable {
+      if (text.size() > reply_part_bytes) text = parts->keep(std::move(text));
+      pending->deliver(text);
+    });
   };
+}
+
+void send_reply_part(WebKitScriptMessageReply* reply, JSCContext* context, std::optional<std::string> part) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  post_to_main_loop([pending, part = std::move(part)] { pending->deliver(part); });
 }
 
 }  // namespace zarvo::host

@@ -1,6 +1,12 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <webkit2/webkit2.h>
 
@@ -13,10 +19,50 @@ namespace zarvo::host {
 // with "value".
 std::string reply_envelope(const Reply& reply);
 
+// Replies longer than this reach the page in parts. Turning a reply into a
+// page value and handing it to the web process keeps the main thread busy
+// for tens of milliseconds a megabyte, and the window paints nothing
+// meanwhile: a page image of a dense page is several megabytes, which in
+// one piece would stall a drawing stroke or a scroll for a quarter second.
+constexpr std::size_t reply_part_bytes = 256 * 1024;
+
+// Long replies waiting for the page to fetch them part by part. Main thread
+// only. A reply is dropped with its last part; the oldest go first when
+// more are waiting than a page ever fetches at once (a page that was left
+// midway never asks again).
+class PartedReplies {
+ public:
+  // Keeps `text` in parts of about reply_part_bytes, cut between UTF-8
+  // characters. Returns what the page gets instead: {"parts":"<id>","count":<n>}.
+  std::string keep(std::string text);
+
+  // Part `index` of the reply `id`; none when there is no such part.
+  std::optional<std::string> take(const std::string& id, std::size_t index);
+
+  std::size_t waiting() const { return replies_.size(); }
+
+  static constexpr std::size_t kept_at_most = 16;
+
+ private:
+  struct Parted {
+    std::string text;
+    std::vector<std::size_t> ends;  // where each part ends in `text`
+    std::size_t taken = 0;
+  };
+  std::map<std::string, Parted> replies_;
+  std::deque<std::string> order_;  // oldest first
+  unsigned long long next_id_ = 0;
+};
+
 // The way back for one invoke call. The sink may be called from any thread
 // (commands answer from worker threads); the answer is handed to the web
-// view on the main loop. Only the first call counts. Called on the main
-// thread, inside the script message handler.
-ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context);
+// view on the main loop, in parts (through `parts`) when it is long. Only
+// the first call counts. Called on the main thread, inside the script
+// message handler.
+ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PartedReplies> parts);
+
+// Answers a call for one part of a long reply with the part's text, or
+// with null when there is no such part. Called on the main thread.
+void send_reply_part(WebKitScriptMessageReply* reply, JSCContext* context, std::optional<std::string> part);
 
 }  // namespace zarvo::host

@@ -55,8 +55,17 @@ function callFromForeignFrame() {
   });
 }
 
+// A reply of several megabytes (it reaches the page in parts), whose
+// letters of two, three and four bytes fall on every part boundary.
+async function longEcho() {
+  const text = "a😀Tệp ✓".repeat(200000) + "end";
+  const reply = await settle(invoke("test_echo", { text }));
+  return { same: reply.value?.echo?.text === text, length: reply.value?.echo?.text?.length ?? null, error: reply.error ?? null };
+}
+
 async function invokeScenario() {
   return {
+    longEcho: await longEcho(),
     home: await settle(invoke("get_home_dir")),
     echo: await settle(invoke("test_echo", { text: "Tệp ✓", number: 3.5, nested: { list: [1, null, true] } })),
     workerFailure: await settle(invoke("test_fail", { message: "Không thể đọc tệp" })),

@@ -67,6 +67,14 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     await app?.quit();
   });
 
+  // How much nearer the screen must be to the page as made than to it
+  // stretched. An image whose own pixels reach the screen is 0.2 to 0.6 of
+  // the way (the far end where the grid gives a card a fraction of a pixel:
+  // the screen then places the image as no whole-pixel fit quite matches); a
+  // screen that stretches is several times as far from "made" as from
+  // "stretched".
+  const NEARER = 0.75;
+
   const covered = async (element: WebElement) => (await app.driver.executeScript(COVERED, element)) as Covered;
 
   /**
@@ -104,7 +112,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
 
     const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
-    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
+    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * NEARER);
   });
 
   it("draws the editor's page at the screen's resolution and saves texts where they were placed", async () => {
@@ -122,7 +130,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     // The screen shows the page pixel for pixel over the whole canvas (a page
     // drawn into a corner of the backing store would match neither).
     const { made, stretched } = await onScreen(canvas, shown.pixels[0], "editor.png");
-    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * 0.5);
+    expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * NEARER);
 
     // A text is saved where it was placed, in the page's units as on any screen.
     await clickButton(app, "Add Text");

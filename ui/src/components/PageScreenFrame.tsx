@@ -32,8 +32,9 @@ export function PageScreenFrame({
 }) {
   const { choice, pageList, run } = tool;
   const done = run.result !== null;
-  // The count follows a delete a frame later, so that the delete repaints only the cards.
-  const pageCount = useAfterNextPaint(pageList.pages.length);
+  // The count follows a delete a frame later, so that the delete repaints
+  // only the cards; another file shows its own count at once.
+  const pageCount = useAfterNextPaint(pageList.pages.length, choice.file);
   return (
     <ToolScreen
       title={title}

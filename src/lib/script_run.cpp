@@ -1,5 +1,7 @@
 #include "lib/script_run.h"
 
+#include "lib/format.h"
+
 namespace zarvo {
 
 namespace {
@@ -36,15 +38,8 @@ constexpr std::string_view kFailureLine =
     "del _zarvo_report_failure\n";
 
 std::string arguments_line(const std::vector<std::string>& args) {
-  static constexpr char digits[] = "0123456789abcdef";
   std::string line;
-  for (const auto& arg : args) {
-    line += line.empty() ? "x" : " x";
-    for (unsigned char c : arg) {
-      line += digits[c >> 4];
-      line += digits[c & 15];
-    }
-  }
+  for (const auto& arg : args) line += (line.empty() ? "x" : " x") + hex_text(arg);
   return line + "\n";
 }
 

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <vector>
 
+#include "lib/format.h"
 #include "lib/fs_util.h"
 
 namespace zarvo {
@@ -27,13 +28,7 @@ std::string secret_path() {
     ssize_t n = ::getrandom(raw + got, sizeof raw - got, 0);
     if (n > 0) got += static_cast<size_t>(n);
   }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string path = "/";
-  for (unsigned char c : raw) {
-    path += digits[c >> 4];
-    path += digits[c & 15];
-  }
-  return path;
+  return "/" + hex_text(std::string_view(reinterpret_cast<const char*>(raw), sizeof raw));
 }
 
 // The user owning the other end of a connection to 127.0.0.1:`port` coming

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "commands/shared/page_limits.h"
+#include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/script_run.h"
 
@@ -86,27 +87,6 @@ PageImageAnswer answer_of(PageImageAnswer::Kind kind, std::string error = {}) {
   return answer;
 }
 
-std::string hex_of(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string hex;
-  for (unsigned char c : bytes) {
-    hex += digits[c >> 4];
-    hex += digits[c & 15];
-  }
-  return hex;
-}
-
-std::string bytes_of_hex(std::string_view hex) {
-  auto value = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-  };
-  std::string bytes;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) bytes += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
-  return bytes;
-}
-
 // One long-lived helper (shared/page_server.py), owned by one thread.
 class PageHelper {
  public:
@@ -127,7 +107,7 @@ class PageHelper {
       for (int fd : {process_.output, process_.errors}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     }
     errors_.clear();
-    std::string request = "x" + hex_of(job.file_path) + " " + std::to_string(job.page) + " " +
+    std::string request = "x" + hex_text(job.file_path) + " " + std::to_string(job.page) + " " +
                           std::to_string(job.width) + "\n";
     // A helper gone meanwhile shows below, as the end of its output.
     (void)write_all(process_.input, request);

@@ -12,6 +12,7 @@
 #include <gtk/gtk.h>
 
 #include "lib/host/main_window.h"
+#include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/leftovers.h"
 
@@ -33,13 +34,7 @@ std::string fresh_invoke_key() {
     if (got < 0) fatal_stop(std::string("unable to draw the invoke key: ") + std::strerror(errno));
     filled += static_cast<size_t>(got);
   }
-  static constexpr char digits[] = "0123456789abcdef";
-  std::string key;
-  for (unsigned char byte : bytes) {
-    key += digits[byte >> 4];
-    key += digits[byte & 15];
-  }
-  return key;
+  return hex_text(std::string_view(reinterpret_cast<const char*>(bytes), sizeof bytes));
 }
 
 struct StartupJob {

@@ -74,7 +74,10 @@ TEST(ReadPdfPreview, LargePhotosComeBackScaledUnderTheCap) {
     const std::string pdf = photo_pdf(scratch, c.mode, c.mode, c.width, c.height);
     const std::string shown = scratch.path(c.mode + "-preview.pdf");
     preview_of(pdf, shown);
-    EXPECT_EQ(image_size(shown), std::make_pair(c.want_width, c.want_height));
+    const auto [width, height] = image_size(shown);
+    EXPECT_EQ(width, c.want_width);
+    EXPECT_EQ(height, c.want_height);
+    EXPECT_LE(static_cast<std::uint64_t>(width * height), kPreviewPixelCap);
     EXPECT_EQ(pdf_page_count(shown), 1);
     EXPECT_TRUE(qpdf_check_clean(shown));
     ProcessResult drawn = run_tool("pdftoppm", {"-r", "20", "-png", shown, scratch.path(c.mode + "-page")});

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -146,6 +147,36 @@ bool transcode(Transcode& t) {
   return true;
 }
 
+struct ScaledJpeg {
+  std::string data;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The JPEG decoded at the smallest reduction of 1/2, 1/4 or 1/8 (libjpeg
+// decodes straight at that size) that brings it within `pixel_cap`, or at 1/8
+// when none does, and encoded again at quality 85. Only an 8-bit grey or
+// YCbCr picture of exactly `width` x `height` pixels with `components`
+// components is scaled; anything else (CMYK, YCCK, RGB without the colour
+// transform, damaged or cut-short data, a picture already within the cap)
+// gives nothing. Memory stays bounded: rows go straight from the decoder to
+// the encoder.
+std::optional<ScaledJpeg> scale_down_jpeg(std::string_view jpeg, std::uint32_t width, std::uint32_t height,
+                                          int components, std::uint64_t pixel_cap = kPreviewPixelCap) {
+  Transcode t{};
+  t.source = reinterpret_cast<const unsigned char*>(jpeg.data());
+  t.source_size = jpeg.size();
+  t.width = width;
+  t.height = height;
+  t.components = components;
+  t.pixel_cap = pixel_cap;
+  const bool scaled = transcode(t);
+  std::unique_ptr<unsigned char, decltype(&std::free)> owned(t.output.data, &std::free);
+  if (!scaled) return std::nullopt;
+  return ScaledJpeg{std::string(reinterpret_cast<const char*>(t.output.data), t.output.size), t.output_width,
+                    t.output_height};
+}
+
 // ---- the document ----
 
 bool is_name(QPDFObjectHandle object, const char* name) { return object.isName() && object.getName() == name; }
@@ -234,22 +265,6 @@ void scale_photos(std::vector<Photo>& photos) {
 }
 
 }  // namespace
-
-std::optional<ScaledJpeg> scale_down_jpeg(std::string_view jpeg, std::uint32_t width, std::uint32_t height,
-                                          int components, std::uint64_t pixel_cap) {
-  Transcode t{};
-  t.source = reinterpret_cast<const unsigned char*>(jpeg.data());
-  t.source_size = jpeg.size();
-  t.width = width;
-  t.height = height;
-  t.components = components;
-  t.pixel_cap = pixel_cap;
-  const bool scaled = transcode(t);
-  std::unique_ptr<unsigned char, decltype(&std::free)> owned(t.output.data, &std::free);
-  if (!scaled) return std::nullopt;
-  return ScaledJpeg{std::string(reinterpret_cast<const char*>(t.output.data), t.output.size), t.output_width,
-                    t.output_height};
-}
 
 std::optional<std::string> preview_copy(const std::string& bytes) {
   try {

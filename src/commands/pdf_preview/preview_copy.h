@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace zarvo {
 
@@ -22,23 +21,6 @@ inline constexpr std::uint64_t kPreviewPixelCap = 4'000'000;
 // Photos larger than this are left as they are: decoding them, even at an
 // eighth of their size, would take seconds.
 inline constexpr std::uint64_t kMaxScaledSourcePixels = 256'000'000;
-
-struct ScaledJpeg {
-  std::string data;
-  std::uint32_t width = 0;
-  std::uint32_t height = 0;
-};
-
-// The JPEG decoded at the smallest reduction of 1/2, 1/4 or 1/8 (libjpeg
-// decodes straight at that size) that brings it within `pixel_cap`, or at 1/8
-// when none does, and encoded again at quality 85. Only an 8-bit grey or
-// YCbCr picture of exactly `width` x `height` pixels with `components`
-// components is scaled; anything else (CMYK, YCCK, RGB without the colour
-// transform, damaged or cut-short data, a picture already within the cap)
-// gives nothing. Memory stays bounded: rows go straight from the decoder to
-// the encoder.
-std::optional<ScaledJpeg> scale_down_jpeg(std::string_view jpeg, std::uint32_t width, std::uint32_t height,
-                                          int components, std::uint64_t pixel_cap = kPreviewPixelCap);
 
 // A copy of the PDF in `bytes` whose JPEG photos over the cap are scaled
 // down, made in memory. Nothing when the file itself is to be shown: no photo

@@ -154,8 +154,8 @@ struct ScaledJpeg {
 };
 
 // The JPEG decoded at the smallest reduction of 1/2, 1/4 or 1/8 (libjpeg
-// decodes straight at that size) that brings it within `pixel_cap`, or at 1/8
-// when none does, and encoded again at quality 85. Only an 8-bit grey or
+// decodes straight at that size) that brings it within `pixel_cap` (or at 1/8,
+// should none), and encoded again at quality 85. Only an 8-bit grey or
 // YCbCr picture of exactly `width` x `height` pixels with `components`
 // components is scaled; anything else (CMYK, YCCK, RGB without the colour
 // transform, damaged or cut-short data, a picture already within the cap)

@@ -18,9 +18,10 @@ namespace zarvo {
 // its pixels and of its decoding memory.
 inline constexpr std::uint64_t kPreviewPixelCap = 4'000'000;
 
-// Photos larger than this are left as they are: decoding them, even at an
-// eighth of their size, would take seconds.
-inline constexpr std::uint64_t kMaxScaledSourcePixels = 256'000'000;
+// Photos larger than this are left as they are: an eighth of each side, the
+// most libjpeg reduces by, would still be over the cap, and decoding them
+// would take seconds.
+inline constexpr std::uint64_t kMaxScaledSourcePixels = 64 * kPreviewPixelCap;
 
 // A copy of the PDF in `bytes` whose JPEG photos over the cap are scaled
 // down, made in memory. Nothing when the file itself is to be shown: no photo

@@ -206,6 +206,7 @@ TEST(HostileInput, PathsHoldingANulAreRefusedBeforeAnythingIsMade) {
        "filePaths"},
       {"get_page_count", {{"filePath", input + nul + "x"}}, "filePath"},
       {"read_file_base64", {{"filePath", input + nul}}, "filePath"},
+      {"read_pdf_preview", {{"filePath", input + nul}}, "filePath"},
   };
   const auto before = folder_entries(scratch.root());
   for (const auto& c : cases) {

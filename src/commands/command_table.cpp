@@ -30,6 +30,7 @@ std::span<const CommandSpec> command_table() {
              pdf_to_pdfa_commands(),
              pdf_compare_commands(),
              pdf_thumbnails_commands(),
+             pdf_preview_commands(),
              auth_commands()
          })
       all.insert(all.end(), unit.begin(), unit.end());

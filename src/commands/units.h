@@ -29,6 +29,7 @@ std::span<const CommandSpec> html_to_pdf_commands();
 std::span<const CommandSpec> pdf_to_pdfa_commands();
 std::span<const CommandSpec> pdf_compare_commands();
 std::span<const CommandSpec> pdf_thumbnails_commands();
+std::span<const CommandSpec> pdf_preview_commands();
 std::span<const CommandSpec> auth_commands();
 
 }  // namespace zarvo

@@ -1,5 +1,7 @@
 // The three small file-handling commands: home folder, reveal a file, and a
 // file's bytes as Base64. They run on the window's thread, so each is quick.
+#include "lib/utility_commands.h"
+
 #include <gio/gio.h>
 #include <pwd.h>
 #include <unistd.h>
@@ -72,25 +74,12 @@ Reply show_in_finder(const Args& args) {
   return Reply::failure(format_message("Cannot open Finder: {}", {why}));
 }
 
-constexpr std::uint64_t kDefaultLimitBytes = 10 * 1024 * 1024;
-
 Reply read_file_base64(const Args& args) {
   std::string path = args.path("filePath");
   std::optional<std::uint64_t> max_mb = args.optional_u64("maxSizeMb");
-  auto metadata = path_metadata(path);
-  if (!metadata) return Reply::failure(format_message("Cannot read file: {}", {metadata.error()}));
-  // Wraps like unsigned 64-bit arithmetic, as the front end's callers expect.
-  std::uint64_t limit = max_mb ? *max_mb * 1024u * 1024u : kDefaultLimitBytes;
-  if (static_cast<std::uint64_t>(metadata->st_size) > limit) return Reply::failure("TOO_LARGE");
-  // The file may grow between the two looks: read no more than the limit
-  // plus one byte, and refuse it if it did grow past it.
-  auto bytes = read_file(path, limit);
-  if (!bytes) return Reply::failure(format_message("Cannot read file: {}", {bytes.error()}));
-  if (bytes->size() > limit) return Reply::failure("TOO_LARGE");
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes->data()), bytes->size());
-  std::string text = encoded;
-  g_free(encoded);
-  return Reply::success(text);
+  auto bytes = read_file_within_limit(path, max_mb);
+  if (!bytes) return Reply::failure(bytes.error());
+  return Reply::success(base64_text(*bytes));
 }
 
 constexpr CommandSpec kCommands[] = {
@@ -102,5 +91,29 @@ constexpr CommandSpec kCommands[] = {
 }  // namespace
 
 std::span<const CommandSpec> utility_commands() { return kCommands; }
+
+constexpr std::uint64_t kDefaultLimitBytes = 10 * 1024 * 1024;
+
+Result<std::string> read_file_within_limit(const std::string& path, std::optional<std::uint64_t> max_mb) {
+  using R = Result<std::string>;
+  auto metadata = path_metadata(path);
+  if (!metadata) return R::failure(format_message("Cannot read file: {}", {metadata.error()}));
+  // Wraps like unsigned 64-bit arithmetic, as the front end's callers expect.
+  std::uint64_t limit = max_mb ? *max_mb * 1024u * 1024u : kDefaultLimitBytes;
+  if (static_cast<std::uint64_t>(metadata->st_size) > limit) return R::failure("TOO_LARGE");
+  // The file may grow between the two looks: read no more than the limit
+  // plus one byte, and refuse it if it did grow past it.
+  auto bytes = read_file(path, limit);
+  if (!bytes) return R::failure(format_message("Cannot read file: {}", {bytes.error()}));
+  if (bytes->size() > limit) return R::failure("TOO_LARGE");
+  return bytes;
+}
+
+std::string base64_text(std::string_view bytes) {
+  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string text = encoded;
+  g_free(encoded);
+  return text;
+}
 
 }  // namespace zarvo

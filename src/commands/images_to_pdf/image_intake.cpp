@@ -7,7 +7,6 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
 #include <jpeglib.h>
-#include <jerror.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -21,6 +20,7 @@
 #include <new>
 #include <vector>
 
+#include "commands/shared/jpeg_errors.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
 
@@ -54,31 +54,6 @@ const char* color_space_of_jpeg(std::uint8_t components) {
     case 3: return "DeviceRGB";
     case 4: return "DeviceCMYK";
     default: return nullptr;
-  }
-}
-
-// libjpeg reports errors by longjmp, as libpng does; the decoding function
-// holds nothing that needs a destructor across its jump point.
-struct JpegErrors {
-  jpeg_error_mgr manager;
-  std::jmp_buf jump;
-  char message[JMSG_LENGTH_MAX];
-  bool cut_short;
-};
-
-void jpeg_on_error(j_common_ptr info) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  errors->manager.format_message(info, errors->message);
-  std::longjmp(errors->jump, 1);
-}
-
-// Warnings about stray bytes are common in camera files and harmless; the
-// end of the data coming too soon means the picture is incomplete.
-void jpeg_on_message(j_common_ptr info, int level) {
-  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
-  if (level < 0 && errors->manager.msg_code == JWRN_JPEG_EOF) {
-    errors->cut_short = true;
-    errors->manager.format_message(info, errors->message);
   }
 }
 
@@ -270,9 +245,7 @@ std::uint8_t jpeg_orientation(std::string_view bytes) {
 Status jpeg_decodes_whole(std::string_view bytes) {
   jpeg_decompress_struct info{};
   JpegErrors errors{};
-  info.err = jpeg_std_error(&errors.manager);
-  errors.manager.error_exit = jpeg_on_error;
-  errors.manager.emit_message = jpeg_on_message;
+  info.err = install_jpeg_errors(errors);
   if (setjmp(errors.jump)) {
     jpeg_destroy_decompress(&info);
     return Status::failure(errors.message);

@@ -49,7 +49,7 @@ export function PdfPreview({
     let url: string | null = null;
     setPreview({ state: "loading" });
     getFileService()
-      .readFileBase64(filePath, maxSizeMB)
+      .readPdfPreview(filePath, maxSizeMB)
       .then(
         (base64) => {
           if (cancelled) return;

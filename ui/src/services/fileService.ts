@@ -7,6 +7,10 @@ export class FileService {
   readFileBase64(filePath: string, maxSizeMb: number) {
     return invokeCommand<string>("read_file_base64", { filePath, maxSizeMb });
   }
+  /** The PDF to show inline: the file, or a copy of it with its large photos scaled down. */
+  readPdfPreview(filePath: string, maxSizeMb: number) {
+    return invokeCommand<string>("read_pdf_preview", { filePath, maxSizeMb });
+  }
   getHomeDir() {
     return invokeCommand<string>("get_home_dir", {});
   }

@@ -75,7 +75,7 @@ class SmallDisk {
 
 // A PNG of random pixels, which no compression makes small.
 void make_noise_png(const std::string& path) {
-  PngSpec png;
+  PngPicture png;
   png.width = png.height = 200;
   png.color_type = 2;
   std::mt19937 random(3);

@@ -86,10 +86,10 @@ std::string bytes(std::initializer_list<int> values) {
   return s;
 }
 
-PngSpec grey_png(std::uint32_t w, std::uint32_t h) {
-  PngSpec png_spec{.width = w, .height = h, .color_type = PNG_COLOR_TYPE_GRAY};
-  for (std::uint32_t i = 0; i < w * h; ++i) png_spec.samples.push_back(static_cast<std::uint16_t>(i % 251));
-  return png_spec;
+PngPicture grey_png(std::uint32_t w, std::uint32_t h) {
+  PngPicture png_picture{.width = w, .height = h, .color_type = PNG_COLOR_TYPE_GRAY};
+  for (std::uint32_t i = 0; i < w * h; ++i) png_picture.samples.push_back(static_cast<std::uint16_t>(i % 251));
+  return png_picture;
 }
 
 TEST(ImagesToPdf, RefusesAnEmptyListAndChecksEveryPathBeforeReadingAny) {
@@ -391,51 +391,51 @@ TEST(ImagesToPdf, RefusesAJpegThatDoesNotDecodeWhole) {
 TEST(ImagesToPdf, StoresEveryPngColourTypeAndDepthAsEightBitSamples) {
   struct Case {
     const char* label;
-    PngSpec png_spec;
+    PngPicture png_picture;
     const char* color_space;
     std::vector<int> color;
     std::optional<std::vector<int>> mask;
   };
-  auto png_spec = [](int type, int depth, std::uint32_t w, std::uint32_t h, std::vector<std::uint16_t> samples) {
-    return PngSpec{.width = w, .height = h, .color_type = type, .bit_depth = depth, .samples = std::move(samples)};
+  auto png_picture = [](int type, int depth, std::uint32_t w, std::uint32_t h, std::vector<std::uint16_t> samples) {
+    return PngPicture{.width = w, .height = h, .color_type = type, .bit_depth = depth, .samples = std::move(samples)};
   };
-  PngSpec grey_trns = png_spec(PNG_COLOR_TYPE_GRAY, 8, 2, 1, {7, 8});
+  PngPicture grey_trns = png_picture(PNG_COLOR_TYPE_GRAY, 8, 2, 1, {7, 8});
   grey_trns.transparent_color = {7};
-  PngSpec rgb_trns = png_spec(PNG_COLOR_TYPE_RGB, 8, 2, 1, {1, 2, 3, 4, 5, 6});
+  PngPicture rgb_trns = png_picture(PNG_COLOR_TYPE_RGB, 8, 2, 1, {1, 2, 3, 4, 5, 6});
   rgb_trns.transparent_color = {4, 5, 6};
   const int k = 257;  // 16-bit sample k * 257 is 8-bit sample k
   const Case cases[] = {
-      {"grey 1-bit", png_spec(PNG_COLOR_TYPE_GRAY, 1, 3, 1, {0, 1, 1}), "DeviceGray", {0, 255, 255}, {}},
-      {"grey 2-bit", png_spec(PNG_COLOR_TYPE_GRAY, 2, 4, 1, {0, 1, 2, 3}), "DeviceGray", {0, 85, 170, 255}, {}},
-      {"grey 4-bit", png_spec(PNG_COLOR_TYPE_GRAY, 4, 3, 1, {0, 5, 15}), "DeviceGray", {0, 85, 255}, {}},
-      {"grey 8-bit", png_spec(PNG_COLOR_TYPE_GRAY, 8, 2, 2, {1, 2, 3, 4}), "DeviceGray", {1, 2, 3, 4}, {}},
-      {"grey 16-bit", png_spec(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {3 * k, 65535}), "DeviceGray", {3, 255}, {}},
-      {"rgb 8-bit", png_spec(PNG_COLOR_TYPE_RGB, 8, 1, 2, {1, 2, 3, 4, 5, 6}), "DeviceRGB", {1, 2, 3, 4, 5, 6}, {}},
-      {"rgb 16-bit", png_spec(PNG_COLOR_TYPE_RGB, 16, 1, 1, {10 * k, 20 * k, 30 * k}), "DeviceRGB", {10, 20, 30}, {}},
-      {"grey+alpha 8-bit", png_spec(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 1, {1, 9, 2, 9, 3, 9}), "DeviceGray", {1, 2, 3},
+      {"grey 1-bit", png_picture(PNG_COLOR_TYPE_GRAY, 1, 3, 1, {0, 1, 1}), "DeviceGray", {0, 255, 255}, {}},
+      {"grey 2-bit", png_picture(PNG_COLOR_TYPE_GRAY, 2, 4, 1, {0, 1, 2, 3}), "DeviceGray", {0, 85, 170, 255}, {}},
+      {"grey 4-bit", png_picture(PNG_COLOR_TYPE_GRAY, 4, 3, 1, {0, 5, 15}), "DeviceGray", {0, 85, 255}, {}},
+      {"grey 8-bit", png_picture(PNG_COLOR_TYPE_GRAY, 8, 2, 2, {1, 2, 3, 4}), "DeviceGray", {1, 2, 3, 4}, {}},
+      {"grey 16-bit", png_picture(PNG_COLOR_TYPE_GRAY, 16, 2, 1, {3 * k, 65535}), "DeviceGray", {3, 255}, {}},
+      {"rgb 8-bit", png_picture(PNG_COLOR_TYPE_RGB, 8, 1, 2, {1, 2, 3, 4, 5, 6}), "DeviceRGB", {1, 2, 3, 4, 5, 6}, {}},
+      {"rgb 16-bit", png_picture(PNG_COLOR_TYPE_RGB, 16, 1, 1, {10 * k, 20 * k, 30 * k}), "DeviceRGB", {10, 20, 30}, {}},
+      {"grey+alpha 8-bit", png_picture(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, 1, {1, 9, 2, 9, 3, 9}), "DeviceGray", {1, 2, 3},
        std::vector{9, 9, 9}},
-      {"grey+alpha 16-bit", png_spec(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 1, 1, {40 * k, 0}), "DeviceGray", {40},
+      {"grey+alpha 16-bit", png_picture(PNG_COLOR_TYPE_GRAY_ALPHA, 16, 1, 1, {40 * k, 0}), "DeviceGray", {40},
        std::vector{0}},
-      {"rgba 8-bit", png_spec(PNG_COLOR_TYPE_RGBA, 8, 2, 1, {10, 20, 30, 0, 40, 50, 60, 255}), "DeviceRGB",
+      {"rgba 8-bit", png_picture(PNG_COLOR_TYPE_RGBA, 8, 2, 1, {10, 20, 30, 0, 40, 50, 60, 255}), "DeviceRGB",
        {10, 20, 30, 40, 50, 60}, std::vector{0, 255}},
-      {"rgba 16-bit", png_spec(PNG_COLOR_TYPE_RGBA, 16, 1, 1, {1 * k, 2 * k, 3 * k, 128 * k}), "DeviceRGB", {1, 2, 3},
+      {"rgba 16-bit", png_picture(PNG_COLOR_TYPE_RGBA, 16, 1, 1, {1 * k, 2 * k, 3 * k, 128 * k}), "DeviceRGB", {1, 2, 3},
        std::vector{128}},
-      {"opaque rgba", png_spec(PNG_COLOR_TYPE_RGBA, 8, 1, 1, {7, 8, 9, 255}), "DeviceRGB", {7, 8, 9}, {}},
+      {"opaque rgba", png_picture(PNG_COLOR_TYPE_RGBA, 8, 1, 1, {7, 8, 9, 255}), "DeviceRGB", {7, 8, 9}, {}},
       {"grey with transparent colour", grey_trns, "DeviceGray", {7, 8}, std::vector{0, 255}},
       {"rgb with transparent colour", rgb_trns, "DeviceRGB", {1, 2, 3, 4, 5, 6}, std::vector{255, 0}},
   };
   Scratch s;
   for (const auto& c : cases) {
     auto path = s.path(std::string(c.label) + ".png");
-    write_png(path, c.png_spec);
+    write_png(path, c.png_picture);
     auto out = path + ".pdf";
     auto reply = run({path}, out);
     ASSERT_TRUE(reply.ok) << c.label << ": " << reply.body;
     auto page = page_image(out, 1);
     EXPECT_EQ(page.color_space, c.color_space) << c.label;
     EXPECT_EQ(page.bits, 8) << c.label;
-    EXPECT_EQ(page.width, c.png_spec.width) << c.label;
-    EXPECT_EQ(page.height, c.png_spec.height) << c.label;
+    EXPECT_EQ(page.width, c.png_picture.width) << c.label;
+    EXPECT_EQ(page.height, c.png_picture.height) << c.label;
     std::vector<int> got(page.samples.size());
     for (size_t i = 0; i < got.size(); ++i) got[i] = static_cast<unsigned char>(page.samples[i]);
     EXPECT_EQ(got, c.color) << c.label;
@@ -451,11 +451,11 @@ TEST(ImagesToPdf, StoresEveryPngColourTypeAndDepthAsEightBitSamples) {
 
 TEST(ImagesToPdf, InterlacedPngGivesTheSameSamplesAsAPlainOne) {
   Scratch s;
-  PngSpec png_spec{.width = 11, .height = 9, .color_type = PNG_COLOR_TYPE_RGB};
-  for (int i = 0; i < 11 * 9 * 3; ++i) png_spec.samples.push_back(static_cast<std::uint16_t>((i * 37) % 256));
-  write_png(s.path("plain.png"), png_spec);
-  png_spec.interlaced = true;
-  write_png(s.path("interlaced.png"), png_spec);
+  PngPicture png_picture{.width = 11, .height = 9, .color_type = PNG_COLOR_TYPE_RGB};
+  for (int i = 0; i < 11 * 9 * 3; ++i) png_picture.samples.push_back(static_cast<std::uint16_t>((i * 37) % 256));
+  write_png(s.path("plain.png"), png_picture);
+  png_picture.interlaced = true;
+  write_png(s.path("interlaced.png"), png_picture);
   ASSERT_TRUE(run({s.path("plain.png"), s.path("interlaced.png")}, s.path("out.pdf")).ok);
   auto plain = page_image(s.path("out.pdf"), 1), interlaced = page_image(s.path("out.pdf"), 2);
   EXPECT_EQ(plain.samples.size(), 11u * 9 * 3);
@@ -465,14 +465,14 @@ TEST(ImagesToPdf, InterlacedPngGivesTheSameSamplesAsAPlainOne) {
 TEST(ImagesToPdf, TransparentPngAreasStayTransparentOnThePage) {
   // A 4x4 RGBA image: an invisible green ring around an opaque blue centre.
   Scratch s;
-  PngSpec png_spec{.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGBA};
+  PngPicture png_picture{.width = 4, .height = 4, .color_type = PNG_COLOR_TYPE_RGBA};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) {
       bool centre = x >= 1 && x <= 2 && y >= 1 && y <= 2;
       for (int v : centre ? std::vector{0, 0, 255, 255} : std::vector{0, 255, 0, 0})
-        png_spec.samples.push_back(static_cast<std::uint16_t>(v));
+        png_picture.samples.push_back(static_cast<std::uint16_t>(v));
     }
-  write_png(s.path("ring.png"), png_spec);
+  write_png(s.path("ring.png"), png_picture);
   ASSERT_TRUE(run({s.path("ring.png")}, s.path("out.pdf")).ok);
   auto centre = rendered_color(s.path("out.pdf"), 1, 0.5, 0.5);
   auto ring = rendered_color(s.path("out.pdf"), 1, 0.1, 0.5);
@@ -482,11 +482,11 @@ TEST(ImagesToPdf, TransparentPngAreasStayTransparentOnThePage) {
 
 TEST(ImagesToPdf, RefusesPalettesHugeAndBrokenPngs) {
   Scratch s;
-  PngSpec palette8{.width = 2,
+  PngPicture palette8{.width = 2,
                    .color_type = PNG_COLOR_TYPE_PALETTE,
                    .samples = {0, 1},
                    .palette = {{{255, 0, 0}}, {{0, 0, 255}}}};
-  PngSpec palette1 = palette8;
+  PngPicture palette1 = palette8;
   palette1.bit_depth = 1;
   write_png(s.path("palette8.png"), palette8);
   write_png(s.path("palette1.png"), palette1);

@@ -19,15 +19,15 @@ namespace {
 // half is red and right half blue.
 std::string photo_pdf(const Scratch& scratch, const std::string& name, const std::string& mode, std::uint32_t width,
                       std::uint32_t height) {
-  JpegSpec spec;
-  spec.mode = mode;
-  spec.width = width;
-  spec.height = height;
-  if (mode == "RGB") spec.color = {220, 20, 20}, spec.right_color = std::vector<int>{20, 20, 220};
-  if (mode == "L") spec.color = {40}, spec.right_color = std::vector<int>{220};
-  if (mode == "CMYK") spec.color = {0, 255, 255, 0}, spec.right_color = std::vector<int>{255, 255, 0, 0};
+  JpegPicture picture;
+  picture.mode = mode;
+  picture.width = width;
+  picture.height = height;
+  if (mode == "RGB") picture.color = {220, 20, 20}, picture.right_color = std::vector<int>{20, 20, 220};
+  if (mode == "L") picture.color = {40}, picture.right_color = std::vector<int>{220};
+  if (mode == "CMYK") picture.color = {0, 255, 255, 0}, picture.right_color = std::vector<int>{255, 255, 0, 0};
   const std::string jpeg = scratch.path(name + ".jpg"), pdf = scratch.path(name + ".pdf");
-  write_jpeg(jpeg, spec);
+  write_jpeg(jpeg, picture);
   Reply made = invoke("images_to_pdf", {{"imagePaths", {jpeg}}, {"outputPath", pdf}});
   EXPECT_TRUE(made.ok) << made.body;
   return pdf;

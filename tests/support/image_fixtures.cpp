@@ -29,9 +29,9 @@ int channels_of(int color_type) {
 
 // Packs samples into rows the way PNG stores them: sub-byte samples from the
 // most significant bit, 16-bit samples big-endian.
-std::vector<std::vector<png_byte>> pack_rows(const PngSpec& request) {
+std::vector<std::vector<png_byte>> pack_rows(const PngPicture& request) {
   const size_t per_row = static_cast<size_t>(request.width) * channels_of(request.color_type);
-  if (request.samples.size() != per_row * request.height) throw std::runtime_error("PngSpec: wrong number of samples");
+  if (request.samples.size() != per_row * request.height) throw std::runtime_error("PngPicture: wrong number of samples");
   std::vector<std::vector<png_byte>> rows(request.height);
   for (size_t y = 0; y < request.height; ++y) {
     auto& row = rows[y];
@@ -52,7 +52,7 @@ std::vector<std::vector<png_byte>> pack_rows(const PngSpec& request) {
 
 struct PngWriteJob {
   FILE* file;
-  const PngSpec* request;
+  const PngPicture* request;
   png_bytepp rows;
   png_color* palette;
   png_color_16 trns;
@@ -67,7 +67,7 @@ bool png_write_all(PngWriteJob* job) {
     png_destroy_write_struct(&png, &info);
     return false;
   }
-  const PngSpec& s = *job->request;
+  const PngPicture& s = *job->request;
   png_init_io(png, job->file);
   png_set_IHDR(png, info, s.width, s.height, s.bit_depth, s.color_type,
                s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
@@ -92,7 +92,7 @@ void append_chunk(std::string& out, const char* type, const std::string& data) {
 
 }  // namespace
 
-void write_png(const std::string& path, const PngSpec& request) {
+void write_png(const std::string& path, const PngPicture& request) {
   auto packed = pack_rows(request);
   std::vector<png_bytep> rows;
   for (auto& row : packed) rows.push_back(row.data());
@@ -130,7 +130,7 @@ std::string png_declaring_size(std::uint32_t width, std::uint32_t height) {
   return out;
 }
 
-void write_jpeg(const std::string& path, const JpegSpec& request) {
+void write_jpeg(const std::string& path, const JpegPicture& request) {
   static const char* kScript = R"(
 import sys, json
 from PIL import Image

@@ -11,7 +11,7 @@ namespace zarvo::test {
 // A PNG to write with libpng. `samples` holds every sample of every pixel,
 // row by row, in the file's own depth (0..2^depth-1); for a palette image
 // they are the indexes.
-struct PngSpec {
+struct PngPicture {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   int color_type = 0;  // PNG_COLOR_TYPE_*: 0 grey, 2 RGB, 3 palette, 4 grey+alpha, 6 RGBA
@@ -22,7 +22,7 @@ struct PngSpec {
   std::vector<std::uint16_t> transparent_color = {};
   std::vector<std::array<std::uint8_t, 3>> palette = {};
 };
-void write_png(const std::string& path, const PngSpec& png_spec);
+void write_png(const std::string& path, const PngPicture& png_picture);
 
 // The bytes of a PNG whose header declares the given size but whose image
 // data is only a few bytes: a small file claiming a huge picture.
@@ -31,7 +31,7 @@ std::string png_declaring_size(std::uint32_t width, std::uint32_t height);
 // A JPEG made by PIL (/usr/bin/python3 with python3-pil): `mode` is "RGB",
 // "L" or "CMYK"; `color` holds one value per channel; the left half is
 // `color`, the right half `right_color` when given.
-struct JpegSpec {
+struct JpegPicture {
   std::string mode = "RGB";
   std::uint32_t width = 16;
   std::uint32_t height = 16;
@@ -39,7 +39,7 @@ struct JpegSpec {
   std::optional<std::vector<int>> right_color = {};
   bool progressive = false;
 };
-void write_jpeg(const std::string& path, const JpegSpec& png_spec);
+void write_jpeg(const std::string& path, const JpegPicture& png_picture);
 
 // An RGB colour as a renderer produced it.
 struct Rgb {

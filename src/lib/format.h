@@ -37,6 +37,10 @@ inline std::string hex_text(std::string_view bytes) {
   return hex;
 }
 
+// Standard Base64 with padding and no line breaks: how files and page
+// images travel to the page.
+std::string base64_text(std::string_view bytes);
+
 // The bytes `hex_text` wrote; a character that is no lower-case digit reads as 0.
 inline std::string bytes_of_hex(std::string_view hex) {
   auto value = [](char c) {

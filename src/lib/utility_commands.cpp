@@ -109,11 +109,4 @@ Result<std::string> read_file_within_limit(const std::string& path, std::optiona
   return bytes;
 }
 
-std::string base64_text(std::string_view bytes) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string text = encoded;
-  g_free(encoded);
-  return text;
-}
-
 }  // namespace zarvo

@@ -14,7 +14,4 @@ namespace zarvo {
 // system's text, or "TOO_LARGE", the marker the front end looks for.
 Result<std::string> read_file_within_limit(const std::string& path, std::optional<std::uint64_t> max_mb);
 
-// Standard Base64 with padding, no line breaks.
-std::string base64_text(std::string_view bytes);
-
 }  // namespace zarvo

@@ -4,6 +4,7 @@
 // full size. The file itself is never changed.
 #include "commands/pdf_preview/preview_copy.h"
 #include "commands/units.h"
+#include "lib/format.h"
 #include "lib/utility_commands.h"
 
 namespace zarvo {

@@ -3,7 +3,6 @@
 // and signature: a range from the long-lived page helpers, the whole
 // document with scripts of its own. cancel_page_thumbnails ends a
 // running call that the screen no longer needs.
-#include <glib.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -58,13 +57,6 @@ std::optional<std::uint32_t> read_field(std::string_view text) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::string base64_of(const std::string& bytes) {
-  gchar* encoded = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-  std::string text = encoded;
-  g_free(encoded);
-  return text;
-}
-
 // One page the script rendered.
 struct RenderedPage {
   std::uint32_t page = 0;
@@ -115,7 +107,7 @@ std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
   for (const auto& page : pages) {
     auto image = read_file(page.image_path);
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(page.page, image ? base64_of(*image) : std::string(), page.width, page.height);
+    json += thumbnail_json(page.page, image ? base64_text(*image) : std::string(), page.width, page.height);
   }
   json += ']';
   return json;
@@ -172,7 +164,7 @@ Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
   for (auto& answer : answers) {
     if (answer.kind != Kind::image) continue;
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(answer.page, base64_of(answer.png), answer.width, answer.height);
+    json += thumbnail_json(answer.page, base64_text(answer.png), answer.width, answer.height);
     std::string().swap(answer.png);  // held once: as bytes or as text
   }
   return Reply{true, json + "]"};

@@ -45,8 +45,6 @@ class PendingReply {
   std::atomic<bool> answered_{false};
 };
 
-std::string decimal(unsigned long long number) { return std::to_string(number); }
-
 }  // namespace
 
 std::string reply_envelope(const Reply& reply) {
@@ -62,7 +60,7 @@ std::string PartedReplies::keep(std::string text) {
     parted.ends.push_back(end);
   }
   parted.text = std::move(text);
-  const std::string id = decimal(++next_id_);
+  const std::string id = std::to_string(++next_id_);
   const std::size_t count = parted.ends.size();
   replies_.emplace(id, std::move(parted));
   order_.push_back(id);
@@ -70,7 +68,7 @@ std::string PartedReplies::keep(std::string text) {
     replies_.erase(order_.front());
     order_.pop_front();
   }
-  return "{\"parts\":\"" + id + "\",\"count\":" + decimal(count) + "}";
+  return "{\"parts\":\"" + id + "\",\"count\":" + std::to_string(count) + "}";
 }
 
 std::optional<std::string> PartedReplies::take(const std::string& id, std::size_t index) {

@@ -576,10 +576,12 @@ std::set<std::string> mended_in(const std::vector<PdfSource>& sources) {
     for (const bool allow_recovery : {false, true}) {
       auto pdf = open_for_checking(source.path, source.password, allow_recovery);
       if (!pdf) continue;
-      walk_page_tree(**pdf, is_page_tree_node, [](QPDFObjectHandle& page) {
+      // The walk is here for the warnings parsing leaves behind. A tree it
+      // cannot finish (a loop, too deep) is refused by the output's own walk.
+      static_cast<void>(walk_page_tree(**pdf, is_page_tree_node, [](QPDFObjectHandle& page) {
         page.isDictionary();  // parses it
         return success();
-      });
+      }));
       for (const auto& warning : (*pdf)->getWarnings()) found.insert(warning.getMessageDetail());
       break;
     }

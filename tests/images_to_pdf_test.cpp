@@ -483,9 +483,9 @@ TEST(ImagesToPdf, TransparentPngAreasStayTransparentOnThePage) {
 TEST(ImagesToPdf, RefusesPalettesHugeAndBrokenPngs) {
   Scratch s;
   PngPicture palette8{.width = 2,
-                   .color_type = PNG_COLOR_TYPE_PALETTE,
-                   .samples = {0, 1},
-                   .palette = {{{255, 0, 0}}, {{0, 0, 255}}}};
+                      .color_type = PNG_COLOR_TYPE_PALETTE,
+                      .samples = {0, 1},
+                      .palette = {{{255, 0, 0}}, {{0, 0, 255}}}};
   PngPicture palette1 = palette8;
   palette1.bit_depth = 1;
   write_png(s.path("palette8.png"), palette8);

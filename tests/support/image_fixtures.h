@@ -39,7 +39,7 @@ struct JpegPicture {
   std::optional<std::vector<int>> right_color = {};
   bool progressive = false;
 };
-void write_jpeg(const std::string& path, const JpegPicture& png_picture);
+void write_jpeg(const std::string& path, const JpegPicture& jpeg_picture);
 
 // An RGB colour as a renderer produced it.
 struct Rgb {

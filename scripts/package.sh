@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Sets up, builds and makes the Debian package build/zarvo_VERSION_ARCH.deb.
+# Sets up, builds the program and makes the Debian package
+# build/zarvo_VERSION-REVISION_ARCH.deb.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-scripts/build.sh
+scripts/build.sh zarvo
 cd build
 cpack -G DEB

@@ -27,8 +27,9 @@ packages=(
   # the X server
   xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver xdotool
   # Tests of the installed program: the desktop entry's and the metainfo's
-  # validators, the window's class as the X server has it
-  desktop-file-utils appstream x11-utils
+  # validators, the window's class as the X server has it, Debian's checker
+  # of the package
+  desktop-file-utils appstream x11-utils lintian
   # Tests print a PDF with Ghostscript and read real pdfTeX manuals;
   # benchmarks compare against Ghostscript
   ghostscript texlive-latex-base-doc

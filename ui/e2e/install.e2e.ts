@@ -64,9 +64,13 @@ describe("the installed program", () => {
     expect(filesUnder(prefix)).toEqual([
       "bin/zarvo",
       `share/applications/${APP_ID}.desktop`,
+      "share/doc/zarvo/changelog.Debian.gz",
+      "share/doc/zarvo/copyright",
       `share/icons/hicolor/128x128/apps/${APP_ID}.png`,
       `share/icons/hicolor/256x256/apps/${APP_ID}.png`,
       `share/icons/hicolor/32x32/apps/${APP_ID}.png`,
+      "share/lintian/overrides/zarvo",
+      "share/man/man1/zarvo.1.gz",
       `share/metainfo/${APP_ID}.metainfo.xml`,
     ]);
     accessSync(join(prefix, "bin/zarvo"), constants.X_OK);
@@ -91,7 +95,7 @@ describe("the installed program", () => {
       Name: "Zarvo",
       Exec: "zarvo", // the program takes no arguments, so no field codes
       Icon: APP_ID,
-      Categories: "Office;Graphics;",
+      Categories: "Office;", // one main category: menus list it once
       StartupWMClass: APP_ID,
     });
     expect(entry.GenericName).toBeTruthy();

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "lib/format.h"
 #include "lib/leftovers.h"
 #include "lib/script_run.h"
 #include "support/test_support.h"
@@ -231,12 +232,28 @@ TEST(ProcessRun, CleanUpOfAnEndingProgramEndsHelpersAndRemovesTemporaryFiles) {
 TEST(ScriptOutput, LossyDecoding) {
   EXPECT_EQ(string_from_utf8_lossy("ok Đ"), "ok Đ");
   EXPECT_EQ(string_from_utf8_lossy("a\xff" "b"), "a\xEF\xBF\xBD" "b");
-  // A truncated sequence becomes one replacement character.
-  EXPECT_EQ(string_from_utf8_lossy("x\xE1\xBA"), "x\xEF\xBF\xBD");
-  EXPECT_EQ(string_from_utf8_lossy("\xE1\xBA" "y"), "\xEF\xBF\xBD" "y");
+  // Each byte of a sequence cut short becomes a replacement character.
+  EXPECT_EQ(string_from_utf8_lossy("x\xE1\xBA"), "x\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(string_from_utf8_lossy("\xE1\xBA" "y"), "\xEF\xBF\xBD\xEF\xBF\xBD" "y");
   // Surrogates and overlong forms are invalid.
   EXPECT_EQ(string_from_utf8_lossy("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(string_from_utf8_lossy("\xC0\xAF"), "\xEF\xBF\xBD\xEF\xBF\xBD");
+  // A NUL would end the text wherever it is handed on as a C string.
+  EXPECT_EQ(string_from_utf8_lossy(std::string_view("a\0b", 3)), "a\xEF\xBF\xBD" "b");
+}
+
+// Paths and messages travel to and from helpers as hexadecimal text.
+TEST(ScriptOutput, HexTextCarriesEveryByteAndRefusesDamage) {
+  std::string every_byte;
+  for (int c = 0; c < 256; ++c) every_byte += static_cast<char>(c);
+  EXPECT_EQ(hex_text(std::string_view("\x00\x7f\xff" "A", 4)), "007fff41");
+  EXPECT_EQ(bytes_of_hex(hex_text(every_byte)), every_byte);
+  EXPECT_EQ(bytes_of_hex("C4906F"), "\xC4\x90o");  // either letter case
+  EXPECT_EQ(bytes_of_hex(""), "");
+  for (const char* damaged : {"4", "4g", "41 42", "0x41", "41-2", "\xC4\x90"}) {
+    SCOPED_TRACE(damaged);
+    EXPECT_EQ(bytes_of_hex(damaged), std::nullopt);
+  }
 }
 
 TEST(ScriptOutput, LinesAndPaths) {

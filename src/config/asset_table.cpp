@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "lib/utf8_text.h"
 namespace zarvo::config {
 
 std::optional<std::string> brotli_decompress(std::span<const unsigned char> data) {
@@ -46,39 +47,16 @@ std::optional<std::string> AssetTable::lookup(std::string_view path) const {
 
 namespace {
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// Every "%" followed by two hex digits becomes that byte; anything else,
-// a lone "%" included, stays as it is.
+// Every "%" followed by two hex digits becomes that byte. A text with a
+// broken escape (a "%" without two digits) stays as it is: decoded or not,
+// its "%" names no asset, as no asset name holds one.
 std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-        continue;
-      }
-    }
-    out.push_back(text[i]);
-  }
-  return out;
-}
-
-// Decoded bytes are read as UTF-8; broken sequences become U+FFFD, so they
-// simply match no asset.
-std::string valid_utf8(const std::string& bytes) {
-  gchar* fixed = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(fixed);
-  g_free(fixed);
+  GBytes* bytes = g_uri_unescape_bytes(text.data(), static_cast<gssize>(text.size()), nullptr, nullptr);
+  if (!bytes) return std::string(text);
+  gsize size = 0;
+  const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+  std::string out(data ? data : "", size);
+  g_bytes_unref(bytes);
   return out;
 }
 
@@ -91,7 +69,8 @@ bool ends_with(std::string_view text, std::string_view suffix) {
 std::string asset_key_for_request(std::string_view request_path) {
   std::string_view path = request_path;
   if (ends_with(path, "/")) path.remove_suffix(1);
-  std::string decoded = valid_utf8(percent_decode(path));
+  // Broken UTF-8 becomes U+FFFD, so it simply matches no asset.
+  std::string decoded = string_from_utf8_lossy(percent_decode(path));
   // The leading character is the "/" of the URL path.
   std::string relative = decoded.empty() ? std::string("index.html") : decoded.substr(1);
 

@@ -10,6 +10,7 @@
 
 #include "lib/process.h"
 #include "lib/result.h"
+#include "lib/utf8_text.h"
 
 namespace zarvo {
 
@@ -34,9 +35,6 @@ Result<ProcessResult> run_python_script(const std::string& interpreter, std::str
 // the same protections as run_python_script. The error is the system's text
 // when the interpreter could not be started.
 Result<RunningProcess> start_python_script(const std::string& interpreter, std::string_view script);
-
-// Bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.
-std::string string_from_utf8_lossy(std::string_view bytes);
 
 // Lines cut at each line feed; a carriage return before the line feed goes
 // with it; a last piece without line feed counts only when not empty.

@@ -48,6 +48,9 @@ TEST(AssetRequest, FindsTheAssetThatAnswers) {
       {"/nothing-here", "/index.html"},       // unknown: the index page
       {"/assets/APP.js", "/index.html"},      // paths are case-sensitive
       {"/about%2", "/index.html"},            // a lone "%" stays as it is
+      {"/%61bout%zz", "/index.html"},
+      {"/assets%2fstyle.css", "/assets/style.css"},  // an escaped "/" separates components
+      {"/about%00", "/index.html"},
       {"/%FF", "/index.html"},                // not UTF-8: matches nothing
       {"/assets/../about.html", "/index.html"},
   };

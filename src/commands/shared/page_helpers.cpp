@@ -202,8 +202,10 @@ class PageHelper {
     } else if (kind == "ERR") {
       std::string message, fatal;
       header >> message >> fatal;
-      if (fatal == "fatal") end();
-      return answer_of(PageImageAnswer::Kind::failed, string_from_utf8_lossy(bytes_of_hex(message)));
+      if (auto text = bytes_of_hex(message)) {
+        if (fatal == "fatal") end();
+        return answer_of(PageImageAnswer::Kind::failed, string_from_utf8_lossy(*text));
+      }
     }
     end();
     return answer_of(PageImageAnswer::Kind::failed, "unreadable answer from the page helper");

@@ -8,8 +8,8 @@ packages=(
   build-essential cmake pkg-config libgtest-dev googletest
   # Window host: GTK 3 and WebKitGTK 4.1; assets are Brotli-compressed
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev
-  # PDF object model, JSON, HTTPS, credential store, images
-  libqpdf-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev libpng-dev zlib1g-dev libjpeg-dev
+  # PDF object model, JSON, HTTPS, credential store, images and their EXIF data
+  libqpdf-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev libpng-dev zlib1g-dev libjpeg-dev libexif-dev
   # Programs the tools run: the interpreter with its PDF modules, qpdf, the browser
   python3 python3-pikepdf python3-fitz python3-reportlab python3-pil qpdf chromium
   # Unicode fonts for stamps with Vietnamese text; Noto for the language

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "commands/images_to_pdf/image_intake.h"
 #include "commands/images_to_pdf/page_layout.h"
 #include "lib/process.h"
 #include "support/image_fixtures.h"
@@ -207,16 +208,24 @@ TEST(ImagesToPdf, ChoosesTheFileKindByExtensionAlone) {
             "Không thể đọc file " + s.path("folder.png") + ": Is a directory (os error 21)");
 }
 
+// A JPEG header up to its first scan: SOI, an APP0 to jump over, the given
+// frame header (marker C0 baseline, C1 extended, C2 progressive, ...) with
+// one 3-byte entry per component, and a start of scan naming them all.
+std::string jpeg_header(int marker, int height, int width, int components, int precision = 8) {
+  std::string header = bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00});
+  header += bytes({0xFF, marker, 0x00, 8 + 3 * components, precision, height >> 8, height & 0xFF, width >> 8,
+                   width & 0xFF, components});
+  for (int c = 1; c <= components; ++c) header += bytes({c, 0x11, 0});
+  header += bytes({0xFF, 0xDA, 0x00, 6 + 2 * components, components});
+  for (int c = 1; c <= components; ++c) header += bytes({c, 0x00});
+  return header + bytes({0, 63, 0});
+}
+
 TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
-  // Segments: SOI, an APP0 to jump over, then the given frame header.
-  auto with_frame = [](int marker, int height, int width, int components, int precision = 8) {
-    return bytes({0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x04, 0x00, 0x00, 0xFF, marker, 0x00, 0x0B, precision, height >> 8,
-                  height & 0xFF, width >> 8, width & 0xFF, components, 1, 0x11, 0});
-  };
   struct Case {
     const char* label;
     std::string content;
-    std::string expected;  // "{}" stands for the file's path
+    std::string expected;
   };
   const std::string not_jpeg = "Không thể đọc kích thước JPEG: Không phải file JPEG hợp lệ.";
   const std::string no_size = "Không thể đọc kích thước JPEG: Không tìm thấy kích thước trong file JPEG.";
@@ -224,21 +233,20 @@ TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
       {"empty", "", not_jpeg},
       {"two bytes", bytes({0xFF, 0xD8}), no_size},
       {"three bytes", bytes({0xFF, 0xD8, 0xFF}), no_size},
-      {"lossless frame only", with_frame(0xC3, 16, 32, 3), no_size},
-      {"arithmetic frame only", with_frame(0xC9, 16, 32, 3), no_size},
+      {"lossless frame only", jpeg_header(0xC3, 16, 32, 3), no_size},
+      {"arithmetic frame only", jpeg_header(0xC9, 16, 32, 3), no_size},
       {"cut before the component count", bytes({0xFF, 0xD8, 0xFF, 0xC0, 0x00, 0x11, 8, 0, 16, 0, 32}), no_size},
-      {"zero lines", with_frame(0xC0, 0, 32, 3), "Ảnh có kích thước không hợp lệ (32×0): {}"},
-      {"two components", with_frame(0xC0, 16, 32, 2), "Ảnh JPEG có 2 kênh màu, không được hỗ trợ."},
-      {"12-bit samples", with_frame(0xC1, 16, 32, 3, 12), "Ảnh JPEG 12-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit)."},
+      {"frame without a scan", jpeg_header(0xC0, 16, 32, 3).substr(0, 27), no_size},
+      {"zero lines", jpeg_header(0xC0, 0, 32, 3), no_size},
+      {"two components", jpeg_header(0xC0, 16, 32, 2), "Ảnh JPEG có 2 kênh màu, không được hỗ trợ."},
+      {"12-bit samples", jpeg_header(0xC1, 16, 32, 3, 12),
+       "Ảnh JPEG 12-bit không được hỗ trợ (chỉ hỗ trợ JPEG 8-bit)."},
   };
   Scratch s;
   for (const auto& c : cases) {
     auto path = s.path(std::string(c.label) + ".jpg");
     write_file(path, c.content);
-    auto reply = run({path}, s.path("out.pdf"));
-    std::string expected = c.expected;
-    if (auto at = expected.find("{}"); at != std::string::npos) expected.replace(at, 2, path);
-    EXPECT_EQ(reply.body, expected) << c.label;
+    EXPECT_EQ(run({path}, s.path("out.pdf")).body, c.expected) << c.label;
   }
   EXPECT_FALSE(exists(s.path("out.pdf")));
 
@@ -249,6 +257,111 @@ TEST(ImagesToPdf, ReadsTheJpegFrameHeaderAndRefusesWhatItCannotPlace) {
   EXPECT_EQ(page.width, 32);
   EXPECT_EQ(page.height, 16);
   EXPECT_EQ(page.color_space, "DeviceGray");
+}
+
+// The content of an APP1 "Exif" segment: a TIFF structure in the given
+// byte order whose first IFD, at `ifd0`, holds the entries (tag, type,
+// count, value in the 4-byte field) and then the offset of the next IFD.
+struct IfdEntry {
+  std::uint16_t tag, type;
+  std::uint32_t count, value;
+};
+std::string exif_segment(const std::vector<IfdEntry>& entries, std::uint32_t next_ifd = 0, bool big_endian = false,
+                         std::uint32_t ifd0 = 8, std::optional<std::uint16_t> declared_count = std::nullopt) {
+  auto u16 = [&](std::uint32_t v) {
+    return big_endian ? bytes({int(v >> 8 & 0xFF), int(v & 0xFF)}) : bytes({int(v & 0xFF), int(v >> 8 & 0xFF)});
+  };
+  auto u32 = [&](std::uint32_t v) { return big_endian ? u16(v >> 16) + u16(v & 0xFFFF) : u16(v & 0xFFFF) + u16(v >> 16); };
+  std::string tiff = (big_endian ? "MM" : "II") + u16(42) + u32(ifd0);
+  tiff.resize(std::max<size_t>(tiff.size(), 8), '\0');
+  tiff += u16(declared_count.value_or(static_cast<std::uint16_t>(entries.size())));
+  for (const auto& e : entries) {
+    // A SHORT value sits in the first two bytes of the field.
+    std::string value = e.type == 3 ? u16(e.value) + u16(0) : u32(e.value);
+    tiff += u16(e.tag) + u16(e.type) + u32(e.count) + value;
+  }
+  tiff += u32(next_ifd);
+  return std::string("Exif\0\0", 6) + tiff;
+}
+
+// A JPEG whose bytes lie about their own layout is refused or read within
+// its bounds; an EXIF block that points outside itself or back into itself
+// gives the orientation it states plainly, or none.
+TEST(ImagesToPdf, JpegAndExifReadersStandUpToLyingFiles) {
+  constexpr std::uint16_t kOrientation = 0x0112, kExifIfd = 0x8769, kShort = 3, kLong = 4;
+  struct ExifCase {
+    const char* label;
+    std::string segment;
+    int orientation;
+  };
+  const ExifCase exif_cases[] = {
+      {"little-endian", exif_segment({{kOrientation, kShort, 1, 6}}), 6},
+      {"big-endian", exif_segment({{kOrientation, kShort, 1, 3}}, 0, true), 3},
+      {"next IFD is itself", exif_segment({{kOrientation, kShort, 1, 8}}, 8), 8},
+      {"EXIF IFD is the first IFD", exif_segment({{kOrientation, kShort, 1, 5}, {kExifIfd, kLong, 1, 8}}, 8), 5},
+      {"first IFD past the end", exif_segment({{kOrientation, kShort, 1, 6}}, 0, false, 0xFFFFFFF0), 1},
+      {"count beyond the block", exif_segment({{kOrientation, kShort, 1, 6}}, 0, false, 8, 0xFFFF), 6},
+      {"count of zero", exif_segment({{kOrientation, kShort, 1, 6}}, 0, false, 8, 0), 1},
+      {"orientation as a LONG", exif_segment({{kOrientation, kLong, 1, 6}}), 1},
+      {"orientation out of range", exif_segment({{kOrientation, kShort, 1, 9}}), 1},
+      {"cut inside the entry", exif_segment({{kOrientation, kShort, 1, 6}}).substr(0, 20), 1},
+      {"no TIFF header", std::string("Exif\0\0", 6), 1},
+      {"not a byte order", "Exif" + bytes({0, 0, 'X', 'X', 42, 0, 8, 0, 0, 0}), 1},
+  };
+  for (const auto& c : exif_cases) EXPECT_EQ(exif_orientation(c.segment), c.orientation) << c.label;
+
+  // Segment lengths that run past the end of the file, are too short to
+  // count themselves, or disagree with the frame header's content: refused,
+  // or (a segment too short to hold anything is empty) read as they are.
+  const std::string header = jpeg_header(0xC0, 16, 32, 3);
+  struct JpegCase {
+    const char* label;
+    std::string content;
+    bool readable;
+  };
+  const JpegCase lying[] = {
+      {"APP1 longer than the file",
+       bytes({0xFF, 0xD8, 0xFF, 0xE1, 0xFF, 0xFF}) + exif_segment({{kOrientation, kShort, 1, 6}}), false},
+      {"segment length 0", bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x00}) + header.substr(8), true},
+      {"segment length 1", bytes({0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x01}) + header.substr(8), true},
+      {"frame length short of its components", [&] { auto h = header; h[11] = 9; return h; }(), false},
+      {"frame declares 255 components", [&] { auto h = header; h[17] = static_cast<char>(255); return h; }(), false},
+      {"scan names no component", [&] { auto h = header; h[h.size() - 10] = 0; return h; }(), false},
+  };
+  for (const auto& c : lying) {
+    auto frame = jpeg_frame(c.content);
+    ASSERT_EQ(frame.ok(), c.readable) << c.label;
+    if (frame) {
+      EXPECT_EQ(frame->width, 32u) << c.label;
+      EXPECT_EQ(frame->height, 16u) << c.label;
+    } else {
+      EXPECT_EQ(frame.error(), "Không tìm thấy kích thước trong file JPEG.") << c.label;
+    }
+  }
+
+  // A real photo cut after every byte of its header: each prefix is refused
+  // until the scan starts, and none is read past its end.
+  Scratch s;
+  write_jpeg(s.path("photo.jpg"), {.mode = "RGB", .width = 48, .height = 32, .color = {10, 200, 30}});
+  const std::string photo = read_whole_file(s.path("photo.jpg"));
+  const size_t scan = photo.find(bytes({0xFF, 0xDA}));
+  ASSERT_NE(scan, std::string::npos);
+  for (size_t n = 0; n < scan; ++n) EXPECT_FALSE(jpeg_frame(photo.substr(0, n))) << n;
+  auto whole = jpeg_frame(photo);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->width, 48u);
+  EXPECT_EQ(whole->height, 32u);
+
+  // A loop of IFD offsets inside a real photo's EXIF block: the photo is
+  // still placed, turned as its plain orientation says (6: a quarter turn,
+  // so the page image is 32 wide and 48 high).
+  const std::string loop = exif_segment({{kOrientation, kShort, 1, 6}, {kExifIfd, kLong, 1, 8}}, 8);
+  const std::string app1 = bytes({0xFF, 0xE1, int((loop.size() + 2) >> 8), int((loop.size() + 2) & 0xFF)}) + loop;
+  write_file(s.path("looping exif.jpg"), photo.substr(0, 2) + app1 + photo.substr(2));
+  auto turned = jpeg_frame(read_whole_file(s.path("looping exif.jpg")));
+  ASSERT_TRUE(turned);
+  EXPECT_EQ(turned->orientation, 6);
+  EXPECT_TRUE(run({s.path("looping exif.jpg")}, s.path("out.pdf")).ok);
 }
 
 // Removes every APP14 segment (the Adobe marker) from a JPEG.

@@ -1,5 +1,6 @@
 // Image intake: JPEG files are embedded as they are (the viewer decodes
-// them), PNG files are decoded with libpng to 8-bit samples and recompressed.
+// them; libjpeg reads their header and libexif their orientation), PNG
+// files are decoded with libpng to 8-bit samples and recompressed.
 #include "commands/images_to_pdf/image_intake.h"
 
 #include <fcntl.h>
@@ -7,12 +8,15 @@
 // jpeglib.h needs size_t and FILE declared before it.
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
+#include <libexif/exif-data.h>
 #include <png.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -166,80 +170,70 @@ Result<std::string> zlib_compress(std::string_view bytes) {
   return out;
 }
 
-Result<JpegFrame> jpeg_frame(std::string_view bytes) {
-  using RJ = Result<JpegFrame>;
-  const size_t n = bytes.size();
-  auto byte = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  auto be16 = [&](size_t i) { return static_cast<std::uint32_t>(byte(i)) << 8 | byte(i + 1); };
-  if (n < 2 || byte(0) != 0xFF || byte(1) != 0xD8) return RJ::failure("Không phải file JPEG hợp lệ.");
-
-  // Walk the marker segments: every FF starts a marker followed by a
-  // two-byte length. The first SOF0/1/2 gives the size and component count;
-  // after it the walk goes on to the start of scan only to see whether an
-  // Adobe APP14 segment says how the colours are stored.
-  JpegFrame frame;
-  bool found = false;
-  size_t a = 2;
-  while (a + 1 < n) {
-    if (byte(a) != 0xFF) {
-      ++a;
-      continue;
-    }
-    const std::uint8_t marker = byte(a + 1);
-    if (found && marker == 0xDA) break;
-    if (!found && (marker == 0xC0 || marker == 0xC1 || marker == 0xC2) && a + 9 < n) {
-      frame.precision = byte(a + 4);
-      frame.height = be16(a + 5);
-      frame.width = be16(a + 7);
-      frame.components = byte(a + 9);
-      found = true;
-    } else if (marker == 0xEE && a + 8 < n && bytes.substr(a + 4, 5) == "Adobe") {
-      frame.adobe_marker = true;
-    }
-    if (a + 3 >= n) break;
-    a += 2 + be16(a + 2);
+std::uint8_t exif_orientation(std::string_view segment) {
+  ExifData* exif = exif_data_new();
+  if (!exif) throw std::bad_alloc();
+  // Read as found: nothing added or corrected to the standard's liking.
+  exif_data_unset_option(exif, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+  exif_data_load_data(exif, reinterpret_cast<const unsigned char*>(segment.data()),
+                      static_cast<unsigned int>(std::min<size_t>(segment.size(), UINT_MAX)));
+  std::uint8_t orientation = 1;
+  const ExifEntry* entry = exif_content_get_entry(exif->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
+  if (entry && entry->format == EXIF_FORMAT_SHORT && entry->components >= 1 && entry->size >= 2) {
+    const ExifShort value = exif_get_short(entry->data, exif_data_get_byte_order(exif));
+    if (value >= 1 && value <= 8) orientation = static_cast<std::uint8_t>(value);
   }
-  if (!found) return RJ::failure("Không tìm thấy kích thước trong file JPEG.");
-  return frame;
+  exif_data_unref(exif);
+  return orientation;
 }
 
-std::uint8_t jpeg_orientation(std::string_view bytes) {
-  const size_t n = bytes.size();
-  auto byte = [&](size_t i) { return static_cast<std::uint8_t>(bytes[i]); };
-  auto be16 = [&](size_t i) { return static_cast<std::uint32_t>(byte(i)) << 8 | byte(i + 1); };
-  size_t a = 2;
-  while (a + 3 < n && byte(a) == 0xFF) {
-    const std::uint8_t marker = byte(a + 1);
-    if (marker == 0xDA || marker == 0xD9) break;
-    const size_t length = be16(a + 2);
-    const size_t end = std::min(n, a + 2 + length);
-    if (marker == 0xE1 && length >= 8 && bytes.substr(a + 4, 6) == std::string_view("Exif\0\0", 6)) {
-      // A TIFF structure: byte order, 42, the offset of the first IFD,
-      // whose entries are 12 bytes each: tag, type, count, value.
-      const size_t tiff = a + 10;
-      if (tiff + 8 > end) return 1;
-      const bool little = bytes.substr(tiff, 2) == "II";
-      if (!little && bytes.substr(tiff, 2) != "MM") return 1;
-      auto u16 = [&](size_t i) -> std::uint32_t { return little ? byte(i) | byte(i + 1) << 8 : be16(i); };
-      auto u32 = [&](size_t i) -> std::uint32_t {
-        return little ? u16(i) | u16(i + 2) << 16 : u16(i) << 16 | u16(i + 2);
-      };
-      const std::uint64_t ifd = tiff + std::uint64_t{u32(tiff + 4)};
-      if (ifd + 2 > end) return 1;
-      const std::uint32_t count = u16(ifd);
-      for (std::uint32_t i = 0; i < count; ++i) {
-        const std::uint64_t entry = ifd + 2 + std::uint64_t{12} * i;
-        if (entry + 12 > end) return 1;
-        if (u16(entry) == 0x0112 && u16(entry + 2) == 3) {  // Orientation, a SHORT
-          const std::uint32_t value = u16(entry + 8);
-          return value >= 1 && value <= 8 ? static_cast<std::uint8_t>(value) : 1;
-        }
-      }
-      return 1;
-    }
-    a += 2 + length;
+Result<JpegFrame> jpeg_frame(std::string_view bytes) {
+  using RJ = Result<JpegFrame>;
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xD8)
+    return RJ::failure("Không phải file JPEG hợp lệ.");
+  const char* const no_frame = "Không tìm thấy kích thước trong file JPEG.";
+
+  jpeg_decompress_struct info{};
+  JpegErrors errors{};
+  info.err = install_jpeg_errors(errors);
+  if (setjmp(errors.jump)) {
+    // libjpeg here decodes 8-bit samples only; it refuses other precisions
+    // once it has read the frame header, which still tells what the file is.
+    std::optional<JpegFrame> unsupported;
+    if (errors.manager.msg_code == JERR_BAD_PRECISION)
+      unsupported = JpegFrame{info.image_width, info.image_height,
+                              static_cast<std::uint8_t>(errors.manager.msg_parm.i[0]),
+                              static_cast<std::uint8_t>(info.num_components), false, 1};
+    jpeg_destroy_decompress(&info);
+    if (unsupported) return *unsupported;
+    return RJ::failure(no_frame);
   }
-  return 1;
+  jpeg_create_decompress(&info);
+  jpeg_mem_src(&info, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+  jpeg_save_markers(&info, JPEG_APP0 + 1, 0xFFFF);
+  jpeg_read_header(&info, TRUE);
+  // Baseline, extended and progressive frames with Huffman coding are what
+  // PDF viewers' DCT decoders take; arithmetic coding is refused like a
+  // frame that is missing.
+  if (info.arith_code) {
+    jpeg_destroy_decompress(&info);
+    return RJ::failure(no_frame);
+  }
+  JpegFrame frame;
+  frame.width = info.image_width;
+  frame.height = info.image_height;
+  frame.precision = static_cast<std::uint8_t>(info.data_precision);
+  frame.components = static_cast<std::uint8_t>(info.num_components);
+  frame.adobe_marker = info.saw_Adobe_marker;
+  for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+    const std::string_view segment(reinterpret_cast<const char*>(marker->data), marker->data_length);
+    if (segment.substr(0, 6) == std::string_view("Exif\0\0", 6)) {
+      frame.orientation = exif_orientation(segment);
+      break;
+    }
+  }
+  jpeg_destroy_decompress(&info);
+  return frame;
 }
 
 Status jpeg_decodes_whole(std::string_view bytes) {
@@ -287,7 +281,7 @@ Result<PreparedImage> embed_jpeg_image(std::string bytes) {
   image.color_space = color_space;
   image.filter = "DCTDecode";
   image.inverted_cmyk = frame->components == 4 && frame->adobe_marker;
-  image.orientation = jpeg_orientation(bytes);
+  image.orientation = frame->orientation;
   image.data = std::move(bytes);
   return image;
 }

@@ -34,6 +34,9 @@ struct JpegFrame {
   std::uint8_t precision = 0;  // bits per sample
   std::uint8_t components = 0;
   bool adobe_marker = false;  // an APP14 "Adobe" segment precedes the scan
+  // The EXIF orientation (1 to 8) of the first APP1 "Exif" segment before
+  // the scan; 1 when the file gives none or an invalid one.
+  std::uint8_t orientation = 1;
 };
 
 // The most decoded bytes one PNG may take (8-bit samples, alpha included).
@@ -51,12 +54,13 @@ Result<PreparedImage> embed_jpeg_image(std::string bytes);
 // becomes a soft mask.
 Result<PreparedImage> embed_png_image(std::string_view bytes);
 
-// Finds the first baseline, extended or progressive frame header.
+// Reads the header of a JPEG up to its first scan: a baseline, extended or
+// progressive frame with Huffman coding, and the EXIF orientation.
 Result<JpegFrame> jpeg_frame(std::string_view bytes);
 
-// The EXIF orientation of a JPEG (1 to 8, from the APP1 "Exif" segment
-// before the scan); 1 when the file gives none or an invalid one.
-std::uint8_t jpeg_orientation(std::string_view bytes);
+// The orientation (1 to 8) the first IFD of an APP1 "Exif" segment's
+// content gives as a SHORT; 1 when it gives none or an invalid one.
+std::uint8_t exif_orientation(std::string_view segment);
 
 // Decodes the whole JPEG, as a viewer would: a file cut short or damaged
 // fails with the decoder's reason. Decoded at an eighth of its size, which

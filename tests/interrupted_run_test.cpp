@@ -303,6 +303,10 @@ TEST(InterruptedRun, UserFoldersNamedLikeTheProgramsSurviveEveryCommand) {
                                           out + "/.zarvo-settings", out + "/.zarvo-a1B2c3D4"};
   for (const auto& path : users) user_folder(path);
   const std::string left_in_tmp = abandoned_folder(tmp, true), left_in_out = abandoned_folder(out, false);
+  // A folder of the program holding what no run of it puts there (a folder):
+  // its half-written file goes, the rest stays, and the folder with it.
+  const std::string holding_more = abandoned_folder(out, false);
+  user_folder(holding_more + "/kept");
   const std::string printed = scratch.path("printed.pdf");
   make_numbered_pdf(printed, 1);
   const std::string browser = fake_program(scratch, "browser",
@@ -328,10 +332,13 @@ TEST(InterruptedRun, UserFoldersNamedLikeTheProgramsSurviveEveryCommand) {
     }
   }
   EXPECT_FALSE(fs::exists(left_in_out));
+  EXPECT_FALSE(fs::exists(holding_more + "/half.pdf"));
+  EXPECT_EQ(read_whole_file(holding_more + "/kept/notes.txt"), "ghi chú");
   EXPECT_EQ(folder_entries(tmp), (std::set<std::string>{"zarvo-notes-December2026", "zarvo-thumbs-a1B2c3D4e5F6"}));
   EXPECT_EQ(folder_entries(out),
-            (std::set<std::string>{".zarvo-settings", ".zarvo-a1B2c3D4", "small.pdf", "in_page_1.pdf", "in_page_2.pdf",
-                                   "in_page_1.png", "in_page_2.png", "page.pdf"}));
+            (std::set<std::string>{".zarvo-settings", ".zarvo-a1B2c3D4", fs::path(holding_more).filename().string(),
+                                   "small.pdf", "in_page_1.pdf", "in_page_2.pdf", "in_page_1.png", "in_page_2.png",
+                                   "page.pdf"}));
 }
 
 // In a temporary folder without the sticky bit another user (`nobody`) can

@@ -115,6 +115,53 @@ TEST(HtmlToPdf, RunsTheBrowserPrivatelyAndReplacesTheOutputWithItsPdf) {
   EXPECT_FALSE(fs::exists(profile));
 }
 
+// The window's conversions all go to one place in Downloads that the user
+// never chose: a file there stays, and each PDF takes the next free name,
+// also one that another program takes while the browser prints.
+TEST(HtmlToPdf, KeepingExistingFilesEveryRunTakesTheNextFreeName) {
+  Scratch scratch;
+  fs::create_directory(scratch.path("Downloads"));
+  const std::string chosen = scratch.path("Downloads/html_output.pdf");
+  write_file(chosen, "the user's own file");
+  const std::string taken_meanwhile = scratch.path("Downloads/html_output (3).pdf");
+  const std::string browser =
+      fake_browser(scratch, "browser",
+                   prints_a_page(scratch) + "\n[ -f '" + scratch.path("race") + "' ] && echo other > '" +
+                       taken_meanwhile + "'\nexit 0");
+  auto convert = [&](bool is_url) {
+    Json args{{"source", is_url ? "https://example.test/" : "<p>Xin chào</p>"},
+              {"outputPath", chosen},
+              {"isUrl", is_url},
+              {"keepExisting", true}};
+    return invoke("html_to_pdf", args, with_browsers({browser}));
+  };
+
+  Reply reply = convert(true);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", scratch.path("Downloads/html_output (2).pdf")},
+                                           {"message", "Đã chuyển URL thành PDF thành công!"}}));
+  write_file(scratch.path("race"), "");
+  reply = convert(false);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", scratch.path("Downloads/html_output (4).pdf")},
+                                           {"message", "Đã chuyển HTML thành PDF thành công!"}}));
+
+  EXPECT_EQ(read_whole_file(chosen), "the user's own file");
+  EXPECT_EQ(read_whole_file(taken_meanwhile), "other\n");
+  for (const char* name : {"html_output (2).pdf", "html_output (4).pdf"})
+    EXPECT_EQ(pdf_page_texts(scratch.path("Downloads/") + name), std::vector<std::string>{"Page 1"}) << name;
+  EXPECT_EQ(folder_entries(scratch.path("Downloads")),
+            (std::set<std::string>{"html_output.pdf", "html_output (2).pdf", "html_output (3).pdf",
+                                   "html_output (4).pdf"}));
+}
+
+TEST(HtmlToPdf, NumberedNamesGoBeforeTheExtension) {
+  const std::tuple<std::string, unsigned, std::string> cases[] = {
+      {"html_output.pdf", 1, "html_output.pdf"}, {"html_output.pdf", 2, "html_output (2).pdf"},
+      {"bản in.v2.pdf", 12, "bản in.v2 (12).pdf"}, {"README", 3, "README (3)"}, {".pdf", 2, ".pdf (2)"}};
+  for (const auto& [name, n, numbered] : cases) EXPECT_EQ(numbered_file_name(name, n), numbered) << name << " " << n;
+}
+
 TEST(HtmlToPdf, OnlyAFreshPdfCountsAsPrinted) {
   struct Case {
     std::string action;

@@ -1,14 +1,18 @@
 // A program ended while a tool's helper is still at work (the window closed,
 // the program killed): the helper must end with it, no password may be
-// left in a file, and the temporary files of the run must go.
+// left in a file, and the temporary files of the run must go, at once or
+// with a later run; but only what the program can prove it made.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
 #include "support/pdf_fixtures.h"
@@ -199,24 +203,70 @@ TEST(InterruptedRun, AMoveKilledHalfwayIsUndoneByTheNextRunInThatFolder) {
   EXPECT_EQ(private_folders_in(folder).size(), 1u) << "the folder in use was taken";
 }
 
-TEST(InterruptedRun, OnlyAbandonedTemporaryFoldersOfThisUserGoAtStart) {
+// A folder of the program that a run left behind (killed before it could
+// remove it), made in a child process that ends at once: a helper's working
+// folder in `where` as TMPDIR (a page image and a profile folder in it), or
+// else a private folder in `where` with a half-written output. Its path.
+std::string abandoned_folder(const std::string& where, bool temporary) {
+  const auto before = folder_entries(where);
+  pid_t child = ::fork();
+  if (child == 0) {
+    if (temporary) {
+      ::setenv("TMPDIR", where.c_str(), 1);
+      auto made = TempDir::create("zarvo-thumbs-");
+      if (!made) ::_exit(1);
+      write_file(made->file("page-1.png"), "partial");
+      fs::create_directories(made->file("Default/Cache"));
+      write_file(made->file("Default/Cache/data"), "cached");
+      ::_exit(0);  // no clean-up at all, as after SIGKILL
+    }
+    auto made = PrivateDir::create_in(where);
+    if (!made) ::_exit(1);
+    auto file = made->create_file("half.pdf");
+    if (!file) ::_exit(1);
+    ::close(*file);
+    ::_exit(0);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  std::set<std::string> made;
+  for (const auto& name : folder_entries(where))
+    if (!before.count(name)) made.insert(name);
+  if (status != 0 || made.size() != 1) throw std::runtime_error("no abandoned folder was made");
+  return where + "/" + *made.begin();
+}
+
+// A private folder of the user's own, named like one of the program's.
+void user_folder(const std::string& path) {
+  fs::create_directory(path);
+  write_file(path + "/notes.txt", "ghi chú");
+  fs::permissions(path, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+TEST(InterruptedRun, OnlyAbandonedFoldersOfThisProgramGoAtStart) {
   Scratch scratch;
   const std::string tmp = scratch.path("tmp");
   fs::create_directories(tmp);
-  auto folder = [&](const std::string& name, fs::perms mode = fs::perms::owner_all) {
-    fs::create_directory(tmp + "/" + name);
-    write_file(tmp + "/" + name + "/page-1.png", "partial");
-    fs::permissions(tmp + "/" + name, mode);
-    return tmp + "/" + name;
-  };
-  folder("zarvo-thumbs-a1B2c3D4e5F6");
-  folder("zarvo-browser-Z9y8X7w6V5u4");
-  // Not of this program's making or not this user's: left alone.
-  const std::string others = folder("zarvo-thumbs-Q1w2E3r4T5y6");
+  const std::string abandoned = abandoned_folder(tmp, true);
+  // Made by the program, but with what no run of it put there: a file of
+  // another user stays, and the folder with it.
+  const std::string holding_foreign = abandoned_folder(tmp, true);
+  write_file(holding_foreign + "/Default/theirs", "not ours");
+  ASSERT_EQ(::chown((holding_foreign + "/Default/theirs").c_str(), 65534, 65534), 0);
+  // A link inside goes; what it points to stays.
+  write_file(scratch.path("linked.txt"), "kept");
+  fs::create_symlink(scratch.path("linked.txt"), abandoned + "/Default/link");
+  // Not of this program's making, or not this user's, or not private: left alone.
+  const std::string others = abandoned_folder(tmp, true);
   ASSERT_EQ(::chown(others.c_str(), 65534, 65534), 0);
-  folder("zarvo-thumbs-k1L2m3N4o5P6", fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
-  folder("zarvo-thumbs-short");
-  folder("zarvo-e2e-a1B2c3D4e5F6");
+  const std::string widened = abandoned_folder(tmp, true);
+  fs::permissions(widened, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+  // A copy of a folder of the program is the user's: its mark names another folder.
+  const std::string copy = tmp + "/zarvo-thumbs-C0pyC0pyC0py";
+  ASSERT_EQ(run_tool("/bin/cp", {"-a", widened, copy}).exit_code, 0);
+  fs::permissions(copy, fs::perms::owner_all, fs::perm_options::replace);
+  user_folder(tmp + "/zarvo-thumbs-a1B2c3D4e5F6");
+  user_folder(tmp + "/zarvo-notes-December2026");
   // One in use by a running program (this one).
   const char* was = std::getenv("TMPDIR");
   const std::string old_tmpdir = was ? was : "";
@@ -228,9 +278,90 @@ TEST(InterruptedRun, OnlyAbandonedTemporaryFoldersOfThisUserGoAtStart) {
 
   make_numbered_pdf(scratch.path("in.pdf"), 1);
   ASSERT_EQ(run_invoke({"get_page_count", Json{{"filePath", scratch.path("in.pdf")}}.dump()}, tmp), 0);
+  auto name = [](const std::string& path) { return fs::path(path).filename().string(); };
   EXPECT_EQ(folder_entries(tmp),
-            (std::set<std::string>{"zarvo-thumbs-Q1w2E3r4T5y6", "zarvo-thumbs-k1L2m3N4o5P6", "zarvo-thumbs-short",
-                                   "zarvo-e2e-a1B2c3D4e5F6", fs::path(in_use->path()).filename().string()}));
+            (std::set<std::string>{name(holding_foreign), name(others), name(widened), name(copy),
+                                   "zarvo-thumbs-a1B2c3D4e5F6", "zarvo-notes-December2026", name(in_use->path())}));
+  EXPECT_EQ(folder_entries(holding_foreign + "/Default"), std::set<std::string>{"theirs"});
+  EXPECT_FALSE(fs::exists(holding_foreign + "/page-1.png"));
+  EXPECT_EQ(read_whole_file(scratch.path("linked.txt")), "kept");
+  for (const auto& left : {others, widened, copy}) EXPECT_TRUE(fs::exists(left + "/Default/Cache/data")) << left;
+  for (const char* mine : {"zarvo-thumbs-a1B2c3D4e5F6", "zarvo-notes-December2026"})
+    EXPECT_EQ(read_whole_file(tmp + "/" + mine + "/notes.txt"), "ghi chú");
+}
+
+// Every command clears what killed runs left in the temporary folder, and
+// a command writing into a folder clears what they left there; the user's
+// own folders named like the program's stay whole through all of them.
+TEST(InterruptedRun, UserFoldersNamedLikeTheProgramsSurviveEveryCommand) {
+  Scratch scratch;
+  const std::string tmp = scratch.path("tmp"), out = scratch.path("out"), input = scratch.path("in.pdf");
+  fs::create_directories(tmp);
+  fs::create_directories(out);
+  make_numbered_pdf(input, 2);
+  const std::vector<std::string> users = {tmp + "/zarvo-notes-December2026", tmp + "/zarvo-thumbs-a1B2c3D4e5F6",
+                                          out + "/.zarvo-settings", out + "/.zarvo-a1B2c3D4"};
+  for (const auto& path : users) user_folder(path);
+  const std::string left_in_tmp = abandoned_folder(tmp, true), left_in_out = abandoned_folder(out, false);
+  // A folder of the program holding what no run of it puts there (a folder):
+  // its half-written file goes, the rest stays, and the folder with it.
+  const std::string holding_more = abandoned_folder(out, false);
+  user_folder(holding_more + "/kept");
+  const std::string printed = scratch.path("printed.pdf");
+  make_numbered_pdf(printed, 1);
+  const std::string browser = fake_program(scratch, "browser",
+                                           "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*) pdf=\"${a#*=}\";; "
+                                           "esac; done\ncp '" + printed + "' \"$pdf\"");
+  const std::vector<std::vector<std::string>> commands = {
+      {"get_home_dir", "{}"},
+      {"compress_pdf", Json{{"filePath", input}, {"outputPath", out + "/small.pdf"}}.dump()},
+      {"split_pdf", Json{{"filePath", input}, {"outputDir", out}}.dump()},
+      {"pdf_to_images", Json{{"filePath", input}, {"outputDir", out}, {"format", "png"}, {"dpi", 20}}.dump()},
+      {"generate_page_thumbnails", Json{{"filePath", input}}.dump()},
+      {"--browser=" + browser, "html_to_pdf",
+       Json{{"source", "<p>x</p>"}, {"isUrl", false}, {"outputPath", out + "/page.pdf"}, {"keepExisting", true}}
+           .dump()},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command[command.size() - 2]);
+    ASSERT_EQ(run_invoke(command, tmp), 0);
+    EXPECT_FALSE(fs::exists(left_in_tmp));
+    for (const auto& path : users) {
+      EXPECT_EQ(read_whole_file(path + "/notes.txt"), "ghi chú") << path;
+      EXPECT_EQ(folder_entries(path), std::set<std::string>{"notes.txt"}) << path;
+    }
+  }
+  EXPECT_FALSE(fs::exists(left_in_out));
+  EXPECT_FALSE(fs::exists(holding_more + "/half.pdf"));
+  EXPECT_EQ(read_whole_file(holding_more + "/kept/notes.txt"), "ghi chú");
+  EXPECT_EQ(folder_entries(tmp), (std::set<std::string>{"zarvo-notes-December2026", "zarvo-thumbs-a1B2c3D4e5F6"}));
+  EXPECT_EQ(folder_entries(out),
+            (std::set<std::string>{".zarvo-settings", ".zarvo-a1B2c3D4", fs::path(holding_more).filename().string(),
+                                   "small.pdf", "in_page_1.pdf", "in_page_2.pdf", "in_page_1.png", "in_page_2.png",
+                                   "page.pdf"}));
+}
+
+// In a temporary folder without the sticky bit another user (`nobody`) can
+// rename any entry: here, right after the program looked the abandoned
+// folder up by its name, that folder goes aside and a folder of the user's
+// takes its name. The removal goes through the folder held, never by name:
+// the user's folder stays whole, and the abandoned one is emptied.
+TEST(InterruptedRun, AFolderSwappedInByAnotherUserIsNotRemoved) {
+  Scratch scratch;
+  ASSERT_EQ(::chmod(scratch.root().c_str(), 0755), 0);
+  const std::string tmp = scratch.path("tmp");
+  fs::create_directories(tmp);
+  ASSERT_EQ(::chmod(tmp.c_str(), 0777), 0);
+  const std::string abandoned = abandoned_folder(tmp, true), victim = tmp + "/notes";
+  user_folder(victim);
+  const int status = run_invoke({"get_home_dir", "{}"}, tmp,
+                                {"LD_PRELOAD=" SWAP_AFTER_LOOKUP_PATH, "ZARVO_SWAP_FOLDER=" + abandoned,
+                                 "ZARVO_SWAP_IN=" + victim});
+  ASSERT_EQ(status, 0);
+  ASSERT_FALSE(fs::exists(victim)) << "the swap did not happen";
+  EXPECT_EQ(folder_entries(abandoned), std::set<std::string>{"notes.txt"});
+  EXPECT_EQ(read_whole_file(abandoned + "/notes.txt"), "ghi chú");
+  EXPECT_TRUE(fs::is_empty(abandoned + ".aside"));
 }
 
 TEST(InterruptedRun, SplitLeavesNoPageFileInProgress) {

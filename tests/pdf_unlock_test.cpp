@@ -245,6 +245,11 @@ TEST(UnlockPdf, ReportsMissingInputsAndHelpers) {
        "Không thể chạy Python: No such file or directory (os error 2)"},
       {"pikepdf and qpdf missing", input, python_reporting_no_pikepdf(scratch), scratch.path("no-such-qpdf"),
        kInstall + kNoPikepdfError},
+      // Output the command cannot read, nothing on standard error, status 0:
+      // only the missing qpdf explains the failure.
+      {"unreadable script output and qpdf missing", input,
+       fake_program(scratch, "python-garbling", "printf '\\377\\376 OK?'"), scratch.path("no-such-qpdf"),
+       kInstall + "qpdf: No such file or directory (os error 2)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

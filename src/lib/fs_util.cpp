@@ -43,6 +43,8 @@ struct Fd {
 constexpr size_t kSuffixLength = 12;
 constexpr std::string_view kPrivatePrefix = ".zarvo-";
 constexpr size_t kPrivateSuffixLength = 8;
+// How far a series of numbered names ("a (2).pdf", ...) is tried.
+constexpr unsigned kMaxNumberedNames = 9999;
 
 std::string random_suffix() {
   static constexpr char alphabet[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
@@ -65,19 +67,6 @@ std::string temp_root() {
 bool is_suffix_text(std::string_view text, size_t length) {
   return text.size() == length &&
          std::all_of(text.begin(), text.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
-}
-
-// Whether a folder, open without following a link, is one this program made
-// and no running program holds: ours alone (mode 0700, this user's) and not
-// locked. A program holds each of its folders locked for as long as it
-// lives (flock, released by the system however the program ends), so the
-// lock taken here also keeps a new run from taking the folder while it is
-// cleared.
-bool is_abandoned_folder(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
-    return false;
-  return ::flock(fd, LOCK_EX | LOCK_NB) == 0;
 }
 
 // Whether the entry `name` of the folder `parent` is the folder open as `fd`.
@@ -165,33 +154,186 @@ std::optional<std::vector<std::string>> entry_names(int fd) {
   return names;
 }
 
-// Empties a private folder through its descriptor (only what lies directly
-// in it: no helper makes folders there, and a folder someone swapped in is
-// not ours to empty), then removes its entry if that is still this folder.
-void remove_private_folder(int parent, const char* name, int fd) {
-  for (const auto& entry : entry_names(fd).value_or(std::vector<std::string>{})) ::unlinkat(fd, entry.c_str(), 0);
-  if (entry_is(parent, name, fd)) ::unlinkat(parent, name, AT_REMOVEDIR);
+// Written into each folder this program makes, before anything else goes
+// in: it names the very folder it lies in (its name and inode number). Only
+// a folder holding it is ever taken for one of this program's, so a folder
+// of the user's that merely looks like one (".zarvo-settings",
+// "zarvo-notes-December2026"), or a copy of one of ours, is never touched.
+constexpr const char* kMadeMark = ".zarvo-made";
+
+std::string made_mark_text(std::string_view name, ino_t inode) {
+  return "Zarvo made this folder for a run of its own; it removes the folder once no run holds it.\nname " +
+         std::string(name) + "\ninode " + std::to_string(inode) + "\n";
+}
+
+Status mark_as_made(int fd, std::string_view name) {
+  struct stat folder {};
+  if (::fstat(fd, &folder) != 0) return Status::failure(os_error_text(errno));
+  Fd mark{::openat(fd, kMadeMark, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+  if (mark.fd < 0) return Status::failure(os_error_text(errno));
+  if (auto written = write_all(mark.fd, made_mark_text(name, folder.st_ino)); !written) return written;
+  int fd_to_close = mark.fd;
+  mark.fd = -1;
+  return close_checked(fd_to_close);
+}
+
+// Whether the folder open as `fd`, found as `name`, holds the mark this
+// program made in it.
+bool carries_made_mark(int fd, std::string_view name) {
+  struct stat folder {}, mark_stat {};
+  if (::fstat(fd, &folder) != 0) return false;
+  Fd mark{::openat(fd, kMadeMark, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+  if (mark.fd < 0 || ::fstat(mark.fd, &mark_stat) != 0 || !S_ISREG(mark_stat.st_mode) ||
+      mark_stat.st_uid != ::geteuid())
+    return false;
+  const std::string expected = made_mark_text(name, folder.st_ino);
+  if (static_cast<std::uint64_t>(mark_stat.st_size) != expected.size()) return false;
+  std::string text(expected.size(), '\0');
+  size_t got = 0;
+  while (got < text.size()) {
+    ssize_t n = ::read(mark.fd, text.data() + got, text.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    got += static_cast<size_t>(n);
+  }
+  return text == expected;
+}
+
+// Whether a folder, open without following a link, is one this program made
+// and no running program holds: it carries our mark, is ours alone (mode
+// 0700, this user's) and is not locked. A program holds each of its folders
+// locked for as long as it lives (flock, released by the system however the
+// program ends), so the lock taken here also keeps a new run from taking
+// the folder while it is cleared.
+bool is_abandoned_folder(int fd, std::string_view name) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 07777) != 0700)
+    return false;
+  return carries_made_mark(fd, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+// A helper's working folder inside one of ours goes no deeper than this.
+constexpr int kMaxFolderDepth = 64;
+
+// Removes, through the descriptor `fd`, what this program writes in a folder
+// of its own: the regular files directly in it; with `whole_tree` also what
+// a helper keeps in its working folder (anything of this user, folders with
+// what they hold). Never follows a link, never leaves the file system.
+void remove_own_entries(int fd, dev_t device, bool whole_tree, int depth) {
+  for (const auto& name : entry_names(fd).value_or(std::vector<std::string>{})) {
+    if (depth == 0 && name == kMadeMark) continue;  // goes last
+    struct stat st {};
+    if (::fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != ::geteuid()) continue;
+    if (S_ISREG(st.st_mode)) {
+      ::unlinkat(fd, name.c_str(), 0);
+    } else if (!whole_tree) {
+      continue;  // no tool puts anything else there: not ours
+    } else if (!S_ISDIR(st.st_mode)) {
+      ::unlinkat(fd, name.c_str(), 0);
+    } else if (st.st_dev == device && depth < kMaxFolderDepth) {
+      Fd inner{::openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+      struct stat held {};
+      if (inner.fd < 0 || ::fstat(inner.fd, &held) != 0 || held.st_dev != st.st_dev || held.st_ino != st.st_ino)
+        continue;
+      remove_own_entries(inner.fd, device, true, depth + 1);
+      ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);  // stays when something in it stayed
+    }
+  }
+}
+
+// Removes a folder of this program held as `fd` (found as `name` in
+// `parent`) through that descriptor, whatever now stands at its name: its
+// own entries, then the mark, then its entry in `parent` if that still is
+// this folder. A folder still holding anything else keeps its mark and
+// stays. (Between the last check and the removal of the entry another user
+// could only put an empty folder of theirs there; one holding anything
+// cannot be removed.)
+void remove_made_folder(int parent, const std::string& name, int fd, bool whole_tree) {
+  struct stat folder {};
+  if (::fstat(fd, &folder) != 0) return;
+  remove_own_entries(fd, folder.st_dev, whole_tree, 0);
+  auto left = entry_names(fd);
+  if (!left || left->size() > 1 || (left->size() == 1 && left->front() != kMadeMark)) return;
+  ::unlinkat(fd, kMadeMark, 0);
+  if (entry_is(parent, name.c_str(), fd)) ::unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
+
+// A folder we made is ours only if it still is what we made: an empty folder
+// of this user. Anything else was put in its place. (Its mode is set again
+// afterwards: an unusual umask may have narrowed it.)
+bool is_fresh_private_folder(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
+  auto entries = entry_names(fd);
+  return entries && entries->empty();
 }
 
 }  // namespace
 
-struct PrivateDir::Held {
+struct MadeFolder {
   int parent = -1;  // the outer folder
-  int fd = -1;      // this folder
+  int fd = -1;      // this folder, locked
   std::string name;
-  std::string proc_path;  // "/proc/PID/fd/FD"
+  bool whole_tree = false;  // a helper's working folder: may hold folders
+  std::string proc_path;    // "/proc/PID/fd/FD"
 
-  ~Held() {
+  ~MadeFolder() {
     remove();
     leftovers::drop_removal(this);
     ::close(fd);
     ::close(parent);
   }
 
-  void remove() const {
-    remove_private_folder(parent, name.c_str(), fd);
-  }
+  void remove() const { remove_made_folder(parent, name, fd, whole_tree); }
 };
+
+namespace {
+
+// Makes a new private folder `prefix` + `suffix_length` random letters and
+// digits in the folder held as `parent` (taken over on success): mode 0700,
+// locked for the program's life (so no later run takes it for abandoned),
+// marked as this program's, and listed for removal should the program end
+// while it exists. An ending program waits until it is listed.
+Result<std::unique_ptr<MadeFolder>> make_folder(Fd& parent, std::string_view prefix, size_t suffix_length,
+                                                bool whole_tree) {
+  using R = Result<std::unique_ptr<MadeFolder>>;
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::string name = std::string(prefix) + random_suffix().substr(0, suffix_length);
+    auto uninterrupted = leftovers::hold_off_clean_up();
+    if (::mkdirat(parent.fd, name.c_str(), 0700) != 0) {
+      if (errno == EEXIST) continue;
+      return R::failure(os_error_text(errno));
+    }
+    // Between making it and opening it, another user may have renamed it
+    // and put something else there: open it without following a link and
+    // check it is still the fresh folder we made. A run clearing abandoned
+    // folders cannot take it: it has no mark yet.
+    Fd folder{::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+    if (folder.fd < 0 || ::flock(folder.fd, LOCK_EX | LOCK_NB) != 0 || !entry_is(parent.fd, name.c_str(), folder.fd) ||
+        !is_fresh_private_folder(folder.fd) || ::fchmod(folder.fd, 0700) != 0)
+      continue;
+    if (auto marked = mark_as_made(folder.fd, name); !marked) {
+      // Ours and fresh: nothing but a partial mark to take with it.
+      ::unlinkat(folder.fd, kMadeMark, 0);
+      if (entry_is(parent.fd, name.c_str(), folder.fd)) ::unlinkat(parent.fd, name.c_str(), AT_REMOVEDIR);
+      return R::failure(marked.error());
+    }
+    auto made = std::make_unique<MadeFolder>();
+    made->parent = parent.fd;
+    parent.fd = -1;
+    made->fd = folder.fd;
+    folder.fd = -1;
+    made->name = std::move(name);
+    made->whole_tree = whole_tree;
+    made->proc_path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(made->fd);
+    const MadeFolder* removable = made.get();
+    leftovers::add_removal(uninterrupted, removable, [removable] { removable->remove(); });
+    return made;
+  }
+  return R::failure(os_error_text(EEXIST));
+}
+
+}  // namespace
 
 namespace {
 
@@ -273,28 +415,19 @@ bool is_private_folder_name(std::string_view name) {
 
 // Clears the private folders in a folder that a program ended without
 // removing (killed, or the machine went down): first the old files of an
-// interrupted move go back, then the folder goes with what it holds. The
-// folders of running programs are theirs, and other users' are left alone.
+// interrupted move go back, then the folder goes with the files it holds.
+// Only folders this program made are taken; the folders of running programs
+// are theirs, and other users' are left alone.
 void remove_abandoned_private_folders(int parent) {
   Fd listing{::openat(parent, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
   if (listing.fd < 0) return;  // a folder one may write to but not list
   for (const auto& name : entry_names(listing.fd).value_or(std::vector<std::string>{})) {
     if (!is_private_folder_name(name)) continue;
     Fd folder{::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (folder.fd < 0 || !is_abandoned_folder(folder.fd) || !entry_is(parent, name.c_str(), folder.fd)) continue;
+    if (folder.fd < 0 || !is_abandoned_folder(folder.fd, name) || !entry_is(parent, name.c_str(), folder.fd)) continue;
     put_back_old_files(parent, folder.fd);
-    remove_private_folder(parent, name.c_str(), folder.fd);
+    remove_made_folder(parent, name, folder.fd, false);
   }
-}
-
-// A folder we made is ours only if it still is what we made: an empty folder
-// of this user. Anything else was put in its place. (Its mode is set again
-// afterwards: an unusual umask may have narrowed it.)
-bool is_fresh_private_folder(int fd) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return false;
-  auto entries = entry_names(fd);
-  return entries && entries->empty();
 }
 
 }  // namespace
@@ -305,39 +438,13 @@ Result<PrivateDir> PrivateDir::create_in(const std::string& folder) {
   Fd parent{::open(folder.empty() ? "." : folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
   if (parent.fd < 0) return R::failure(os_error_text(errno));
   remove_abandoned_private_folders(parent.fd);
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    // Short, so that any name that fits the folder fits inside it too.
-    std::string name = std::string(kPrivatePrefix) + random_suffix().substr(0, kPrivateSuffixLength);
-    if (::mkdirat(parent.fd, name.c_str(), 0700) != 0) {
-      if (errno == EEXIST) continue;
-      return R::failure(os_error_text(errno));
-    }
-    // Between making it and opening it, another user may have renamed it
-    // and put something else there: open it without following a link and
-    // check it is still the fresh folder we made.
-    int fd = ::openat(parent.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) continue;
-    // Locked for the program's life, so no later run takes it for abandoned;
-    // a run clearing it in the moment before the lock has removed it.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || !entry_is(parent.fd, name.c_str(), fd) ||
-        !is_fresh_private_folder(fd) || ::fchmod(fd, 0700) != 0) {
-      ::close(fd);
-      continue;
-    }
-    auto held = std::make_unique<Held>();
-    held->parent = parent.fd;
-    parent.fd = -1;
-    held->fd = fd;
-    held->name = std::move(name);
-    held->proc_path = "/proc/" + std::to_string(::getpid()) + "/fd/" + std::to_string(fd);
-    const Held* removable = held.get();
-    leftovers::add_removal(removable, [removable] { removable->remove(); });
-    return PrivateDir(std::move(held));
-  }
-  return R::failure(os_error_text(EEXIST));
+  // Short, so that any name that fits the folder fits inside it too.
+  auto made = make_folder(parent, kPrivatePrefix, kPrivateSuffixLength, false);
+  if (!made) return R::failure(made.error());
+  return PrivateDir(std::move(made.value()));
 }
 
-PrivateDir::PrivateDir(std::unique_ptr<Held> held) : held_(std::move(held)) {}
+PrivateDir::PrivateDir(std::unique_ptr<MadeFolder> held) : held_(std::move(held)) {}
 PrivateDir::PrivateDir(PrivateDir&& other) noexcept = default;
 PrivateDir::~PrivateDir() = default;
 
@@ -459,6 +566,44 @@ Status PrivateDir::move_out(const std::vector<std::string>& names, bool flush, s
   return success();
 }
 
+Result<std::string> PrivateDir::move_out_as_new(const std::string& name,
+                                                const std::function<std::string(unsigned)>& nth_name) {
+  using R = Result<std::string>;
+  const int fd = held_->fd, parent = held_->parent;
+  {
+    Fd file{::openat(fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0 || ::fsync(file.fd) != 0) return R::failure(os_error_text(errno));
+  }
+  for (unsigned n = 1; n <= kMaxNumberedNames; ++n) {
+    const std::string target = nth_name(n);
+    if (::renameat2(fd, name.c_str(), parent, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno == EEXIST) continue;
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return R::failure(os_error_text(errno));
+    // A file system without that rename: a new link cannot replace either.
+    if (::linkat(fd, name.c_str(), parent, target.c_str(), 0) == 0) {
+      ::unlinkat(fd, name.c_str(), 0);
+      return target;
+    }
+    if (errno != EEXIST) return R::failure(os_error_text(errno));
+  }
+  return R::failure(os_error_text(EEXIST));
+}
+
+std::string numbered_file_name(const std::string& name, unsigned n) {
+  if (n <= 1) return name;
+  const size_t dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot > 0;
+  const std::string number = " (" + std::to_string(n) + ")";
+  return has_extension ? name.substr(0, dot) + number + name.substr(dot) : name + number;
+}
+
+Result<std::string> OutputFile::commit_as_new() {
+  const std::string& wanted = name_;
+  auto taken = dir_.move_out_as_new(name_, [&wanted](unsigned n) { return numbered_file_name(wanted, n); });
+  if (!taken) return taken;
+  return std::filesystem::path(final_path_).replace_filename(*taken).string();
+}
+
 Result<OutputFile> OutputFile::beside(const std::string& final_path) {
   using R = Result<OutputFile>;
   std::filesystem::path target(final_path);
@@ -489,35 +634,17 @@ bool is_temp_folder_name(std::string_view name) {
 
 Result<TempDir> TempDir::create(const std::string& prefix) {
   const std::string folder = temp_root();
-  for (int attempt = 0; attempt < 16; ++attempt) {
-    std::string path = folder + "/" + prefix + random_suffix();
-    leftovers::add_temp_path(path);  // before it exists: an ending program removes it
-    if (::mkdir(path.c_str(), 0700) == 0) {
-      // Locked for the program's life; a run clearing abandoned folders in
-      // the moment before the lock has removed it: another name then.
-      int lock = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      struct stat held {}, named {};
-      if (lock >= 0 && ::flock(lock, LOCK_EX | LOCK_NB) == 0 && ::fstat(lock, &held) == 0 &&
-          ::lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino)
-        return TempDir(path, lock);
-      if (lock >= 0) ::close(lock);
-      leftovers::drop_temp_path(path);
-      continue;
-    }
-    int error = errno;
-    leftovers::drop_temp_path(path);
-    if (error != EEXIST) return Result<TempDir>::failure(os_error_text(error));
-  }
-  return Result<TempDir>::failure(os_error_text(EEXIST));
+  Fd root{::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC)};
+  if (root.fd < 0) return Result<TempDir>::failure(os_error_text(errno));
+  auto made = make_folder(root, prefix, kSuffixLength, true);
+  if (!made) return Result<TempDir>::failure(made.error());
+  std::string path = folder + "/" + (*made)->name;
+  return TempDir(std::move(path), std::move(made.value()));
 }
 
-TempDir::~TempDir() {
-  if (path_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-  leftovers::drop_temp_path(path_);
-  if (lock_ >= 0) ::close(lock_);
-}
+TempDir::TempDir(std::string path, std::unique_ptr<MadeFolder> held) : path_(std::move(path)), held_(std::move(held)) {}
+TempDir::TempDir(TempDir&& other) noexcept = default;
+TempDir::~TempDir() = default;
 
 void TempDir::remove_abandoned() {
   const std::string folder = temp_root();
@@ -526,12 +653,10 @@ void TempDir::remove_abandoned() {
   for (const auto& name : entry_names(root.fd).value_or(std::vector<std::string>{})) {
     if (!is_temp_folder_name(name)) continue;
     Fd held{::openat(root.fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
-    if (held.fd < 0 || !is_abandoned_folder(held.fd) || !entry_is(root.fd, name.c_str(), held.fd)) continue;
-    // In a temporary folder (sticky) only this user can rename or replace
-    // this user's entry, and nobody else can put anything inside a folder of
-    // mode 0700: the path goes on naming what was checked.
-    std::error_code ignored;
-    std::filesystem::remove_all(folder + "/" + name, ignored);
+    // What is inside goes through this descriptor, whatever stands at the
+    // name meanwhile (in a temporary folder without the sticky bit another
+    // user may swap entries).
+    if (held.fd >= 0 && is_abandoned_folder(held.fd, name)) remove_made_folder(root.fd, name, held.fd, true);
   }
 }
 

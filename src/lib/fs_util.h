@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <optional>
@@ -31,6 +32,10 @@ Result<std::string> read_file(const std::string& path, std::optional<std::uint64
 // message calls the file.
 Status check_input_file(const std::string& path, std::string_view name = "File");
 
+// A folder this program made and holds (the state PrivateDir and TempDir
+// share).
+struct MadeFolder;
+
 // A private (mode 0700) folder of this program, with a short unpredictable
 // name, inside another folder, and held open. What is written into it goes
 // where intended even in a folder other users may change (mode 0777 without
@@ -38,7 +43,11 @@ Status check_input_file(const std::string& path, std::string_view name = "File")
 // planting a link in its place redirects nothing. Its files move out into
 // the outer folder by rename, which never leaves the file system. Removed
 // with its files on destruction (and when the program is ended while it
-// exists); a link or folder someone put in its place is left alone.
+// exists), through the descriptor held; a link or folder someone put in its
+// place is left alone. A run killed before that leaves it for the next run
+// that writes into the same folder, which knows it for this program's by
+// the mark made inside when it was made: a folder merely named like one is
+// never touched.
 class PrivateDir {
  public:
   static Result<PrivateDir> create_in(const std::string& folder);
@@ -66,11 +75,22 @@ class PrivateDir {
   // the index of the name that failed.
   Status move_out(const std::vector<std::string>& names, bool flush = true, size_t* failed = nullptr);
 
+  // Moves the file `name` inside, its data flushed to the disk, to the first
+  // name of the outer folder that `nth_name` gives (for 1, 2, ...) on which
+  // nothing stands, never replacing anything: the rename itself refuses to
+  // replace, so a file made there meanwhile stays. The name taken.
+  Result<std::string> move_out_as_new(const std::string& name,
+                                      const std::function<std::string(unsigned)>& nth_name);
+
  private:
-  struct Held;
-  explicit PrivateDir(std::unique_ptr<Held> held);
-  std::unique_ptr<Held> held_;
+  explicit PrivateDir(std::unique_ptr<MadeFolder> held);
+  std::unique_ptr<MadeFolder> held_;
 };
+
+// The nth name of a file's series: the name itself for 1, then "a (2).pdf"
+// for "a.pdf" (the number before the extension, or at the end of a name
+// without one).
+std::string numbered_file_name(const std::string& name, unsigned n);
 
 // A new file beside an output path that becomes that output only on commit
 // (rename), so a failed or half-written run never replaces the user's file.
@@ -96,6 +116,10 @@ class OutputFile {
   Status commit() { return dir_.move_out({name_}, true); }
   // commit() for a file whose data the caller already made durable: renames only.
   Status commit_flushed() { return dir_.move_out({name_}, false); }
+  // commit() for an output whose place the user did not choose: it never
+  // replaces a file but takes the first free name of the final path's
+  // series ("a.pdf", "a (2).pdf", "a (3).pdf", ...). The path written.
+  Result<std::string> commit_as_new();
 
  private:
   OutputFile(PrivateDir dir, std::string name, std::string final_path)
@@ -108,30 +132,30 @@ class OutputFile {
 
 // A private (mode 0700) folder with an unpredictable name in the system's
 // temporary folder, removed with everything in it on destruction (and when
-// the program is ended while it exists). The folder stays locked while the
-// program lives, so that remove_abandoned() of another run leaves it alone.
+// the program is ended while it exists), through the descriptor held: in a
+// temporary folder without the sticky bit another user may swap its entry.
+// The folder stays locked while the program lives, so that
+// remove_abandoned() of another run leaves it alone.
 class TempDir {
  public:
   static Result<TempDir> create(const std::string& prefix = "zarvo-");
-  TempDir(TempDir&& other) noexcept : path_(std::move(other.path_)), lock_(other.lock_) {
-    other.path_.clear();
-    other.lock_ = -1;
-  }
+  TempDir(TempDir&& other) noexcept;
   TempDir& operator=(TempDir&&) = delete;
   ~TempDir();
 
   const std::string& path() const { return path_; }
   std::string file(const std::string& name) const { return path_ + "/" + name; }
 
-  // Removes the tools' temporary folders (a prefix of "zarvo-", lower-case
-  // letters and "-") that a run ended without removing (killed): this
-  // user's, and held by no running program. For the program's start.
+  // Removes the tools' temporary folders that a run ended without removing
+  // (killed): those this program made (by the mark inside), of this user,
+  // held by no running program. A folder merely named like one is never
+  // touched. For the program's start.
   static void remove_abandoned();
 
  private:
-  TempDir(std::string path, int lock) : path_(std::move(path)), lock_(lock) {}
+  TempDir(std::string path, std::unique_ptr<MadeFolder> held);
   std::string path_;
-  int lock_ = -1;  // the folder, open and locked
+  std::unique_ptr<MadeFolder> held_;
 };
 
 // Writes bytes to a new private (0600) file; for data handed to helper

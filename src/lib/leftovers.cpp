@@ -7,10 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <filesystem>
 #include <map>
 #include <mutex>
-#include <set>
 #include <thread>
 
 namespace zarvo::leftovers {
@@ -18,7 +16,6 @@ namespace {
 
 struct Registry {
   std::mutex lock;
-  std::set<std::string> temp_paths;
   std::map<const void*, std::function<void()>> removals;
   std::map<pid_t, bool> helpers;  // pid -> has a process group of its own
 };
@@ -56,19 +53,13 @@ void end_by_signal(int signal_number) {
 
 }  // namespace
 
-void add_temp_path(const std::string& path) {
-  std::lock_guard guard(registry().lock);
-  registry().temp_paths.insert(path);
-}
-
-void drop_temp_path(const std::string& path) {
-  std::lock_guard guard(registry().lock);
-  registry().temp_paths.erase(path);
-}
-
 void add_removal(const void* owner, std::function<void()> removal) {
   std::lock_guard guard(registry().lock);
   registry().removals[owner] = std::move(removal);
+}
+
+void add_removal(const std::unique_lock<std::mutex>& held, const void* owner, std::function<void()> removal) {
+  if (held.mutex() == &registry().lock && held.owns_lock()) registry().removals[owner] = std::move(removal);
 }
 
 void drop_removal(const void* owner) {
@@ -108,11 +99,6 @@ void clean_up_locked() {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
-  for (const auto& path : registry().temp_paths) {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-  }
-  registry().temp_paths.clear();
   for (const auto& [owner, removal] : registry().removals) removal();
   registry().removals.clear();
 }

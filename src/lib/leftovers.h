@@ -16,22 +16,21 @@
 
 namespace zarvo::leftovers {
 
-// A temporary file or folder, listed before it is created (so none can
-// appear once the program is ending) until its owner removed or kept it.
-void add_temp_path(const std::string& path);
-void drop_temp_path(const std::string& path);
-
 // A removal of one's own for what a path cannot name safely (a folder held
 // by descriptor), run when the program ends while it is listed. `owner`
 // identifies it for drop_removal. The removal runs with the list locked: it
 // must only make system calls.
 void add_removal(const void* owner, std::function<void()> removal);
+// add_removal for a caller holding hold_off_clean_up(): a folder made while
+// the clean-up waits is listed before an ending program can miss it.
+void add_removal(const std::unique_lock<std::mutex>& held, const void* owner, std::function<void()> removal);
 void drop_removal(const void* owner);
 
 // While the returned lock is held, an ending program waits before it cleans
 // up: for a few renames that must all happen or none (the clean-up would
-// otherwise remove what they are about to move). Call nothing above while
-// holding it.
+// otherwise remove what they are about to move), or while a folder is made
+// and listed. Call nothing above while holding it but the add_removal that
+// takes it.
 std::unique_lock<std::mutex> hold_off_clean_up();
 
 // Starts a helper program with `start` and lists it (with a process group
@@ -42,11 +41,11 @@ Result<pid_t> start_helper(const std::function<Result<pid_t>()>& start, bool own
 void drop_helper(pid_t pid);
 
 // Kills every running helper (its whole group when it has one), waits until
-// each has ended, then removes every temporary path still in use.
+// each has ended, then runs every removal still listed.
 void clean_up();
 
 // clean_up() for the program's last moments: from here on no tool can list
-// a new temporary file or start a helper (it waits until the program has
+// a new removal or start a helper (it waits until the program has
 // ended), so nothing new appears after the removal.
 void clean_up_before_exit();
 

@@ -1,6 +1,10 @@
 #include "support/test_support.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 
 #include <chrono>
 #include <filesystem>
@@ -17,15 +21,17 @@ Reply invoke(const std::string& command, const Json& args, const Settings& setti
   return Dispatcher(settings).call(command, args);
 }
 
-namespace {
-TempDir make_dir() {
-  auto dir = TempDir::create("zarvo-test-");
-  if (!dir) throw std::runtime_error("cannot create a test folder: " + dir.error());
-  return std::move(dir.value());
+Scratch::Scratch() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zarvo-test-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a test folder: " + os_error_text(errno));
+  root_ = pattern;
 }
-}  // namespace
 
-Scratch::Scratch() : dir_(make_dir()) {}
+Scratch::~Scratch() {
+  std::error_code ignored;
+  std::filesystem::remove_all(root_, ignored);
+}
 
 void write_file(const std::string& path, std::string_view bytes, bool executable) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

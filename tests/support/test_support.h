@@ -15,15 +15,19 @@ namespace zarvo::test {
 // Calls a command through the dispatcher and waits for its reply.
 Reply invoke(const std::string& command, const Json& args, const Settings& settings = {});
 
-// A fresh private folder for one test, removed afterwards.
+// A fresh private folder for one test, removed afterwards. Not one of the
+// program's own temporary folders: it holds only what the test puts there.
 class Scratch {
  public:
   Scratch();
-  std::string path(const std::string& name) const { return dir_.file(name); }
-  const std::string& root() const { return dir_.path(); }
+  ~Scratch();
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::string path(const std::string& name) const { return root_ + "/" + name; }
+  const std::string& root() const { return root_; }
 
  private:
-  TempDir dir_;
+  std::string root_;
 };
 
 // Writes a file (parents must exist).

@@ -1,6 +1,7 @@
 // HTML to PDF in the real window with the real browser: HTML text and a
 // page served from 127.0.0.1, printed into the Downloads folder of a fresh
-// home folder that has none yet; an address pasted with blanks around it.
+// home folder that has none yet, the second beside the first without
+// replacing it; an address pasted with blanks around it.
 import { existsSync } from "node:fs";
 import { createServer, type Server } from "node:http";
 import type { AddressInfo } from "node:net";
@@ -10,7 +11,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
 import { readPdf } from "./harness/files";
 import { clickButton, isButtonEnabled, openTool, typeInto, valueOf } from "./harness/forms";
-import { history } from "./harness/outcome";
+import { history, wasShown } from "./harness/outcome";
 
 // Chromium takes its time on a busy machine.
 const PRINT_MS = 120_000;
@@ -37,6 +38,7 @@ describe("HTML to PDF", () => {
   it("prints HTML text, then a served page, into a Downloads folder it makes", async () => {
     const downloads = join(app.folders.home, "Downloads");
     const output = join(downloads, "html_output.pdf");
+    const second = join(downloads, "html_output (2).pdf");
     expect(existsSync(downloads)).toBe(false);
 
     await openTool(app, "HTML to PDF");
@@ -71,18 +73,21 @@ describe("HTML to PDF", () => {
     expect((await valueOf(app, "URL")).trim()).toBe(pageUrl);
     await clickButton(app, "Convert to PDF");
     await app.waitForText("Đã chuyển URL thành PDF thành công!", PRINT_MS);
-    const served = readPdf(output).pageTexts.join("\n");
+    // The first PDF stays; the second takes the next free name.
+    expect(readPdf(output).pageTexts[0]).toContain("Xin chào từ Zarvo");
+    const served = readPdf(second).pageTexts.join("\n");
     expect(served).toContain("Trang phục vụ");
     expect(served).toContain("Served from /bao-cao");
     const records = await history(app);
     expect(records.slice(0, 2).map((record) => [record.inputFiles, record.outputPath])).toEqual([
-      [[pageUrl], output],
+      [[pageUrl], second],
       [[html], output],
     ]);
 
     await app.clickText("Show in Finder");
     await app.driver.wait(async () => app.shownItems().length > 0, 10_000);
-    expect(app.shownItems()).toEqual([`file://${output}`]);
+    expect(app.shownItems()).toHaveLength(1);
+    expect(wasShown(app, second)).toBe(true);
   });
 
   it("keeps a source of blanks from running and shows the command's refusal", async () => {

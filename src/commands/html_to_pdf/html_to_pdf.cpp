@@ -104,10 +104,20 @@ std::vector<std::string> browser_arguments(const std::string& pdf_path, const st
   return args;
 }
 
+// Where the PDF goes and what the reply says once it is there.
+struct Destination {
+  std::string path;
+  // The window's fixed place in Downloads is no place the user chose: a file
+  // there (an earlier conversion, or the user's own) stays, and the PDF
+  // takes the next free name.
+  bool keep_existing = false;
+  std::string_view done;
+};
+
 // Tries the browsers in order on one address; the first that prints the page
 // wins and later ones are not run.
-Reply print_url_with_browser(const std::string& address, const std::string& output_path,
-                             const Settings& settings) {
+Reply print_url_with_browser(const std::string& address, const Destination& destination, const Settings& settings) {
+  const std::string& output_path = destination.path;
   // A browser that ended normally without a PDF could not load the page:
   // saying no browser was found would send the user the wrong way.
   bool printed_nothing = false;
@@ -134,9 +144,11 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
     // The browser's file must open as a whole PDF before it replaces the
     // user's: a browser that ran out of disk space still ends normally.
     if (run->exit_code == 0 && check_pdf_output(output->path())) {
-      auto committed = output->commit();
-      if (!committed) return Reply::failure(format_message("Không thể ghi file PDF: {}", {committed.error()}));
-      return Reply::success(OutputResult{output_path, std::string(kUrlDone)}.to_json());
+      Result<std::string> written = output_path;
+      if (destination.keep_existing) written = output->commit_as_new();
+      else if (auto committed = output->commit(); !committed) written = Result<std::string>::failure(committed.error());
+      if (!written) return Reply::failure(format_message("Không thể ghi file PDF: {}", {written.error()}));
+      return Reply::success(OutputResult{*written, std::string(destination.done)}.to_json());
     }
     // A page that never finishes would stall every other browser too.
     if (run->timed_out) {
@@ -159,24 +171,24 @@ Reply print_url_with_browser(const std::string& address, const std::string& outp
 // Pasted HTML reaches the browser from a local web server of this run, never
 // as a file: a page with a file: address may load any local file into what
 // it prints (PageServer).
-Reply html_content_to_pdf(const std::string& html, const std::string& output_path, const Settings& settings) {
+Reply html_content_to_pdf(const std::string& html, const Destination& destination, const Settings& settings) {
   auto server = PageServer::start(html);
   if (!server) return Reply::failure(format_message("Không thể tạo file tạm: {}", {server.error()}));
-  Reply reply = print_url_with_browser((*server)->address(), output_path, settings);
-  if (!reply.ok) return reply;
-  return Reply::success(OutputResult{output_path, std::string(kHtmlDone)}.to_json());
+  return print_url_with_browser((*server)->address(), destination, settings);
 }
 
 Reply html_to_pdf(const Args& args) {
   std::string source = args.text("source");
   std::string output_path = args.path("outputPath");
   bool is_url = args.boolean("isUrl");
+  const Destination destination{output_path, args.read_optional("keepExisting", read_value::boolean).value_or(false),
+                                is_url ? kUrlDone : kHtmlDone};
   // HTML text goes to the browser as typed; only an address is trimmed.
   if (is_url) source = std::string(without_surrounding_blanks(source));
   if (source.empty()) return Reply::failure("Chưa nhập URL hoặc nội dung HTML.");
-  if (!is_url) return html_content_to_pdf(source, output_path, args.settings());
+  if (!is_url) return html_content_to_pdf(source, destination, args.settings());
   if (!is_web_address(source)) return Reply::failure("URL phải bắt đầu bằng http:// hoặc https://.");
-  return print_url_with_browser(source, output_path, args.settings());
+  return print_url_with_browser(source, destination, args.settings());
 }
 
 constexpr CommandSpec kCommands[] = {{"html_to_pdf", false, html_to_pdf}};

@@ -72,6 +72,8 @@ Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const Ou
   }
   const std::string reason = error_shown(without_warnings(std::string(python_error_line(report))), output);
   if (reports_full_disk(reason)) return Reply::failure(format_message("Không thể lưu file: {}", {reason}));
+  // A script that told nothing leaves qpdf, which is missing, as the cause.
+  if (reason.empty() && !qpdf.finished) return missing_tools_failure("qpdf: " + qpdf.start_error);
   if (reason.empty()) {
     return Reply::failure(format_message("Không thể xử lý file PDF: {} kết thúc với mã {}",
                                          {qpdf.finished ? "qpdf" : "Python", std::to_string(last.exit_code)}));
@@ -144,6 +146,7 @@ QpdfRun run_qpdf_with_secrets(const std::string& qpdf, const Json& secret_option
   auto run = run_process(request);
   QpdfRun outcome;
   if (run) outcome.finished = std::move(run.value());
+  else outcome.start_error = run.error();
   return outcome;
 }
 

@@ -25,10 +25,11 @@ Reply missing_tools_failure(std::string_view error_text);
 struct QpdfRun;
 
 // The reply when neither helper did the work, naming the real cause: the
-// install message only when pikepdf is missing and qpdf could not be
-// started; a helper that crashed by its signal; otherwise the error of the
-// last helper that ran (qpdf's, else the script's), which names what is
-// wrong with the file. `script` is the script's run; `output` the output the
+// install message when qpdf could not be started and the script failed for
+// want of pikepdf (quoting the script) or gave no reason of its own (quoting
+// why qpdf could not start); a helper that crashed by its signal;
+// otherwise the error of the last helper that ran (qpdf's, else the
+// script's), which names what is wrong with the file. `script` is the script's run; `output` the output the
 // helpers wrote to, whose internal path a message shows as the user's.
 Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const OutputFile& output);
 
@@ -69,8 +70,9 @@ class HelperOutput {
 std::optional<std::uint32_t> known_page_count(const std::string& path, const std::string& password = "");
 
 struct QpdfRun {
-  // Empty when qpdf could not be started.
+  // Empty when qpdf could not be started; `start_error` then says why.
   std::optional<ProcessResult> finished;
+  std::string start_error;
 
   // qpdf's own verdict: 0 is success, 3 success with warnings.
   bool succeeded() const { return finished && (finished->exit_code == 0 || finished->exit_code == 3); }

@@ -140,8 +140,12 @@ export class PdfService {
   imagesToPdf(imagePaths: string[], outputPath: string) {
     return invokeCommand<ImagesToPdfResult>("images_to_pdf", { imagePaths, outputPath });
   }
+  /**
+   * The PDF goes to `outputPath` or, when a file stands there, to the first free
+   * name after it ("html_output (2).pdf", ...): the reply's `output_path` says which.
+   */
   htmlToPdf(source: string, outputPath: string, isUrl: boolean) {
-    return invokeCommand<OutputResult>("html_to_pdf", { source, outputPath, isUrl });
+    return invokeCommand<OutputResult>("html_to_pdf", { source, outputPath, isUrl, keepExisting: true });
   }
   addPageNumbers(
     filePath: string,

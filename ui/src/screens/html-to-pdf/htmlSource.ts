@@ -20,7 +20,10 @@ export function isGiven(source: string): boolean {
   return source.trim() !== "";
 }
 
-/** Always the same file in the home folder's Downloads, replaced by each run. */
+/**
+ * Where a run's PDF goes in the home folder's Downloads; a file already there
+ * stays, and the PDF takes the next free name beside it.
+ */
 export function htmlOutputPath(homeDir: string): string {
   return `${homeDir}/Downloads/html_output.pdf`;
 }

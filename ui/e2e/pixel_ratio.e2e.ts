@@ -25,13 +25,13 @@ interface Covered {
   stretch: number;
 }
 
-// Runs in the page. An image is shown as the card's style fits it (cover: it
-// fills the box, the longer side cut).
+// Runs in the page. An image is shown as the card's style fits it (contain:
+// the whole image, as large as the box lets it be).
 const COVERED = `
   const element = arguments[0];
   const r = element.getBoundingClientRect();
   const pixels = element instanceof HTMLImageElement ? [element.naturalWidth, element.naturalHeight] : [element.width, element.height];
-  const shown = Math.max(r.width / pixels[0], r.height / pixels[1]);
+  const shown = Math.min(r.width / pixels[0], r.height / pixels[1]);
   return { ratio: devicePixelRatio, pixels, box: { left: r.left, top: r.top, width: r.width, height: r.height },
            stretch: shown * devicePixelRatio };
 `;

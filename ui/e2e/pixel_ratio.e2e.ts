@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { A4, makePdf, pdfSpans, scratchDir } from "./harness/files";
-import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { chooseFiles, clickButton, goHome, openTool } from "./harness/forms";
 import { card } from "./harness/page_cards";
 import { clickAt } from "./harness/pointer";
 import { shownPage } from "./harness/probe";
@@ -113,6 +113,18 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
 
     const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
     expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * NEARER);
+  });
+
+  it.each(["Crop PDF", "Sign PDF"])("makes the page image on %s as wide as the page is shown", async (tool) => {
+    await goHome(app);
+    await openTool(app, tool);
+    await chooseFiles(app, input);
+    const image = await app.find("img[alt='Page 1']");
+    const box = await app.boxOf(image);
+    const shown = await covered(image);
+    // The page fills its column: one image pixel for each device pixel it covers.
+    expect(shown.pixels[0], JSON.stringify(shown)).toBe(Math.round(box.width * 2));
+    expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
   });
 
   it("draws the editor's page at the screen's resolution and saves texts where they were placed", async () => {

@@ -105,10 +105,11 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     await openTool(app, "Remove Pages");
     await chooseFiles(app, input);
     const image = await (await card(app, 1)).findElement({ css: "img.thumb-img" });
-    await app.boxOf(image);
+    const box = await app.boxOf(image);
     const shown = await covered(image);
     expect(shown.ratio).toBe(2);
-    expect(shown.pixels[0]).toBe(400);
+    // Made as wide as the card shows it: one image pixel for each device pixel.
+    expect(shown.pixels[0]).toBe(Math.round(box.width * 2));
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
 
     const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");

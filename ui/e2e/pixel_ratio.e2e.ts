@@ -140,6 +140,11 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     expect(shown.pixels[1]).toBeGreaterThanOrEqual(Math.floor(box.height * 2));
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
 
+    // The strip's pages too: as wide as shown, at the screen's ratio.
+    const stripPage = await app.find("nav img[alt='Page 1']");
+    const inStrip = await covered(stripPage);
+    expect(inStrip.pixels[0], JSON.stringify(inStrip)).toBe(Math.round(inStrip.box.width * 2));
+
     // The screen shows the page pixel for pixel over the whole canvas (a page
     // drawn into a corner of the backing store would match neither).
     const { made, stretched } = await onScreen(canvas, shown.pixels[0], "editor.png");

@@ -39,12 +39,11 @@ import { TextPopup } from "./TextPopup";
 import { usePageImageCache } from "./usePageImageCache";
 
 const PAGE_IMAGE_WIDTH = 800;
-// The strip shows pages under 100 px wide: small images of their own keep
-// the large ones for the page in view, and scrolling the strip cheap. At
-// 200 pixels they stay sharp on screens of up to two device pixels per CSS
-// pixel, so they are not made larger for the screen.
-const STRIP_IMAGE_WIDTH = 200;
-const STRIP_PIXEL_RATIO = 1;
+// The strip shows pages 67 CSS px wide (its 96 less its padding and border,
+// and the entry's border and padding): small images of their own keep the large ones
+// for the page in view, and scrolling the strip cheap. They are made that
+// wide times the screen's ratio, as every page image is.
+const STRIP_IMAGE_WIDTH = 67;
 const HISTORY_LABEL = "Edit PDF";
 
 interface Popup {
@@ -69,7 +68,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const pointer = useRef(POINTER_AT_REST);
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
-  const strip = usePageSource(STRIP_IMAGE_WIDTH, STRIP_PIXEL_RATIO);
+  const strip = usePageSource(STRIP_IMAGE_WIDTH);
   const [stripToOpen, setStripToOpen] = useState<{ path: string; count: number } | null>(null);
   const page = images.image;
   const pageCount = images.count;

@@ -7,9 +7,9 @@ import { readdirSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, expect, it } from "vitest";
 import { startApp, type App } from "./harness/app";
-import { makePdf, readPdf, scratchDir } from "./harness/files";
+import { A4, makePdf, pdfBoxes, pdfSpans, readPdf, scratchDir } from "./harness/files";
 import { previewShown } from "./harness/forms";
-import { focused, Key, press, tabUntil, type Focused } from "./harness/keys";
+import { focused, Key, press, tabBackUntil, tabUntil, type Focused } from "./harness/keys";
 import { successMessage } from "./harness/outcome";
 import { cardPages } from "./harness/page_cards";
 
@@ -29,11 +29,16 @@ afterAll(async () => app?.quit());
 const named = (name: string) => (now: Focused) => now.name === name;
 const onCard = (page: number) => (now: Focused) => now.card === page && now.role !== null;
 
-/** From the home screen: Tab to the tool's card, Enter, then Tab to the file zone and Enter (the dialog answers `input`). */
+/**
+ * From the home screen: Tab to the tool's card, Enter (the screen's heading
+ * then has the focus), then Tab to the file zone and Enter (the dialog
+ * answers `input`).
+ */
 async function openWithKeys(title: string, fileZone = "Click to select a PDF file") {
   await tabUntil(app, (now) => now.name.startsWith(title));
   await press(app, Key.ENTER);
   await app.waitForText(fileZone);
+  expect((await focused(app)).tag).toBe("h1");
   app.answerDialogs(input);
   await tabUntil(app, (now) => now.name.startsWith(fileZone));
   await press(app, Key.ENTER);
@@ -156,3 +161,147 @@ it("runs Page Numbers and Watermark past the preview", async () => {
   await runWithKeys("Add Watermark", marked);
   for (const text of readPdf(marked).pageTexts) expect(text).toContain("DRAFT");
 }, 180_000);
+
+it("signs with the keys: the page takes the focus, the arrows move the mark, Enter places it", async () => {
+  await openWithKeys("Sign PDF");
+  // The file zone is gone: the page has the focus, with the mark below its middle (0.5, 0.75).
+  await app.driver.wait(async () => (await focused(app)).label === "Page 1", 10_000);
+  expect(await app.driver.findElements({ css: "[data-key-mark]" })).toHaveLength(1);
+  await press(app, Key.SHIFT, Key.ARROW_LEFT, Key.ARROW_LEFT, Key.ARROW_DOWN);
+  await press(app, Key.ARROW_RIGHT, Key.ENTER); // placed at 0.31, 0.85
+  // Once placed, the arrows move the signature itself.
+  await press(app, Key.ARROW_DOWN);
+  await tabUntil(app, (now) => now.tag === "input");
+  await press(app, ..."Ada Keys".split(""));
+  const output = join(folder, "signed.pdf");
+  await runWithKeys("Sign PDF", output);
+  const [signed] = pdfSpans(output)[0].filter((span) => span.text === "Ada Keys");
+  expect(signed.origin[0] / A4.width).toBeCloseTo(0.31, 2);
+  expect(signed.origin[1] / A4.height).toBeCloseTo(0.86, 2);
+}, 120_000);
+
+it("crops with the keys: the area and each edge are stops moved by the arrows", async () => {
+  await openWithKeys("Crop PDF");
+  await app.driver.wait(async () => (await focused(app)).label === "Area to keep", 10_000);
+  await press(app, Key.TAB);
+  expect((await focused(app)).label).toBe("Top edge");
+  await press(app, Key.SHIFT, Key.ARROW_DOWN, Key.ARROW_DOWN); // 0.05 to 0.25
+  await press(app, Key.ARROW_LEFT); // not this edge's way: nothing
+  await press(app, Key.TAB);
+  expect((await focused(app)).label).toBe("Right edge");
+  await press(app, Key.ARROW_LEFT, Key.ARROW_LEFT); // 0.95 to 0.93
+  await press(app, Key.TAB, Key.TAB);
+  expect((await focused(app)).label).toBe("Left edge");
+  await press(app, Key.SHIFT, Key.ARROW_RIGHT); // 0.05 to 0.15
+  const output = join(folder, "cropped.pdf");
+  await runWithKeys("Crop PDF", output);
+  const [{ mediaBox, cropBox }] = pdfBoxes(output);
+  const [x0, y0, x1, y1] = mediaBox!;
+  const fractions = [(cropBox![0] - x0) / (x1 - x0), (y1 - cropBox![3]) / (y1 - y0), (cropBox![2] - x0) / (x1 - x0), (y1 - cropBox![1]) / (y1 - y0)];
+  [0.15, 0.25, 0.93, 0.95].forEach((expected, index) => expect(fractions[index]).toBeCloseTo(expected, 2));
+}, 120_000);
+
+it("adds a text in the editor with the keys: the strip is one stop, the page takes Enter", async () => {
+  await openWithKeys("Edit PDF");
+  // The strip's page has the focus; the arrows turn pages and the focus goes along.
+  await app.driver.wait(async () => (await focused(app)).label === "Page 1", 10_000);
+  await press(app, Key.ARROW_DOWN, Key.ARROW_DOWN, Key.ARROW_UP);
+  await app.waitForText("2 / 5");
+  expect((await focused(app)).label).toBe("Page 2");
+  // One Tab leaves the strip for the toolbar's first button.
+  await press(app, Key.TAB);
+  expect((await focused(app)).label).toBe("Add Text");
+  await press(app, Key.ENTER);
+  await tabUntil(app, (now) => now.tag === "canvas");
+  await press(app, Key.SHIFT, Key.ARROW_UP, Key.ARROW_UP, Key.ARROW_LEFT, Key.ARROW_LEFT); // 0.3, 0.3
+  await press(app, Key.ENTER);
+  await app.driver.wait(async () => (await focused(app)).tag === "textarea", 10_000);
+  await press(app, ..."Typed by keys".split(""), Key.ENTER);
+  await app.waitForText("1 edits");
+  // The page has the focus again, ready for the next text.
+  await app.driver.wait(async () => (await focused(app)).tag === "canvas", 5000);
+  const output = join(folder, "edited.pdf");
+  app.answerDialogs(output);
+  await tabBackUntil(app, (now) => now.name === "Save PDF");
+  await press(app, Key.ENTER);
+  // The done view has the focus; Tab reaches its first button.
+  await app.driver.wait(async () => (await focused(app)).name === "Done", 10_000);
+  await press(app, Key.TAB);
+  expect((await focused(app)).name).toBe("Start over");
+  const [typed] = pdfSpans(output)[1].filter((span) => span.text === "Typed by keys");
+  expect(typed.origin[0] / A4.width).toBeCloseTo(0.3, 2);
+  await tabUntil(app, (now) => now.name === "Back");
+  await press(app, Key.ENTER);
+  await app.waitForText("Remove Pages");
+}, 120_000);
+
+it("compares with the keys: the report takes the focus", async () => {
+  const other = join(folder, "other.pdf");
+  makePdf(other, ["One", "Two", "Three", "Four", "Changed"]);
+  await openWithKeys("Compare PDF", "File A (Original)");
+  app.answerDialogs(other);
+  await tabUntil(app, (now) => now.name === "File B (Modified)");
+  await press(app, Key.ENTER);
+  await app.waitForText("other.pdf");
+  await tabUntil(app, named("Compare"));
+  await press(app, Key.ENTER);
+  await app.driver.wait(async () => (await focused(app)).role === "status", 30_000);
+  expect((await focused(app)).name).toContain("File B: 5 pages");
+  await press(app, Key.TAB);
+  expect((await focused(app)).name).toBe("Compare Another");
+  await tabBackUntil(app, named("Back"));
+  await press(app, Key.ENTER);
+  await app.waitForText("Remove Pages");
+}, 120_000);
+
+it("converts HTML with the keys: the focus stays on the busy button, then goes to the result", async () => {
+  await tabUntil(app, (now) => now.name.startsWith("HTML to PDF"));
+  await press(app, Key.ENTER);
+  await app.waitForText("Enter URL:");
+  await tabUntil(app, named("HTML Code"));
+  await press(app, Key.ENTER);
+  await tabUntil(app, (now) => now.tag === "textarea");
+  await press(app, ..."<h1>Keys only</h1>".split(""));
+  await tabUntil(app, named("Convert to PDF"));
+  await press(app, Key.ENTER);
+  // Busy, the button keeps the focus (a disabled one would drop it to the page's start).
+  const busy = await focused(app);
+  expect(busy.tag).toBe("button");
+  expect(["Converting...", "Convert to PDF"]).toContain(busy.name);
+  await app.driver.wait(async () => (await focused(app)).role === "status", 60_000);
+  expect(readPdf(join(app.folders.home, "Downloads", "html_output.pdf")).pageTexts[0]).toContain("Keys only");
+  await tabUntil(app, named("Home"));
+  await press(app, Key.ENTER);
+  await app.waitForText("Remove Pages");
+}, 120_000);
+
+it("picks a language from a list moved through with the arrows; Escape returns to its button", async () => {
+  const inList = () => app.driver.executeScript("return document.activeElement?.closest('[role=listbox]') !== null") as Promise<boolean>;
+  const listShown = async () => (await app.driver.findElements({ css: "[role='listbox']" })).length > 0;
+  const picker = (language: string) => (now: Focused) => now.tag === "button" && now.name.includes(language);
+  await tabUntil(app, picker("English"));
+  await press(app, Key.ENTER);
+  // The list opens on the chosen language.
+  await app.driver.wait(async () => (await inList()) && (await focused(app)).name.includes("English"), 5000);
+  await press(app, Key.END);
+  expect((await focused(app)).name).not.toContain("English");
+  await press(app, Key.HOME, Key.ARROW_DOWN);
+  expect((await focused(app)).name).toContain("Tiếng Việt");
+  // Escape closes it, the focus back on its button.
+  await press(app, Key.ESCAPE);
+  await app.driver.wait(async () => !(await listShown()), 5000);
+  expect(picker("English")(await focused(app))).toBe(true);
+  // Enter on the second language switches to it, closes the list and leaves the focus on the button.
+  await press(app, Key.ENTER, Key.ARROW_DOWN, Key.ENTER);
+  await app.driver.wait(async () => picker("Tiếng Việt")(await focused(app)), 5000);
+  expect(await listShown()).toBe(false);
+  // The list is one stop: Tab out of it closes it.
+  await press(app, Key.ENTER);
+  await app.driver.wait(inList, 5000);
+  await press(app, Key.TAB);
+  await app.driver.wait(async () => !(await listShown()), 5000);
+  expect(await inList()).toBe(false);
+  await press(app, Key.SHIFT, Key.TAB);
+  await press(app, Key.ENTER, Key.HOME, Key.ENTER);
+  await app.driver.wait(async () => picker("English")(await focused(app)), 5000);
+}, 60_000);

@@ -7,7 +7,7 @@ import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { startApp, type App, type Box } from "./harness/app";
 import { A4, makePdf, pdfSpans, scratchDir } from "./harness/files";
-import { chooseFiles, clickButton, openTool } from "./harness/forms";
+import { chooseFiles, clickButton, goHome, openTool } from "./harness/forms";
 import { card } from "./harness/page_cards";
 import { clickAt } from "./harness/pointer";
 import { shownPage } from "./harness/probe";
@@ -25,13 +25,13 @@ interface Covered {
   stretch: number;
 }
 
-// Runs in the page. An image is shown as the card's style fits it (cover: it
-// fills the box, the longer side cut).
+// Runs in the page. An image is shown as the card's style fits it (contain:
+// the whole image, as large as the box lets it be).
 const COVERED = `
   const element = arguments[0];
   const r = element.getBoundingClientRect();
   const pixels = element instanceof HTMLImageElement ? [element.naturalWidth, element.naturalHeight] : [element.width, element.height];
-  const shown = Math.max(r.width / pixels[0], r.height / pixels[1]);
+  const shown = Math.min(r.width / pixels[0], r.height / pixels[1]);
   return { ratio: devicePixelRatio, pixels, box: { left: r.left, top: r.top, width: r.width, height: r.height },
            stretch: shown * devicePixelRatio };
 `;
@@ -105,14 +105,27 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     await openTool(app, "Remove Pages");
     await chooseFiles(app, input);
     const image = await (await card(app, 1)).findElement({ css: "img.thumb-img" });
-    await app.boxOf(image);
+    const box = await app.boxOf(image);
     const shown = await covered(image);
     expect(shown.ratio).toBe(2);
-    expect(shown.pixels[0]).toBe(400);
+    // Made as wide as the card shows it: one image pixel for each device pixel.
+    expect(shown.pixels[0]).toBe(Math.round(box.width * 2));
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
 
     const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
     expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * NEARER);
+  });
+
+  it.each(["Crop PDF", "Sign PDF"])("makes the page image on %s as wide as the page is shown", async (tool) => {
+    await goHome(app);
+    await openTool(app, tool);
+    await chooseFiles(app, input);
+    const image = await app.find("img[alt='Page 1']");
+    const box = await app.boxOf(image);
+    const shown = await covered(image);
+    // The page fills its column: one image pixel for each device pixel it covers.
+    expect(shown.pixels[0], JSON.stringify(shown)).toBe(Math.round(box.width * 2));
+    expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
   });
 
   it("draws the editor's page at the screen's resolution and saves texts where they were placed", async () => {
@@ -126,6 +139,11 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     expect(shown.pixels[0]).toBe(1600);
     expect(shown.pixels[1]).toBeGreaterThanOrEqual(Math.floor(box.height * 2));
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
+
+    // The strip's pages too: as wide as shown, at the screen's ratio.
+    const stripPage = await app.find("nav img[alt='Page 1']");
+    const inStrip = await covered(stripPage);
+    expect(inStrip.pixels[0], JSON.stringify(inStrip)).toBe(Math.round(inStrip.box.width * 2));
 
     // The screen shows the page pixel for pixel over the whole canvas (a page
     // drawn into a corner of the backing store would match neither).

@@ -13,6 +13,7 @@
 //   readPdf(path)               {pageCount, pageTexts, rotations}: each
 //                               page's text as read back from the file
 //                               (trimmed) and its rotation in degrees
+//   reshapePdf(path, changes)   sets pages' /Rotate and /CropBox in place
 //   pdfBoxes(path)              each page's own MediaBox and CropBox (null
 //                               when it has none)
 //   pdfSpans(path)              each page's text spans with font, size,
@@ -70,12 +71,25 @@ export const A4 = { width: 595.2756, height: 841.8898 };
 export interface PlacedPage {
   size: [number, number];
   texts: [string, number, number][];
+  /** The page covered with columns x rows tiles, each of its own colour, under the texts. */
+  tiles?: [number, number];
 }
 
 export function makePdf(path: string, pages: (string | PlacedPage)[], size?: { width: number; height: number }): void {
   if (pages.length === 0) throw new Error("a PDF needs at least one page");
   const sizeArgs = size ? [String(size.width), String(size.height)] : [];
   runPdfTool(["make", path, ...sizeArgs], JSON.stringify(pages));
+}
+
+/** Turns pages (/Rotate) and narrows what a viewer shows of them (/CropBox, in points), in place. */
+export interface PageReshape {
+  page: number;
+  rotate?: number;
+  cropBox?: [number, number, number, number];
+}
+
+export function reshapePdf(path: string, changes: PageReshape[]): void {
+  runPdfTool(["reshape", path], JSON.stringify(changes));
 }
 
 export function readPdf(path: string): { pageCount: number; pageTexts: string[]; rotations: number[] } {

@@ -5,7 +5,14 @@
 #                                W x H points, A4 when not given), or
 #                                {"size": [w, h], "texts": [[text, x, y], ...]}
 #                                with each text's baseline start in points
-#                                from the page's top-left corner
+#                                from the page's top-left corner, and
+#                                optionally "tiles": [columns, rows], the
+#                                page covered with tiles each of its own
+#                                colour under the texts
+#   pdf_tool.py reshape PATH     sets pages' /Rotate and /CropBox in place, from a
+#                                JSON list on standard input: {"page": n (from 1),
+#                                "rotate": degrees, "cropBox": [x0, y0, x1, y1]}
+#                                (either key may be left out)
 #   pdf_tool.py read PATH        prints {"pageCount": N, "pageTexts": [...],
 #                                "rotations": [...]}
 #   pdf_tool.py boxes PATH       each page's own /MediaBox and /CropBox (null
@@ -46,11 +53,34 @@ def make(path, pages, size=None):
         else:
             placed, page_size = page["texts"], tuple(page["size"])
         pdf.setPageSize(page_size)
+        if not isinstance(page, str) and "tiles" in page:
+            columns, rows = page["tiles"]
+            width, height = page_size[0] / columns, page_size[1] / rows
+            for row in range(rows):
+                for column in range(columns):
+                    index = row * columns + column
+                    # Colours far apart from each other and from white.
+                    pdf.setFillColorRGB(*[((index * step) % 7) / 8 for step in (3, 5, 2)])
+                    pdf.rect(column * width, page_size[1] - (row + 1) * height, width, height, stroke=0, fill=1)
+            pdf.setFillColorRGB(1, 1, 1)
         pdf.setFont("DejaVuSans", 14)
         for text, x, y in placed:
             pdf.drawString(x, page_size[1] - y, text)
         pdf.showPage()
     pdf.save()
+
+
+def reshape(path, changes):
+    import pikepdf
+
+    with pikepdf.open(path, allow_overwriting_input=True) as pdf:
+        for change in changes:
+            page = pdf.pages[change["page"] - 1].obj
+            if "rotate" in change:
+                page.Rotate = change["rotate"]
+            if "cropBox" in change:
+                page.CropBox = pikepdf.Array(change["cropBox"])
+        pdf.save(path)
 
 
 def read(path):
@@ -125,6 +155,8 @@ if __name__ == "__main__":
     if command == "make":
         size = tuple(float(value) for value in sys.argv[3:5]) or None
         make(path, json.load(sys.stdin), size)
+    elif command == "reshape":
+        reshape(path, json.load(sys.stdin))
     elif command == "read":
         print(json.dumps(read(path), ensure_ascii=False))
     elif command == "boxes":

@@ -1,5 +1,6 @@
 import { Languages, Moon, Sun } from "lucide-react";
-import { useEffect, useRef, type CSSProperties } from "react";
+import { useEffect, useLayoutEffect, useRef, useState, type CSSProperties, type FocusEvent, type KeyboardEvent } from "react";
+import { cardIndexAfterKey } from "../components/pageGridRules";
 import { supportedLanguages } from "../i18n/languages";
 import { useLocale } from "../i18n/LocaleProvider";
 import type { Theme } from "./theme";
@@ -24,10 +25,24 @@ function ThemeButton({ theme, onToggle }: { theme: Theme; onToggle: () => void }
   );
 }
 
+/**
+ * The language button and its list. The list is one stop for the keys: it
+ * opens on the chosen language, the arrows, Home and End move through it,
+ * Enter chooses, and Escape (or choosing) closes it with the focus back on
+ * the button. Tab out of it closes it too.
+ */
 function LanguagePicker({ open, setOpen }: { open: boolean; setOpen: (open: boolean) => void }) {
   const { locale, setLocale, t } = useLocale();
   const picker = useRef<HTMLDivElement>(null);
-  const current = supportedLanguages.find((language) => language.code === locale);
+  const trigger = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const currentIndex = Math.max(
+    0,
+    supportedLanguages.findIndex((language) => language.code === locale),
+  );
+  const current = supportedLanguages[currentIndex];
+  // The option in the Tab order: the one the arrows went to, at first the chosen language.
+  const [active, setActive] = useState(currentIndex);
 
   // A press anywhere outside the picker closes its list.
   useEffect(() => {
@@ -38,19 +53,49 @@ function LanguagePicker({ open, setOpen }: { open: boolean; setOpen: (open: bool
     return () => document.removeEventListener("mousedown", closeOutside);
   }, [setOpen]);
 
+  const closeToButton = () => {
+    setOpen(false);
+    trigger.current?.focus();
+  };
+
   // Escape closes the open list, as it does any other pop-up.
   useEffect(() => {
     if (!open) return;
-    const closeOnEscape = (event: KeyboardEvent) => {
-      if (event.key === "Escape") setOpen(false);
+    const closeOnEscape = (event: globalThis.KeyboardEvent) => {
+      if (event.key !== "Escape") return;
+      setOpen(false);
+      // From inside the list the focus would fall to the page's start.
+      if (picker.current?.contains(document.activeElement)) trigger.current?.focus();
     };
     document.addEventListener("keydown", closeOnEscape);
     return () => document.removeEventListener("keydown", closeOnEscape);
   }, [open, setOpen]);
 
+  // The list opens on the chosen language.
+  useLayoutEffect(() => {
+    if (!open) return;
+    setActive(currentIndex);
+    list.current?.querySelector<HTMLElement>(`[data-language-index="${currentIndex}"]`)?.focus();
+    // Only on opening: a language chosen with the list open closes it anyway.
+  }, [open]);
+
+  const moveInList = (event: KeyboardEvent<HTMLUListElement>) => {
+    const at = Number((document.activeElement as HTMLElement | null)?.dataset.languageIndex ?? currentIndex);
+    const target = cardIndexAfterKey(event.key, at, supportedLanguages.length, 1);
+    if (target === null || event.key === "ArrowLeft" || event.key === "ArrowRight") return;
+    event.preventDefault(); // the arrows would scroll the list
+    list.current?.querySelector<HTMLElement>(`[data-language-index="${target}"]`)?.focus();
+  };
+
+  // Tab out of the open list closes it.
+  const closeWhenLeft = (event: FocusEvent<HTMLDivElement>) => {
+    if (open && !picker.current?.contains(event.relatedTarget as Node | null)) setOpen(false);
+  };
+
   return (
-    <div ref={picker} className="relative" style={noDragRegion}>
+    <div ref={picker} className="relative" style={noDragRegion} onBlur={closeWhenLeft}>
       <button
+        ref={trigger}
         type="button"
         aria-haspopup="listbox"
         aria-expanded={open}
@@ -69,19 +114,22 @@ function LanguagePicker({ open, setOpen }: { open: boolean; setOpen: (open: bool
           <p className="px-3 pt-1.5 pb-1 text-[10px] font-semibold tracking-wider text-text-muted uppercase">
             {t("sidebar_language")}
           </p>
-          <ul role="listbox" aria-label={t("sidebar_language")}>
-            {supportedLanguages.map((language) => {
+          <ul ref={list} role="listbox" aria-label={t("sidebar_language")} onKeyDown={moveInList}>
+            {supportedLanguages.map((language, index) => {
               const selected = language.code === locale;
               return (
                 <li key={language.code} role="option" aria-selected={selected}>
                   <button
                     type="button"
                     lang={language.code}
+                    data-language-index={index}
+                    tabIndex={index === active ? 0 : -1}
+                    onFocus={() => setActive(index)}
                     onClick={() => {
                       void setLocale(language.code);
-                      setOpen(false);
+                      closeToButton();
                     }}
-                    className={`flex w-full items-center gap-2.5 px-3 py-1.5 text-left text-sm transition-colors ${
+                    className={`flex w-full items-center gap-2.5 px-3 py-1.5 text-left text-sm transition-colors outline-none focus-visible:bg-bg-tertiary focus-visible:ring-2 focus-visible:ring-accent focus-visible:ring-inset ${
                       selected ? "bg-accent/10 text-accent" : "text-text-primary hover:bg-bg-tertiary"
                     }`}
                   >

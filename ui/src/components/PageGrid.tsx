@@ -2,7 +2,7 @@ import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-re
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { PageImageSource } from "../services/pageImageSource";
 import type { PageThumbnail } from "../services/pdfService";
-import { AT_REST, cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
+import { AT_REST, cardIndexAfterKey, droppedOrder, GRID_LAYOUT, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
 import { useSourceVersion } from "./usePageSource";
 import { useVirtualRows } from "./useVirtualRows";
 
@@ -27,11 +27,7 @@ export interface PageGridProps {
 
 const NOTHING: ReadonlySet<number> = new Set();
 const SKELETON_CARDS = 6;
-// The grid's layout, as the style sheet's page-grid rules give it.
-const CARD_MIN_WIDTH = 140;
-const GAP = 12;
-const PADDING = 4;
-const SPLIT_LINE_WIDTH = 28;
+const { cardMinWidth: CARD_MIN_WIDTH, gap: GAP, padding: PADDING, splitLineWidth: SPLIT_LINE_WIDTH } = GRID_LAYOUT;
 /** Rows drawn above and below the ones in view. */
 const OVERSCAN_ROWS = 2;
 /** How near the box's edge (px) a dragged card scrolls the grid, and how far per move. */

@@ -1,5 +1,5 @@
 import { ArrowLeft, CircleAlert, LoaderCircle, type LucideIcon } from "lucide-react";
-import { useEffect, useRef, type ReactNode } from "react";
+import { useCallback, useEffect, useRef, type ReactNode } from "react";
 import { StepIndicator } from "./StepIndicator";
 
 // The frame every tool screen shares: header with the back button, the step
@@ -19,6 +19,20 @@ export interface ToolScreenProps {
   children: ReactNode;
 }
 
+/** The wide column's width in CSS pixels (`max-w-4xl` below). */
+export const WIDE_COLUMN_WIDTH = 896;
+/** The gap between a page and the side column beside it (`gap-4`). */
+const SIDE_GAP = 16;
+
+/**
+ * How wide a page stands beside a side column `aside` CSS pixels wide in the
+ * wide column. Its image is made that wide (times the screen's ratio), so it
+ * shows pixel for pixel; a narrower window only scales it down.
+ */
+export function pageWidthBeside(aside: number): number {
+  return WIDE_COLUMN_WIDTH - SIDE_GAP - aside;
+}
+
 export interface ScreenHeaderProps {
   title: string;
   /** The line under the title; none shows no line. */
@@ -30,8 +44,14 @@ export interface ScreenHeaderProps {
   children?: ReactNode;
 }
 
-/** The header of a screen: back button, title and one line under it. */
+/**
+ * The header of a screen: back button, title and one line under it. The
+ * title takes the focus when the screen opens (the control that opened it is
+ * gone), so the keys go on from the top of the new screen.
+ */
 export function ScreenHeader({ title, line, accent, onBack, children }: ScreenHeaderProps) {
+  const heading = useRef<HTMLHeadingElement>(null);
+  useEffect(() => heading.current?.focus({ preventScroll: true }), []);
   return (
     <header className="flex items-center gap-4 border-b border-border bg-bg-secondary/50 px-6 py-4">
       <button
@@ -44,7 +64,9 @@ export function ScreenHeader({ title, line, accent, onBack, children }: ScreenHe
         <ArrowLeft size={18} />
       </button>
       <div className="min-w-0 flex-1">
-        <h1 className="text-base font-semibold text-text-primary">{title}</h1>
+        <h1 ref={heading} tabIndex={-1} className="text-base font-semibold text-text-primary outline-none">
+          {title}
+        </h1>
         {line && <p className={`truncate text-xs ${accent ? "text-accent" : "text-text-muted"}`}>{line}</p>}
       </div>
       {children}
@@ -120,18 +142,28 @@ export interface RunButtonProps {
 }
 
 const RUN_TONES = {
-  accent: "bg-accent hover:bg-accent-hover disabled:bg-accent/50 disabled:hover:bg-accent/50",
-  danger: "bg-danger hover:bg-danger/90 disabled:bg-danger/50 disabled:hover:bg-danger/50",
+  accent:
+    "bg-accent hover:bg-accent-hover disabled:bg-accent/50 disabled:hover:bg-accent/50 aria-disabled:bg-accent/50 aria-disabled:hover:bg-accent/50",
+  danger:
+    "bg-danger hover:bg-danger/90 disabled:bg-danger/50 disabled:hover:bg-danger/50 aria-disabled:bg-danger/50 aria-disabled:hover:bg-danger/50",
 };
 
-/** The full-width action button; while busy it spins and shows the busy text. */
+/**
+ * The full-width action button; while busy it spins and shows the busy text.
+ * Busy, it refuses presses but stays focusable: a disabled button would drop
+ * the focus to the page's start while the work goes on.
+ */
 export function RunButton({ icon: Icon, label, busyLabel, busy, disabled, onClick, tone = "accent" }: RunButtonProps) {
   return (
     <button
       type="button"
-      onClick={onClick}
-      disabled={busy || disabled}
-      className={`flex w-full items-center justify-center gap-2 rounded-xl py-3 text-sm font-semibold text-white transition-all active:scale-[0.99] disabled:cursor-not-allowed ${RUN_TONES[tone]}`}
+      onClick={() => {
+        if (!busy) onClick();
+      }}
+      disabled={disabled && !busy}
+      aria-disabled={busy || undefined}
+      aria-busy={busy || undefined}
+      className={`flex w-full items-center justify-center gap-2 rounded-xl py-3 text-sm font-semibold text-white transition-all active:scale-[0.99] disabled:cursor-not-allowed aria-disabled:cursor-not-allowed ${RUN_TONES[tone]}`}
     >
       {busy ? (
         <>
@@ -170,6 +202,34 @@ export function useBroughtIntoView<Element extends HTMLElement>(shownText: strin
     if (!takesText(document.activeElement)) box.current.focus({ preventScroll: true });
   }, [shownText]);
   return box;
+}
+
+/**
+ * Gives the focus to the element once `arrival` turns to a new value (a file
+ * whose pages are now shown): the control that chose it is gone, and the keys
+ * go on from the first control of the work. The element may be drawn a
+ * little later than the arrival (a list that measures itself first). Typing
+ * in a text field is not interrupted.
+ */
+export function useFocusOnArrival<Element extends HTMLElement>(arrival: unknown) {
+  const element = useRef<Element | null>(null);
+  const wanted = useRef(false);
+  const focusIfWanted = useCallback(() => {
+    if (!wanted.current || !element.current) return;
+    wanted.current = false;
+    if (!takesText(document.activeElement)) element.current.focus();
+  }, []);
+  useEffect(() => {
+    wanted.current = arrival !== null && arrival !== undefined && arrival !== false;
+    focusIfWanted();
+  }, [arrival, focusIfWanted]);
+  return useCallback(
+    (drawn: Element | null) => {
+      element.current = drawn;
+      focusIfWanted();
+    },
+    [focusIfWanted],
+  );
 }
 
 export function ErrorBox({ text }: { text: string | null }) {

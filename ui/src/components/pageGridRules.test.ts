@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
+import { cardImageWidth, cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
 
 describe("dropping a card", () => {
   it.each([
@@ -88,5 +88,19 @@ describe("moving between cards with the keys", () => {
     expect(cardIndexAfterKey("Enter", 1, 7, 3)).toBeNull();
     expect(cardIndexAfterKey("a", 1, 7, 3)).toBeNull();
     expect(cardIndexAfterKey("ArrowRight", 0, 0, 3)).toBeNull();
+  });
+});
+
+describe("the width a card shows its page at", () => {
+  it.each([
+    // The wide column: five cards of 168 px, less their borders (and the split line).
+    [896, false, 164],
+    [896, true, 136],
+    // A narrow box: two columns of 140 px.
+    [300, false, 136],
+    // Below the card's least width: one card as wide as the box.
+    [120, false, 108],
+  ])("a box %i px wide (split lines %s): %i px", (box, splitLines, width) => {
+    expect(cardImageWidth(box, splitLines)).toBe(width);
   });
 });

@@ -45,6 +45,28 @@ export function ascending(pages: ReadonlySet<number>): number[] {
 }
 
 /** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */
+/** The grid's layout in CSS pixels, as the style sheet's page-grid rules give it. */
+export const GRID_LAYOUT = {
+  cardMinWidth: 140,
+  gap: 12,
+  padding: 4,
+  splitLineWidth: 28,
+  cardBorder: 2,
+} as const;
+
+/**
+ * How wide a card's page image is shown in a grid box `boxWidth` CSS pixels
+ * wide: the card's width less its border, and less the split line beside it
+ * in "split" mode.
+ */
+export function cardImageWidth(boxWidth: number, splitLines: boolean): number {
+  const { cardMinWidth, gap, padding, splitLineWidth, cardBorder } = GRID_LAYOUT;
+  const inner = boxWidth - 2 * padding;
+  const columns = gridColumns(inner, cardMinWidth, gap);
+  const card = (inner - gap * (columns - 1)) / columns;
+  return Math.round(card - (splitLines ? splitLineWidth : 0) - 2 * cardBorder);
+}
+
 export function gridColumns(width: number, minWidth: number, gap: number): number {
   return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));
 }

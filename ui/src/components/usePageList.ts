@@ -1,8 +1,15 @@
 import { useCallback, useState } from "react";
 import type { PageThumbnail } from "../services/pdfService";
+import { cardImageWidth } from "./pageGridRules";
+import { WIDE_COLUMN_WIDTH } from "./ToolScreen";
 import { usePageSource } from "./usePageSource";
 
-export const PAGE_CARD_WIDTH = 200;
+/**
+ * The width a card shows its page at in the page screens' wide column (in
+ * "split" mode the split lines take a little of it): the images are made
+ * that wide, times the screen's ratio, so they show pixel for pixel.
+ */
+export const PAGE_CARD_WIDTH = cardImageWidth(WIDE_COLUMN_WIDTH, false);
 export const CANNOT_READ_PDF = "Cannot read PDF file.";
 
 export function blankCards(count: number): PageThumbnail[] {
@@ -11,7 +18,7 @@ export function blankCards(count: number): PageThumbnail[] {
 
 /**
  * The cards of a page screen: one card per page as soon as the page count is
- * known, their images 200 pixels wide coming from `images` as the grid shows
+ * known, their images PAGE_CARD_WIDTH wide coming from `images` as the grid shows
  * them (a card whose image cannot be made stays blank); the error text when
  * the file cannot be read. Only the latest load counts, so the cards always
  * belong to the file chosen now.

@@ -2,7 +2,8 @@ import en, { type TextKey } from "./tables/en";
 
 // Which keys each language's table holds. English has every key; Vietnamese
 // every key but the page editor's; the other languages the shell, dashboard,
-// history, about and the first thirteen tools' screens.
+// history, about and the first thirteen tools' screens, and every language
+// the keyboard's hints and names (`keys_`), which serve every screen.
 const ALL_KEYS = Object.keys(en) as TextKey[];
 
 const EDITOR_KEYS: readonly TextKey[] = ALL_KEYS.filter(

@@ -43,9 +43,9 @@ describe("tables", () => {
   });
 
   it("cover what each language promises", () => {
-    expect(coveredKeys("en")).toHaveLength(123);
-    expect(coveredKeys("vi")).toHaveLength(114);
-    expect(coveredKeys("ja")).toHaveLength(73);
+    expect(coveredKeys("en")).toHaveLength(131);
+    expect(coveredKeys("vi")).toHaveLength(122);
+    expect(coveredKeys("ja")).toHaveLength(81);
     expect(coveredKeys("vi")).not.toContain("tool_edit_title");
     expect(coveredKeys("de")).not.toContain("tool_crop_title");
     expect(coveredKeys("de")).toContain("tool_unlock_title");

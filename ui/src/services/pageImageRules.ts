@@ -12,8 +12,8 @@ export interface PageRange {
 /**
  * The highest screen pixel ratio page images are made for. Each step up
  * multiplies an image's pixels (and its memory) by the square: at 2 a grid
- * card's image is 400 pixels wide and an editor page 1,600, which the long
- * document's memory goals were measured with.
+ * card's image is 328 pixels wide and an editor page 1,600 (the long
+ * document's memory goals were measured with cards of 400).
  */
 export const MAX_PIXEL_RATIO = 2;
 

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "الإصدار",
   about_description:
     "مجموعة أدوات PDF قوية تعمل دون اتصال. تتم جميع عمليات المعالجة محليًا — لا تغادر ملفاتك جهاز الكمبيوتر أبدًا.",
+
+  keys_cropArea: "المنطقة المحتفظ بها",
+  keys_edgeTop: "الحافة العليا",
+  keys_edgeRight: "الحافة اليمنى",
+  keys_edgeBottom: "الحافة السفلى",
+  keys_edgeLeft: "الحافة اليسرى",
+  keys_cropHint: "بلوحة المفاتيح: انتقل بـ Tab إلى المنطقة أو إلى حافة، ثم حرّكها بمفاتيح الأسهم (Shift: خطوات أكبر).",
+  keys_placeHint: "مفاتيح الأسهم تحرّك العلامة (Shift: خطوات أكبر)؛ Enter يضعها.",
+  keys_pageList: "الصفحات",
 };
 
 export default table;

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Version",
   about_description:
     "Ein leistungsstarkes Offline-PDF-Toolkit. Die gesamte Verarbeitung erfolgt lokal — Ihre Dateien verlassen nie Ihren Computer.",
+
+  keys_cropArea: "Zu behaltender Bereich",
+  keys_edgeTop: "Obere Kante",
+  keys_edgeRight: "Rechte Kante",
+  keys_edgeBottom: "Untere Kante",
+  keys_edgeLeft: "Linke Kante",
+  keys_cropHint: "Mit der Tastatur: mit Tab zum Bereich oder zu einer Kante, dann mit den Pfeiltasten verschieben (Umschalt: größere Schritte).",
+  keys_placeHint: "Pfeiltasten verschieben die Markierung (Umschalt: größere Schritte); Eingabe setzt sie.",
+  keys_pageList: "Seiten",
 };
 
 export default table;

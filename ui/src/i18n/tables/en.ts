@@ -133,6 +133,15 @@ const en = {
   auth_register_success: "Account created! Please check your email to verify.",
 
   account_title: "Account",
+
+  keys_cropArea: "Area to keep",
+  keys_edgeTop: "Top edge",
+  keys_edgeRight: "Right edge",
+  keys_edgeBottom: "Bottom edge",
+  keys_edgeLeft: "Left edge",
+  keys_cropHint: "With the keys: Tab to the area or to an edge, then move it with the arrow keys (Shift: larger steps).",
+  keys_placeHint: "Arrow keys move the mark (Shift: larger steps); Enter places it.",
+  keys_pageList: "Pages",
 } as const;
 
 export type TextKey = keyof typeof en;

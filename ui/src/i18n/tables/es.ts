@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Versión",
   about_description:
     "Un potente kit de herramientas PDF sin conexión. Todo se procesa localmente: tus archivos nunca salen de tu ordenador.",
+
+  keys_cropArea: "Área que se conserva",
+  keys_edgeTop: "Borde superior",
+  keys_edgeRight: "Borde derecho",
+  keys_edgeBottom: "Borde inferior",
+  keys_edgeLeft: "Borde izquierdo",
+  keys_cropHint: "Con el teclado: Tab hasta el área o un borde y muévalo con las flechas (Mayús: pasos más grandes).",
+  keys_placeHint: "Las flechas mueven la marca (Mayús: pasos más grandes); Intro la coloca.",
+  keys_pageList: "Páginas",
 };
 
 export default table;

@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Version",
   about_description:
     "Une boîte à outils PDF puissante et hors ligne. Tout est traité localement — vos fichiers ne quittent jamais votre ordinateur.",
+
+  keys_cropArea: "Zone à conserver",
+  keys_edgeTop: "Bord supérieur",
+  keys_edgeRight: "Bord droit",
+  keys_edgeBottom: "Bord inférieur",
+  keys_edgeLeft: "Bord gauche",
+  keys_cropHint: "Au clavier : Tab jusqu’à la zone ou à un bord, puis déplacez-le avec les flèches (Maj : pas plus grands).",
+  keys_placeHint: "Les flèches déplacent le repère (Maj : pas plus grands) ; Entrée le place.",
+  keys_pageList: "Pages",
 };
 
 export default table;

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "संस्करण",
   about_description:
     "एक शक्तिशाली ऑफ़लाइन PDF टूलकिट। सारी प्रोसेसिंग आपके कंप्यूटर पर ही होती है — आपकी फ़ाइलें कभी आपके कंप्यूटर से बाहर नहीं जातीं।",
+
+  keys_cropArea: "रखने वाला क्षेत्र",
+  keys_edgeTop: "ऊपरी किनारा",
+  keys_edgeRight: "दायाँ किनारा",
+  keys_edgeBottom: "निचला किनारा",
+  keys_edgeLeft: "बायाँ किनारा",
+  keys_cropHint: "कीबोर्ड से: Tab से क्षेत्र या किसी किनारे पर जाएँ, फिर तीर कुंजियों से खिसकाएँ (Shift: बड़े कदम)।",
+  keys_placeHint: "तीर कुंजियाँ निशान खिसकाती हैं (Shift: बड़े कदम); Enter उसे रखता है।",
+  keys_pageList: "पृष्ठ",
 };
 
 export default table;

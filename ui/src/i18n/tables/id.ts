@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Versi",
   about_description:
     "Toolkit PDF offline yang andal. Semua pemrosesan berlangsung secara lokal — file Anda tidak pernah keluar dari komputer Anda.",
+
+  keys_cropArea: "Area yang disimpan",
+  keys_edgeTop: "Tepi atas",
+  keys_edgeRight: "Tepi kanan",
+  keys_edgeBottom: "Tepi bawah",
+  keys_edgeLeft: "Tepi kiri",
+  keys_cropHint: "Dengan papan ketik: Tab ke area atau tepi, lalu geser dengan tombol panah (Shift: langkah lebih besar).",
+  keys_placeHint: "Tombol panah menggeser penanda (Shift: langkah lebih besar); Enter menempatkannya.",
+  keys_pageList: "Halaman",
 };
 
 export default table;

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Versione",
   about_description:
     "Un potente kit di strumenti PDF offline. Tutta l'elaborazione avviene in locale: i tuoi file non lasciano mai il tuo computer.",
+
+  keys_cropArea: "Area da mantenere",
+  keys_edgeTop: "Bordo superiore",
+  keys_edgeRight: "Bordo destro",
+  keys_edgeBottom: "Bordo inferiore",
+  keys_edgeLeft: "Bordo sinistro",
+  keys_cropHint: "Da tastiera: Tab fino all’area o a un bordo, poi spostalo con le frecce (Maiusc: passi più grandi).",
+  keys_placeHint: "Le frecce spostano il segno (Maiusc: passi più grandi); Invio lo posiziona.",
+  keys_pageList: "Pagine",
 };
 
 export default table;

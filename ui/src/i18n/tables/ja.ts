@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "バージョン",
   about_description:
     "高機能なオフラインPDFツールキット。処理はすべてローカルで行われ、ファイルがお使いのコンピューターの外に出ることはありません。",
+
+  keys_cropArea: "残す範囲",
+  keys_edgeTop: "上端",
+  keys_edgeRight: "右端",
+  keys_edgeBottom: "下端",
+  keys_edgeLeft: "左端",
+  keys_cropHint: "キーボードでは Tab で範囲または端に移動し、矢印キーで動かします（Shift で大きく）。",
+  keys_placeHint: "矢印キーで印を動かし（Shift で大きく）、Enter で置きます。",
+  keys_pageList: "ページ",
 };
 
 export default table;

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "버전",
   about_description:
     "강력한 오프라인 PDF 도구 모음. 모든 처리는 로컬에서 이루어지므로 파일이 컴퓨터 밖으로 나가지 않습니다.",
+
+  keys_cropArea: "남길 영역",
+  keys_edgeTop: "위쪽 가장자리",
+  keys_edgeRight: "오른쪽 가장자리",
+  keys_edgeBottom: "아래쪽 가장자리",
+  keys_edgeLeft: "왼쪽 가장자리",
+  keys_cropHint: "키보드: Tab으로 영역이나 가장자리로 이동한 뒤 화살표 키로 옮깁니다(Shift: 더 크게).",
+  keys_placeHint: "화살표 키로 표시를 옮기고(Shift: 더 크게) Enter로 놓습니다.",
+  keys_pageList: "페이지",
 };
 
 export default table;

@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Versi",
   about_description:
     "Kit alat PDF luar talian yang berkuasa. Semua pemprosesan berlaku secara setempat — fail anda tidak pernah meninggalkan komputer anda.",
+
+  keys_cropArea: "Kawasan yang disimpan",
+  keys_edgeTop: "Tepi atas",
+  keys_edgeRight: "Tepi kanan",
+  keys_edgeBottom: "Tepi bawah",
+  keys_edgeLeft: "Tepi kiri",
+  keys_cropHint: "Dengan papan kekunci: Tab ke kawasan atau tepi, kemudian gerakkan dengan kekunci anak panah (Shift: langkah lebih besar).",
+  keys_placeHint: "Kekunci anak panah menggerakkan penanda (Shift: langkah lebih besar); Enter meletakkannya.",
+  keys_pageList: "Halaman",
 };
 
 export default table;

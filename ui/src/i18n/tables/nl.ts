@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Versie",
   about_description:
     "Een krachtige offline PDF-toolkit. Alle verwerking gebeurt lokaal — je bestanden verlaten nooit je computer.",
+
+  keys_cropArea: "Te behouden gebied",
+  keys_edgeTop: "Bovenrand",
+  keys_edgeRight: "Rechterrand",
+  keys_edgeBottom: "Onderrand",
+  keys_edgeLeft: "Linkerrand",
+  keys_cropHint: "Met het toetsenbord: Tab naar het gebied of een rand en verplaats met de pijltoetsen (Shift: grotere stappen).",
+  keys_placeHint: "Pijltoetsen verplaatsen de markering (Shift: grotere stappen); Enter plaatst haar.",
+  keys_pageList: "Pagina's",
 };
 
 export default table;

@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Wersja",
   about_description:
     "Rozbudowany zestaw narzędzi PDF działający offline. Całe przetwarzanie odbywa się lokalnie — Twoje pliki nigdy nie opuszczają komputera.",
+
+  keys_cropArea: "Obszar do zachowania",
+  keys_edgeTop: "Górna krawędź",
+  keys_edgeRight: "Prawa krawędź",
+  keys_edgeBottom: "Dolna krawędź",
+  keys_edgeLeft: "Lewa krawędź",
+  keys_cropHint: "Klawiaturą: Tab do obszaru lub krawędzi, potem przesuń strzałkami (Shift: większe kroki).",
+  keys_placeHint: "Strzałki przesuwają znacznik (Shift: większe kroki); Enter go umieszcza.",
+  keys_pageList: "Strony",
 };
 
 export default table;

@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Versão",
   about_description:
     "Um poderoso kit de ferramentas PDF offline. Todo o processamento acontece localmente — seus arquivos nunca saem do seu computador.",
+
+  keys_cropArea: "Área a manter",
+  keys_edgeTop: "Borda superior",
+  keys_edgeRight: "Borda direita",
+  keys_edgeBottom: "Borda inferior",
+  keys_edgeLeft: "Borda esquerda",
+  keys_cropHint: "Pelo teclado: Tab até a área ou uma borda e mova com as setas (Shift: passos maiores).",
+  keys_placeHint: "As setas movem a marca (Shift: passos maiores); Enter a posiciona.",
+  keys_pageList: "Páginas",
 };
 
 export default table;

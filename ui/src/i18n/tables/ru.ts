@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Версия",
   about_description:
     "Мощный офлайн-набор инструментов для PDF. Вся обработка выполняется локально — ваши файлы никогда не покидают ваш компьютер.",
+
+  keys_cropArea: "Сохраняемая область",
+  keys_edgeTop: "Верхний край",
+  keys_edgeRight: "Правый край",
+  keys_edgeBottom: "Нижний край",
+  keys_edgeLeft: "Левый край",
+  keys_cropHint: "С клавиатуры: Tab до области или края, затем двигайте стрелками (Shift: крупнее шаг).",
+  keys_placeHint: "Стрелки двигают метку (Shift: крупнее шаг); Enter ставит её.",
+  keys_pageList: "Страницы",
 };
 
 export default table;

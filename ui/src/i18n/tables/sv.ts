@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Version",
   about_description:
     "En kraftfull PDF-verktygslåda som fungerar offline. All bearbetning sker lokalt — dina filer lämnar aldrig din dator.",
+
+  keys_cropArea: "Område att behålla",
+  keys_edgeTop: "Överkant",
+  keys_edgeRight: "Högerkant",
+  keys_edgeBottom: "Nederkant",
+  keys_edgeLeft: "Vänsterkant",
+  keys_cropHint: "Med tangentbordet: Tabb till området eller en kant, flytta sedan med piltangenterna (Skift: större steg).",
+  keys_placeHint: "Piltangenterna flyttar markeringen (Skift: större steg); Retur placerar den.",
+  keys_pageList: "Sidor",
 };
 
 export default table;

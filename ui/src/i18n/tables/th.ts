@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "เวอร์ชัน",
   about_description:
     "ชุดเครื่องมือ PDF แบบออฟไลน์ที่ทรงพลัง การประมวลผลทั้งหมดเกิดขึ้นบนเครื่อง ไฟล์ของคุณจะไม่ออกไปจากคอมพิวเตอร์ของคุณเลย",
+
+  keys_cropArea: "พื้นที่ที่เก็บไว้",
+  keys_edgeTop: "ขอบบน",
+  keys_edgeRight: "ขอบขวา",
+  keys_edgeBottom: "ขอบล่าง",
+  keys_edgeLeft: "ขอบซ้าย",
+  keys_cropHint: "ด้วยแป้นพิมพ์: กด Tab ไปที่พื้นที่หรือขอบ แล้วเลื่อนด้วยปุ่มลูกศร (Shift: ก้าวใหญ่ขึ้น)",
+  keys_placeHint: "ปุ่มลูกศรเลื่อนเครื่องหมาย (Shift: ก้าวใหญ่ขึ้น) กด Enter เพื่อวาง",
+  keys_pageList: "หน้า",
 };
 
 export default table;

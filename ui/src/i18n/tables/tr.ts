@@ -82,6 +82,15 @@ const table: TextTable = {
   about_version: "Sürüm",
   about_description:
     "Güçlü bir çevrimdışı PDF araç seti. Tüm işlemler yerel olarak yapılır — dosyalarınız bilgisayarınızdan asla çıkmaz.",
+
+  keys_cropArea: "Korunacak alan",
+  keys_edgeTop: "Üst kenar",
+  keys_edgeRight: "Sağ kenar",
+  keys_edgeBottom: "Alt kenar",
+  keys_edgeLeft: "Sol kenar",
+  keys_cropHint: "Klavyeyle: Sekme ile alana veya bir kenara gidin, sonra ok tuşlarıyla taşıyın (Shift: daha büyük adımlar).",
+  keys_placeHint: "Ok tuşları işareti taşır (Shift: daha büyük adımlar); Enter yerleştirir.",
+  keys_pageList: "Sayfalar",
 };
 
 export default table;

@@ -81,6 +81,15 @@ const table: TextTable = {
   about_version: "Версія",
   about_description:
     "Потужний офлайн-набір інструментів для PDF. Уся обробка відбувається локально — ваші файли ніколи не залишають ваш комп'ютер.",
+
+  keys_cropArea: "Область, що залишається",
+  keys_edgeTop: "Верхній край",
+  keys_edgeRight: "Правий край",
+  keys_edgeBottom: "Нижній край",
+  keys_edgeLeft: "Лівий край",
+  keys_cropHint: "З клавіатури: Tab до області чи краю, потім рухайте стрілками (Shift: більший крок).",
+  keys_placeHint: "Стрілки рухають позначку (Shift: більший крок); Enter ставить її.",
+  keys_pageList: "Сторінки",
 };
 
 export default table;

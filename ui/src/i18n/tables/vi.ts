@@ -124,6 +124,15 @@ const table: TextTable = {
   auth_register_success: "Đã tạo tài khoản! Vui lòng kiểm tra email để xác minh.",
 
   account_title: "Tài khoản",
+
+  keys_cropArea: "Vùng giữ lại",
+  keys_edgeTop: "Cạnh trên",
+  keys_edgeRight: "Cạnh phải",
+  keys_edgeBottom: "Cạnh dưới",
+  keys_edgeLeft: "Cạnh trái",
+  keys_cropHint: "Bằng bàn phím: nhấn Tab đến vùng hoặc một cạnh, rồi di chuyển bằng phím mũi tên (Shift: bước lớn hơn).",
+  keys_placeHint: "Phím mũi tên di chuyển dấu (Shift: bước lớn hơn); Enter để đặt.",
+  keys_pageList: "Các trang",
 };
 
 export default table;

@@ -80,6 +80,15 @@ const table: TextTable = {
 
   about_version: "版本",
   about_description: "功能強大的離線PDF工具組。所有處理皆在本機完成——您的檔案絕不會離開您的電腦。",
+
+  keys_cropArea: "保留區域",
+  keys_edgeTop: "上邊緣",
+  keys_edgeRight: "右邊緣",
+  keys_edgeBottom: "下邊緣",
+  keys_edgeLeft: "左邊緣",
+  keys_cropHint: "使用鍵盤：按 Tab 移到區域或某條邊，再用方向鍵移動（Shift：更大步長）。",
+  keys_placeHint: "方向鍵移動標記（Shift：更大步長）；Enter 放置。",
+  keys_pageList: "頁面",
 };
 
 export default table;

@@ -80,6 +80,15 @@ const table: TextTable = {
 
   about_version: "版本",
   about_description: "功能强大的离线PDF工具箱。所有处理均在本地完成——您的文件绝不会离开您的电脑。",
+
+  keys_cropArea: "保留区域",
+  keys_edgeTop: "上边缘",
+  keys_edgeRight: "右边缘",
+  keys_edgeBottom: "下边缘",
+  keys_edgeLeft: "左边缘",
+  keys_cropHint: "使用键盘：按 Tab 移到区域或某条边，再用方向键移动（Shift：更大步长）。",
+  keys_placeHint: "方向键移动标记（Shift：更大步长）；Enter 放置。",
+  keys_pageList: "页面",
 };
 
 export default table;

@@ -1,5 +1,5 @@
 import { CheckCircle2, FileText, GitCompareArrows, Minus, Plus, Upload } from "lucide-react";
-import { ErrorBox, FileZone, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, FileZone, RunButton, stepOf, ToolScreen, useBroughtIntoView } from "../../components/ToolScreen";
 import { SHORT_ERROR } from "../../components/errorText";
 import { REPLACE_HINT } from "../../components/PdfFileZone";
 import { usePdfChoice } from "../../components/usePdfChoice";
@@ -18,10 +18,12 @@ function Slot({ label, fileName, onClick }: { label: string; fileName: string | 
   );
 }
 
+/** The report's head; it takes the focus when the report comes, as a result does on every screen. */
 function Summary({ report }: { report: CompareResult }) {
   const identical = isIdentical(report);
+  const box = useBroughtIntoView<HTMLDivElement>(report.message);
   return (
-    <div className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5">
+    <div ref={box} role="status" tabIndex={-1} className="animate-scaleIn rounded-xl border border-border bg-bg-card p-5 outline-none">
       <p className="flex items-start gap-2 text-sm font-medium text-text-primary">
         {identical ? (
           <CheckCircle2 size={16} className="mt-0.5 shrink-0 text-success" />

@@ -6,7 +6,7 @@ import { PageNavigator } from "../../components/PageNavigator";
 import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { PagePending } from "../../components/PagePending";
-import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, pageWidthBeside, stepOf, ToolScreen, useFocusOnArrival } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -15,7 +15,8 @@ import { CropArea } from "./CropArea";
 import { applyToText, DEFAULT_CROP, type ApplyTo } from "./cropRules";
 
 const STEPS = ["Select File", "Crop", "Done"];
-const PAGE_IMAGE_WIDTH = 600;
+// The page fills its column beside the side column (sm:w-56).
+const PAGE_IMAGE_WIDTH = pageWidthBeside(224);
 const HINT = "Click and drag to select the area you want to keep. Resize if needed.";
 
 export function CropScreen({ onBack }: { onBack: () => void }) {
@@ -46,6 +47,8 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
 
   const result = run.result;
   const showEditor = !result && pageCount > 0;
+  // The file zone goes once the pages are shown: the keys go on from the rectangle.
+  const area = useFocusOnArrival<HTMLDivElement>(pageCount > 0 ? inputPath : null);
   return (
     <ToolScreen
       title={t("tool_crop_title")}
@@ -63,7 +66,21 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
           <div className="min-w-0 flex-1">
             {page ? (
-              <CropArea key={page.page} src={`data:image/png;base64,${page.base64}`} alt={`Page ${page.page}`} crop={crop} onChange={setCrop} />
+              <CropArea
+                key={page.page}
+                src={`data:image/png;base64,${page.base64}`}
+                alt={`Page ${page.page}`}
+                crop={crop}
+                onChange={setCrop}
+                areaRef={area}
+                labels={{
+                  area: t("keys_cropArea"),
+                  t: t("keys_edgeTop"),
+                  r: t("keys_edgeRight"),
+                  b: t("keys_edgeBottom"),
+                  l: t("keys_edgeLeft"),
+                }}
+              />
             ) : (
               <PagePending />
             )}
@@ -72,7 +89,10 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
           <aside className="flex w-full shrink-0 flex-col gap-3 sm:w-56">
             <div className="flex gap-2 rounded-xl border border-border bg-bg-card p-3 text-xs text-text-secondary">
               <Crop size={14} className="mt-0.5 shrink-0 text-accent" />
-              <p>{HINT}</p>
+              <div className="flex flex-col gap-1.5">
+                <p>{HINT}</p>
+                <p>{t("keys_cropHint")}</p>
+              </div>
             </div>
             <button
               type="button"

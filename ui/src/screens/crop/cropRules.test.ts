@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { CropRect } from "../../services/pdfService";
-import { applyToText, DEFAULT_CROP, dragCrop, fractionIn, MIN_CROP_SIZE, type CropHandle } from "./cropRules";
+import { applyToText, cropAfterKey, DEFAULT_CROP, dragCrop, fractionIn, MIN_CROP_SIZE, type CropHandle } from "./cropRules";
 
 function expectRect(actual: CropRect, expected: CropRect) {
   for (const key of ["x", "y", "width", "height"] as const) expect(actual[key], key).toBeCloseTo(expected[key], 10);
@@ -50,6 +50,32 @@ describe("dragging the crop rectangle", () => {
           expectInsidePage(dragged);
           if (handle === "move") expect([dragged.width, dragged.height]).toEqual([0.9, 0.9]);
         }
+  });
+});
+
+describe("moving the crop rectangle with the keys", () => {
+  it.each([
+    ["move", "ArrowRight", false, { x: 0.21, y: 0.3, width: 0.4, height: 0.5 }],
+    ["move", "ArrowUp", true, { x: 0.2, y: 0.2, width: 0.4, height: 0.5 }],
+    ["l", "ArrowLeft", false, { x: 0.19, y: 0.3, width: 0.41, height: 0.5 }],
+    ["r", "ArrowRight", true, { x: 0.2, y: 0.3, width: 0.5, height: 0.5 }],
+    ["t", "ArrowDown", false, { x: 0.2, y: 0.31, width: 0.4, height: 0.49 }],
+    ["b", "ArrowUp", true, { x: 0.2, y: 0.3, width: 0.4, height: 0.4 }],
+  ] as const)("%s with %s (Shift %s) moves only what it names", (handle, key, large, expected) => {
+    expectRect(cropAfterKey(handle, START, key, large)!, expected);
+  });
+
+  it("an edge does not take the other axis's keys; the rules of a drag hold", () => {
+    expect(cropAfterKey("l", START, "ArrowUp", false)).toBeNull();
+    expect(cropAfterKey("t", START, "ArrowRight", false)).toBeNull();
+    expect(cropAfterKey("move", START, "Enter", false)).toBeNull();
+    // The left edge stops short of the right one; the whole area stops at the page's edge.
+    let rect = START;
+    for (let press = 0; press < 10; press++) rect = cropAfterKey("l", rect, "ArrowRight", true)!;
+    expectRect(rect, { x: 0.6 - MIN_CROP_SIZE, y: 0.3, width: MIN_CROP_SIZE, height: 0.5 });
+    rect = START;
+    for (let press = 0; press < 10; press++) rect = cropAfterKey("move", rect, "ArrowDown", true)!;
+    expectRect(rect, { x: 0.2, y: 0.5, width: 0.4, height: 0.5 });
   });
 });
 

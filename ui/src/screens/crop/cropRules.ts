@@ -1,3 +1,4 @@
+import { arrowStep } from "../../components/arrowKeys";
 import type { CropRect } from "../../services/pdfService";
 
 // The crop rectangle: fractions of the page image from its top-left corner,
@@ -51,6 +52,26 @@ export function dragCrop(handle: CropHandle, start: CropRect, dx: number, dy: nu
   }
   if (handle.includes("b")) height = limit(h0 + dy, MIN_CROP_SIZE, 1 - y0);
   return { x, y, width, height };
+}
+
+/**
+ * The rectangle after an arrow key on `handle`: the area moves either way,
+ * an edge only across itself (left and right edges sideways, top and bottom
+ * edges up and down). Null when the key does not move that handle.
+ */
+export function cropAfterKey(handle: CropHandle, crop: CropRect, key: string, large: boolean): CropRect | null {
+  const step = arrowStep(key, large);
+  if (!step) return null;
+  const sideways = step.dx !== 0;
+  if ((handle === "l" || handle === "r") && !sideways) return null;
+  if ((handle === "t" || handle === "b") && sideways) return null;
+  return dragCrop(handle, crop, step.dx, step.dy);
+}
+
+/** Where an edge stands, in whole percent of the page from its left or top. */
+export function edgePercent(handle: CropHandle, crop: CropRect): number {
+  const at = { l: crop.x, r: crop.x + crop.width, t: crop.y, b: crop.y + crop.height }[handle as "l" | "r" | "t" | "b"] ?? 0;
+  return Math.round(at * 100);
 }
 
 /** A pointer position as fractions of a displayed box; outside the box gives values beyond 0..1. */

@@ -3,7 +3,7 @@ import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { rejectionText } from "../../components/errorText";
 import { editedPath, fileNameOf } from "../../components/fileNames";
 import { PagePending } from "../../components/PagePending";
-import { ErrorBox, ScreenHeader } from "../../components/ToolScreen";
+import { ErrorBox, ScreenHeader, useFocusOnArrival } from "../../components/ToolScreen";
 import { usePageImages } from "../../components/usePageImages";
 import { usePageSource } from "../../components/usePageSource";
 import { useToolRun } from "../../components/useToolRun";
@@ -39,12 +39,11 @@ import { TextPopup } from "./TextPopup";
 import { usePageImageCache } from "./usePageImageCache";
 
 const PAGE_IMAGE_WIDTH = 800;
-// The strip shows pages under 100 px wide: small images of their own keep
-// the large ones for the page in view, and scrolling the strip cheap. At
-// 200 pixels they stay sharp on screens of up to two device pixels per CSS
-// pixel, so they are not made larger for the screen.
-const STRIP_IMAGE_WIDTH = 200;
-const STRIP_PIXEL_RATIO = 1;
+// The strip shows pages 67 CSS px wide (its 96 less its padding and border,
+// and the entry's border and padding): small images of their own keep the large ones
+// for the page in view, and scrolling the strip cheap. They are made that
+// wide times the screen's ratio, as every page image is.
+const STRIP_IMAGE_WIDTH = 67;
 const HISTORY_LABEL = "Edit PDF";
 
 interface Popup {
@@ -69,7 +68,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const pointer = useRef(POINTER_AT_REST);
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
-  const strip = usePageSource(STRIP_IMAGE_WIDTH, STRIP_PIXEL_RATIO);
+  const strip = usePageSource(STRIP_IMAGE_WIDTH);
   const [stripToOpen, setStripToOpen] = useState<{ path: string; count: number } | null>(null);
   const page = images.image;
   const pageCount = images.count;
@@ -77,6 +76,11 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const save = useToolRun<string>();
   const measure = useMemo(canvasMeasure, []);
 
+  // The file zone goes once the pages are shown: the keys go on from the strip.
+  const stripStop = useFocusOnArrival<HTMLButtonElement>(pageCount > 0 && !images.loading ? inputPath : null);
+  // A text typed after Enter on the page hands the focus back to the page.
+  const canvas = useRef<HTMLCanvasElement>(null);
+  const popupFromKeys = useRef(false);
   const pageEdits = countOnPage(annotations, pageIndex);
   const annotatedPages = useMemo(() => new Set(annotations.map((annotation) => annotation.page)), [annotations]);
   const error = save.error ?? loadError;
@@ -153,6 +157,19 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
 
   const closePopup = () => {
     setPopup(null);
+    if (popupFromKeys.current) {
+      popupFromKeys.current = false;
+      // Once the pop-up has gone (the field held the focus).
+      requestAnimationFrame(() => canvas.current?.focus());
+    }
+  };
+
+  const placeByKeys = (point: Point) => {
+    popupFromKeys.current = true;
+    const pressed = pointerPress(pointer.current, scene, point);
+    step(pressed);
+    step(pointerRelease(pressed.state));
+    if (!pressed.effect) popupFromKeys.current = false;
   };
 
   const commitPopup = () => {
@@ -201,7 +218,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     return (
       <div className="flex h-full animate-fadeInUp flex-col items-center justify-center gap-3 p-6 text-center">
         <CheckCircle2 size={56} strokeWidth={1.5} className="text-success" />
-        <h1 className="text-lg font-semibold text-text-primary">{t("common_done")}</h1>
+        <DoneHeading text={t("common_done")} />
         <p className="max-w-full truncate text-sm text-text-secondary">{fileNameOf(save.result)}</p>
         <div className="mt-2 flex gap-2">
           <button
@@ -270,7 +287,15 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
       )}
       {!images.loading && pageCount > 0 && (
         <div className="flex min-h-0 flex-1">
-          <PageStrip images={strip.source} count={pageCount} current={pageIndex} annotated={annotatedPages} onPick={turnTo} />
+          <PageStrip
+            images={strip.source}
+            count={pageCount}
+            current={pageIndex}
+            annotated={annotatedPages}
+            label={t("keys_pageList")}
+            onPick={turnTo}
+            currentRef={stripStop}
+          />
           <div className="flex min-w-0 flex-1 flex-col">
             <EditToolbar
               mode={mode}
@@ -314,6 +339,9 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
                     onPress={(point) => step(pointerPress(pointer.current, scene, point))}
                     onMove={(point) => step(pointerMove(pointer.current, scene, point))}
                     onRelease={() => step(pointerRelease(pointer.current))}
+                    onKeyPlace={placeByKeys}
+                    keyHint={t("keys_placeHint")}
+                    canvasRef={canvas}
                   />
                 ) : (
                   <div className="w-64">
@@ -339,5 +367,16 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
         />
       )}
     </div>
+  );
+}
+
+/** The done view's heading: the result takes the focus, as on the other screens, so Tab goes on to its buttons. */
+function DoneHeading({ text }: { text: string }) {
+  const heading = useRef<HTMLHeadingElement>(null);
+  useEffect(() => heading.current?.focus(), []);
+  return (
+    <h1 ref={heading} tabIndex={-1} role="status" className="text-lg font-semibold text-text-primary outline-none">
+      {text}
+    </h1>
   );
 }

@@ -1,4 +1,6 @@
-import { useEffect, useRef, type PointerEvent as ReactPointerEvent } from "react";
+import { useEffect, useRef, useState, type KeyboardEvent, type PointerEvent as ReactPointerEvent, type Ref } from "react";
+import { PAGE_MIDDLE, pointAfterKey } from "../../components/arrowKeys";
+import { KeyHint, KeyMark } from "../../components/KeyMark";
 import { canvasPoint } from "./canvasRules";
 import { drawPage, paintStrokeTail, shownAlready, strokeGrowth, type PageScene } from "./drawPage";
 import type { Point } from "./editAnnotations";
@@ -13,6 +15,11 @@ export interface PageCanvasProps {
   onMove: (point: Point) => void;
   /** A release, or the pointer leaving the canvas. */
   onRelease: () => void;
+  /** Enter on the focused page: what a press and release at the keys' mark would do. */
+  onKeyPlace: (point: Point) => void;
+  /** How the keys work the page, shown while it has the focus. */
+  keyHint: string;
+  canvasRef?: Ref<HTMLCanvasElement>;
 }
 
 /**
@@ -22,9 +29,33 @@ export interface PageCanvasProps {
  * CSS pixel the page and its texts are drawn at the screen's resolution.
  * While a stroke is drawn, each pointer move paints only the stroke's new
  * piece; its start and its end, when it becomes a drawing, paint nothing.
+ *
+ * With the keys the page is one stop: while it has the focus a cross marks
+ * a point of the page, the arrows move it (Shift in larger steps) and Enter
+ * acts there as a click would (a new text in the mode "text").
  */
-export function PageCanvas({ scene, pixelScale, cursor, onPress, onMove, onRelease }: PageCanvasProps) {
+export function PageCanvas({ scene, pixelScale, cursor, onPress, onMove, onRelease, onKeyPlace, keyHint, canvasRef: outerRef }: PageCanvasProps) {
   const canvasRef = useRef<HTMLCanvasElement>(null);
+  const [keyMark, setKeyMark] = useState(PAGE_MIDDLE);
+  const [focused, setFocused] = useState(false);
+  const bothRefs = (canvas: HTMLCanvasElement | null) => {
+    canvasRef.current = canvas;
+    if (typeof outerRef === "function") outerRef(canvas);
+    else if (outerRef) outerRef.current = canvas;
+  };
+
+  const onKeyDown = (event: KeyboardEvent<HTMLCanvasElement>) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      onKeyPlace({ x: keyMark.x * scene.width, y: keyMark.y * scene.height });
+      return;
+    }
+    const moved = pointAfterKey(keyMark, event.key, event.shiftKey);
+    if (!moved) return;
+    event.preventDefault(); // the arrows would scroll the pane
+    setKeyMark(moved);
+  };
   const painted = useRef<{ scene: PageScene; pixelScale: number } | null>(null);
 
   useEffect(() => {
@@ -45,20 +76,35 @@ export function PageCanvas({ scene, pixelScale, cursor, onPress, onMove, onRelea
   };
 
   return (
-    <canvas
-      ref={canvasRef}
-      width={Math.round(scene.width * pixelScale)}
-      height={Math.round(scene.height * pixelScale)}
-      className="block h-auto max-w-full touch-none bg-white shadow-lg"
-      style={{ width: scene.width, cursor }}
-      onPointerDown={(event) => {
-        if (event.button !== 0) return;
-        event.preventDefault();
-        onPress(pointAt(event));
-      }}
-      onPointerMove={(event) => onMove(pointAt(event))}
-      onPointerUp={onRelease}
-      onPointerLeave={onRelease}
-    />
+    <div className="relative">
+      <canvas
+        ref={bothRefs}
+        tabIndex={0}
+        aria-label={`Page ${scene.page + 1}`}
+        aria-description={keyHint}
+        aria-keyshortcuts="ArrowLeft ArrowRight ArrowUp ArrowDown Enter"
+        width={Math.round(scene.width * pixelScale)}
+        height={Math.round(scene.height * pixelScale)}
+        className="block h-auto max-w-full touch-none bg-white shadow-lg outline-none focus-visible:ring-2 focus-visible:ring-accent"
+        style={{ width: scene.width, cursor }}
+        onKeyDown={onKeyDown}
+        onFocus={() => setFocused(true)}
+        onBlur={() => setFocused(false)}
+        onPointerDown={(event) => {
+          if (event.button !== 0) return;
+          event.preventDefault();
+          onPress(pointAt(event));
+        }}
+        onPointerMove={(event) => onMove(pointAt(event))}
+        onPointerUp={onRelease}
+        onPointerLeave={onRelease}
+      />
+      {focused && (
+        <>
+          <KeyMark at={keyMark} />
+          <KeyHint text={keyHint} />
+        </>
+      )}
+    </div>
   );
 }

@@ -1,4 +1,5 @@
-import { memo, useEffect, useLayoutEffect, useRef, useState } from "react";
+import { memo, useCallback, useEffect, useLayoutEffect, useRef, useState, type KeyboardEvent, type Ref } from "react";
+import { cardIndexAfterKey } from "../../components/pageGridRules";
 import { useSourceVersion } from "../../components/usePageSource";
 import { useVirtualRows } from "../../components/useVirtualRows";
 import type { PageImageSource } from "../../services/pageImageSource";
@@ -13,20 +14,29 @@ const ESTIMATED_HEIGHT = 120;
  * The column of page images; a mark under the pages that carry annotations.
  * Only the entries in view are in the page, and only their images are asked
  * for, so a long document scrolls as lightly as a short one.
+ *
+ * With the keys the strip is one stop, the page in view: the arrows, Home
+ * and End turn to another page, and the focus goes with it.
  */
 export const PageStrip = memo(function PageStrip({
   images,
   count,
   current,
   annotated,
+  label,
   onPick,
+  currentRef,
 }: {
   images: PageImageSource | null;
   count: number;
   current: number;
   /** Page indexes that carry annotations. */
   annotated: ReadonlySet<number>;
+  /** The strip's name for assistive technology. */
+  label: string;
   onPick: (index: number) => void;
+  /** The entry that is the strip's stop in the Tab order. */
+  currentRef?: Ref<HTMLButtonElement>;
 }) {
   useSourceVersion(images);
   const box = useRef<HTMLElement>(null);
@@ -36,6 +46,31 @@ export const PageStrip = memo(function PageStrip({
   const view = useVirtualRows(box, count, stride, OVERSCAN, PADDING);
   const shown: number[] = [];
   for (let index = view.first; index <= view.last; index++) shown.push(index);
+  // The page in view is the stop; scrolled out of the drawn entries, the first drawn one is.
+  const tabStop = current >= view.first && current <= view.last ? current : view.first;
+  // The page the keys turned to takes the focus once its entry is drawn.
+  const focusWanted = useRef(false);
+
+  // One handler for the strip's life, so that the entries render again only when their own page changes.
+  const latest = useRef({ count, current, onPick });
+  latest.current = { count, current, onPick };
+  const onKeyDown = useCallback((event: KeyboardEvent<HTMLButtonElement>, index: number) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    const target = cardIndexAfterKey(event.key, index, latest.current.count, 1);
+    if (target === null) return;
+    event.preventDefault(); // the arrows would scroll the strip
+    focusWanted.current = true;
+    if (target === latest.current.current) list.current?.querySelector<HTMLElement>(`[data-strip-index="${target}"]`)?.focus();
+    else latest.current.onPick(target);
+  }, []);
+
+  useLayoutEffect(() => {
+    if (!focusWanted.current) return;
+    const entry = list.current?.querySelector<HTMLElement>(`[data-strip-index="${current}"]`);
+    if (!entry) return;
+    focusWanted.current = false;
+    entry.focus({ preventScroll: true });
+  });
 
   useLayoutEffect(() => {
     const first = list.current?.firstElementChild as HTMLElement | null | undefined;
@@ -67,7 +102,7 @@ export const PageStrip = memo(function PageStrip({
   const firstSize = images?.sizeOf(1);
   const aspect = firstSize ? `${firstSize.width} / ${firstSize.height}` : "210 / 297";
   return (
-    <nav ref={box} className="w-24 shrink-0 overflow-y-auto border-r border-border bg-bg-secondary/30 p-2">
+    <nav ref={box} aria-label={label} className="w-24 shrink-0 overflow-y-auto border-r border-border bg-bg-secondary/30 p-2">
       <div className="relative" style={{ height: Math.max(0, count * stride - GAP) }}>
         <div ref={list} className="absolute inset-x-0 flex flex-col gap-2" style={{ top: view.first * stride }}>
           {shown.map((index) => (
@@ -78,7 +113,10 @@ export const PageStrip = memo(function PageStrip({
               aspect={aspect}
               current={index === current}
               marked={annotated.has(index)}
+              tabStop={index === tabStop}
               onPick={onPick}
+              onKeyDown={onKeyDown}
+              buttonRef={index === current ? currentRef : undefined}
             />
           ))}
         </div>
@@ -93,21 +131,32 @@ const StripEntry = memo(function StripEntry({
   aspect,
   current,
   marked,
+  tabStop,
   onPick,
+  onKeyDown,
+  buttonRef,
 }: {
   index: number;
   base64: string;
   aspect: string;
   current: boolean;
   marked: boolean;
+  tabStop: boolean;
   onPick: (index: number) => void;
+  onKeyDown: (event: KeyboardEvent<HTMLButtonElement>, index: number) => void;
+  buttonRef?: Ref<HTMLButtonElement>;
 }) {
   return (
     <button
+      ref={buttonRef}
       type="button"
+      data-strip-index={index}
+      tabIndex={tabStop ? 0 : -1}
+      aria-label={`Page ${index + 1}`}
       onClick={() => onPick(index)}
+      onKeyDown={(event) => onKeyDown(event, index)}
       aria-current={current ? "page" : undefined}
-      className={`flex flex-col items-center gap-1 rounded-lg border-2 p-1 transition-colors ${
+      className={`flex flex-col items-center gap-1 rounded-lg border-2 p-1 transition-colors outline-none focus-visible:ring-2 focus-visible:ring-accent ${
         current ? "border-accent" : "border-transparent hover:border-border-hover"
       }`}
     >

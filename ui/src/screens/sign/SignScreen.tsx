@@ -1,12 +1,14 @@
 import { PenLine } from "lucide-react";
-import { useLayoutEffect, useRef, useState, type CSSProperties, type MouseEvent } from "react";
+import { useLayoutEffect, useRef, useState, type CSSProperties, type KeyboardEvent, type MouseEvent, type Ref } from "react";
+import { pointAfterKey } from "../../components/arrowKeys";
+import { KeyHint, KeyMark } from "../../components/KeyMark";
 import { SHORT_ERROR } from "../../components/errorText";
 import { OUTPUT_SUFFIX, suggestedName } from "../../components/fileNames";
 import { PageNavigator } from "../../components/PageNavigator";
 import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { PagePending } from "../../components/PagePending";
-import { ErrorBox, RunButton, stepOf, ToolScreen } from "../../components/ToolScreen";
+import { ErrorBox, RunButton, pageWidthBeside, stepOf, ToolScreen, useFocusOnArrival } from "../../components/ToolScreen";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -14,6 +16,7 @@ import { getPdfService, type OutputPagesResult, type PageSize, type PageThumbnai
 import {
   canSign,
   fixedWidth,
+  KEY_MARK_START,
   keptOnPage,
   placementAt,
   SIGNATURE_COLORS,
@@ -29,7 +32,8 @@ import {
 import { usePageSize } from "./usePageSize";
 
 const STEPS = ["Select File", "Sign", "Done"];
-const PAGE_IMAGE_WIDTH = 600;
+// The page fills its column beside the side column (sm:w-60).
+const PAGE_IMAGE_WIDTH = pageWidthBeside(240);
 const PLACE_HINT = "Click to place signature";
 const NAME_PLACEHOLDER = "Your name";
 const SAMPLE_NAME = "Signature";
@@ -78,6 +82,8 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   };
 
   const result = run.result;
+  // The file zone goes once the pages are shown: the keys go on from the page.
+  const pageStop = useFocusOnArrival<HTMLDivElement>(pageCount > 0 ? inputPath : null);
   return (
     <ToolScreen
       title={t("tool_sign_title")}
@@ -105,6 +111,8 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
                 color={swatch.hex}
                 onPlace={setPlacement}
                 onMeasure={setExtent}
+                keyHint={t("keys_placeHint")}
+                pageRef={pageStop}
               />
             ) : (
               <PagePending />
@@ -195,6 +203,9 @@ interface SignaturePlacerProps {
   onPlace: (placement: Placement) => void;
   /** The room the drawn name takes, in points (none without a name). */
   onMeasure: (extent: TextExtent | null) => void;
+  /** How the keys place the signature, shown while the page has the focus. */
+  keyHint: string;
+  pageRef?: Ref<HTMLDivElement>;
 }
 
 /** The face as CSS: letters as the PDF sets them, without kerning or ligatures. */
@@ -212,13 +223,34 @@ function faceStyle(face: SignatureFace): CSSProperties {
  * The page image: a click places the signature. The preview is drawn in the
  * page's own points, its baseline starting at the placement, in the face and
  * size of the file, and cut at the page's edges as the file would be.
+ *
+ * With the keys: the page is one stop; while it has the focus a mark shows
+ * where the signature goes, the arrows move it (Shift in larger steps) and
+ * Enter places the signature there. Once placed, the arrows move the
+ * signature itself.
  */
-function SignaturePlacer({ page, size, placement, name, face, color, onPlace, onMeasure }: SignaturePlacerProps) {
+function SignaturePlacer({ page, size, placement, name, face, color, onPlace, onMeasure, keyHint, pageRef }: SignaturePlacerProps) {
   const imageRef = useRef<HTMLImageElement>(null);
   const textRef = useRef<SVGTextElement>(null);
+  const [keyMark, setKeyMark] = useState(KEY_MARK_START);
+  const [focused, setFocused] = useState(false);
+  const mark = placement ?? keyMark;
   const place = (event: MouseEvent) => {
     const image = imageRef.current;
     if (image) onPlace(placementAt(image.getBoundingClientRect(), event.clientX, event.clientY));
+  };
+  const onKeyDown = (event: KeyboardEvent) => {
+    if (event.altKey || event.ctrlKey || event.metaKey) return;
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      onPlace(mark);
+      return;
+    }
+    const moved = pointAfterKey(mark, event.key, event.shiftKey);
+    if (!moved) return;
+    event.preventDefault(); // the arrows would scroll the screen
+    setKeyMark(moved);
+    if (placement) onPlace(moved);
   };
   const drawn = placement !== null && name !== "" && size !== null;
   const y = drawn ? placement.y * size.height : 0;
@@ -239,7 +271,19 @@ function SignaturePlacer({ page, size, placement, name, face, color, onPlace, on
   }, [drawn, name, face, size, onMeasure]);
 
   return (
-    <div className="relative cursor-crosshair overflow-hidden rounded-lg select-none" onClick={place}>
+    <div
+      ref={pageRef}
+      tabIndex={0}
+      role="group"
+      aria-label={`Page ${page.page}`}
+      aria-description={keyHint}
+      aria-keyshortcuts="ArrowLeft ArrowRight ArrowUp ArrowDown Enter"
+      className="relative cursor-crosshair overflow-hidden rounded-lg outline-none select-none focus-visible:ring-2 focus-visible:ring-accent"
+      onClick={place}
+      onKeyDown={onKeyDown}
+      onFocus={() => setFocused(true)}
+      onBlur={() => setFocused(false)}
+    >
       <img
         ref={imageRef}
         src={`data:image/png;base64,${page.base64}`}
@@ -247,6 +291,12 @@ function SignaturePlacer({ page, size, placement, name, face, color, onPlace, on
         draggable={false}
         className="block w-full"
       />
+      {focused && (
+        <>
+          <KeyMark at={mark} />
+          <KeyHint text={keyHint} />
+        </>
+      )}
       {placement === null ? (
         <div className="pointer-events-none absolute inset-0 flex items-center justify-center bg-black/10">
           <span className="rounded-full bg-black/50 px-3 py-1.5 text-xs font-medium text-white">{PLACE_HINT}</span>

@@ -90,6 +90,9 @@ export interface Placement {
   y: number;
 }
 
+/** Where the keys' mark starts: below the middle, where a signature usually goes, clear of the hint in the middle. */
+export const KEY_MARK_START: Placement = { x: 0.5, y: 0.75 };
+
 const unit = (value: number) => Math.min(Math.max(value, 0), 1);
 
 /** A click on the displayed page image as a placement, each fraction limited to 0..1. */

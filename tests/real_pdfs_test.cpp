@@ -315,8 +315,8 @@ TEST_P(RealRedaction, RemovesTheTermAndNothingElse) {
   auto found = Json::parse(read.out.substr(line + 5, read.out.find('\n', line) - line - 5));
   EXPECT_GT(found["before"].get<int>(), 0) << "the file shows the term";
   EXPECT_EQ(Json::parse(reply.body)["total_redacted"], found["before"]) << "every occurrence counted";
-  EXPECT_EQ(found["after"], 0) << "found by the page search";
-  EXPECT_EQ(found["after_text"], 0) << "in PyMuPDF's page text";
+  EXPECT_EQ(found["after"], 0) << "in PyMuPDF's page text";
+  EXPECT_EQ(found["search_after"], 0) << "found by PyMuPDF's page search";
   EXPECT_EQ(found["poppler"], 0) << "in poppler's page text";
   EXPECT_EQ(found["lost"], Json::array()) << "words without the term that changed";
   EXPECT_EQ(found["shown"], Json::array()) << "texts besides the pages";

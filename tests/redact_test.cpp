@@ -4,6 +4,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -295,6 +297,143 @@ TEST(RedactPdf, RemovesTheTermFromEveryTextOfTheFile) {
   auto check = run_process(qpdf_check);
   ASSERT_TRUE(check);
   EXPECT_EQ(check->exit_code, 0) << check->out;
+}
+
+// A page's text in NFKC, case folded and composed: what a reader sees of a
+// term whatever its case and form.
+std::string folded(const std::string& text) {
+  gchar* compatible = g_utf8_normalize(text.c_str(), -1, G_NORMALIZE_NFKC);
+  gchar* casefolded = g_utf8_casefold(compatible, -1);
+  gchar* composed = g_utf8_normalize(casefolded, -1, G_NORMALIZE_NFC);
+  std::string result = composed;
+  g_free(compatible);
+  g_free(casefolded);
+  g_free(composed);
+  return result;
+}
+
+std::string decomposed(const std::string& text) {
+  gchar* nfd = g_utf8_normalize(text.c_str(), -1, G_NORMALIZE_NFD);
+  std::string result = nfd;
+  g_free(nfd);
+  return result;
+}
+
+// A contract in Vietnamese with Czech, Greek and Cyrillic names, each name
+// in upper and lower case; one line stored decomposed (letter, then marks).
+constexpr const char* kContract = R"(
+import sys, unicodedata
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+c = canvas.Canvas(sys.argv[1])
+c.setFont("DejaVu", 12)
+lines = ["Hop dong: NGUYỄN VĂN AN và Nguyễn Văn An", "Ben B: Nguyễn Thị Hồng, Đà Nẵng.",
+         "Ondřej Novák and ONDŘEJ NOVÁK", unicodedata.normalize("NFD", "Stored decomposed: Nguyễn ở ĐÀ NẴNG"),
+         "Greek ΣΟΦΊΑ σοφία, Cyrillic МОСКВА москва", "Keep these words"]
+for i, line in enumerate(lines):
+    c.drawString(50, 750 - 20 * i, line)
+c.showPage()
+c.save()
+)";
+
+TEST(RedactPdf, MatchesEveryLetterCaseAndUnicodeForm) {
+  Scratch scratch;
+  auto input = scratch.path("contract.pdf");
+  run_python(kContract, input);
+  struct Case {
+    std::string term;
+    int occurrences;
+  };
+  const std::vector<Case> cases = {
+      {"nguyễn", 4},          {"NGUYỄN", 4},   {"NgUyỄn", 4}, {decomposed("nguyễn"), 4}, {"đà nẵng", 2},
+      {decomposed("ĐÀ NẴNG"), 2}, {"ondřej", 2}, {"ONDŘEJ", 2}, {"σοφία", 2},              {"Москва", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    auto out = scratch.path("out.pdf");
+    auto reply = invoke("redact_pdf", redact_args(input, out, c.term));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body)["total_redacted"], c.occurrences);
+    const std::string text = folded(pdf_page_texts(out).at(0));
+    EXPECT_EQ(text.find(folded(c.term)), std::string::npos) << text;
+    for (const char* kept : {"keep these words", "văn an", "thị hồng", "novák"})
+      EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  }
+  // Several terms in one run: the whole contract's names.
+  auto out = scratch.path("names.pdf");
+  auto reply = invoke("redact_pdf", {{"filePath", input},
+                                     {"outputPath", out},
+                                     {"searchTexts", {"nguyễn", "đà nẵng", "ondřej", "σοφία", "москва"}}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 12);
+  const std::string text = folded(pdf_page_texts(out).at(0));
+  for (const char* gone : {"nguyễn", "đà nẵng", "ondřej", "σοφία", "москва"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+}
+
+// Pages that draw one content stream, or one form, between them: each page
+// shows the term, counts it and gets its black box, though the first page's
+// redaction already removed it from what they share.
+constexpr const char* kSharedContent = R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                            BaseFont=pikepdf.Name.Helvetica))
+form = pdf.make_stream(b"BT /F1 12 Tf 50 600 Td (form secret line) Tj ET")
+form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 612, 792]
+form.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+content = pdf.make_stream(b"BT /F1 12 Tf 50 700 Td (shared secret line) Tj ET /X1 Do")
+resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font), XObject=pikepdf.Dictionary(X1=form))
+for _ in range(5):
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+                                                     Contents=content, Resources=resources)))
+pdf.save(sys.argv[1])
+)";
+
+TEST(RedactPdf, CountsWhatEveryPageShows) {
+  Scratch scratch;
+  auto input = scratch.path("shared.pdf");
+  run_python(kSharedContent, input);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "secret"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 10);
+  auto texts = pdf_page_texts(out);
+  ASSERT_EQ(texts.size(), 5u);
+  for (int page = 1; page <= 5; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    EXPECT_EQ(texts[static_cast<size_t>(page - 1)].find("secret"), std::string::npos);
+    EXPECT_NE(texts[static_cast<size_t>(page - 1)].find("shared"), std::string::npos);
+    EXPECT_GT(black_pixels(render_page(out, page)), black_pixels(render_page(input, page)) + 500) << "its black boxes";
+  }
+}
+
+// A page whose annotation list is not a list reads as a page without
+// annotations.
+TEST(RedactPdf, ReadsAnAnnotationListOfAnotherKindAsNone) {
+  Scratch scratch;
+  auto input = hits_across_pages(scratch);
+  for (const std::string annots : {"<< /Subtype /Link >>", "7", "stream"}) {
+    SCOPED_TRACE(annots);
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(input.c_str());
+    auto page = pdf.getAllPages().at(0);
+    page.replaceKey("/Annots", annots == "stream" ? QPDFObjectHandle::newStream(&pdf, "x")
+                                                  : QPDFObjectHandle::parse(annots));
+    auto odd = scratch.path("odd.pdf");
+    QPDFWriter writer(pdf, odd.c_str());
+    writer.write();
+    auto out = scratch.path("out.pdf");
+    auto reply = invoke("redact_pdf", redact_args(odd, out, "secret"));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 5);
+    EXPECT_EQ(lower(pdf_page_texts(out).at(0)).find("secret"), std::string::npos);
+    auto check = run_tool("qpdf", {"--check", out});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+  }
 }
 
 TEST(RedactPdf, Failures) {

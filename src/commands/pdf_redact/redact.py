@@ -12,6 +12,7 @@ import html
 import os
 import re
 import sys
+import unicodedata
 import xml.dom.minidom
 
 BLACK = (0, 0, 0)
@@ -178,36 +179,206 @@ def band_and_cover(fitz, hit, nearby):
     return band, fitz.Rect(hit.x0, low, hit.x1, high)
 
 
-def redact_term(fitz, page, needle, redact):
-    """Redacts every occurrence of the text on the page; the number of
-    rectangles the search found."""
-    flags = search_flags(fitz)
-    textpage = page.get_textpage(flags=flags)
-    hits = textpage.search(needle, quads=False)
-    if not hits:
-        return 0
-    nearby = NearbyWords(textpage.extractWORDS(), hits)
-    del textpage
-    bands, covers = zip(*(band_and_cover(fitz, hit, nearby) for hit in hits))
-    redact(page, bands, covers)
-    left = page.search_for(needle, flags=flags)
+# Marks that combine with the letter before them (accents, Hebrew and Arabic
+# points): a letter and its marks are folded together, as one.
+COMBINING = "".join(chr(c) for c in range(0x300, 0x10000) if unicodedata.combining(chr(c)))
+COMBINING_CLASS = "[" + re.escape(COMBINING) + "]"
+# Runs of ASCII letters that no mark follows fold one for one; anything else
+# goes a letter with its marks at a time.
+CLUSTERS = re.compile(r"(?:[\x00-\x7f](?!%s))+|.%s*" % (COMBINING_CLASS, COMBINING_CLASS), re.S)
+
+
+def folded(text):
+    """The text as the search compares it: compatibility forms read as their
+    letters (a ligature as its letters), every letter case folded, and the
+    composed form, so precomposed and decomposed letters compare equal."""
+    return unicodedata.normalize("NFC", unicodedata.normalize("NFKC", text).casefold())
+
+
+def folded_with_origins(text):
+    """The folded text, and for each of its characters where the letter it
+    came from starts and ends in the text."""
+    parts, starts, ends = [], [], []
+    for run in CLUSTERS.finditer(text):
+        start, end = run.span()
+        if run.group().isascii():
+            parts.append(text[start:end].lower())
+            starts.extend(range(start, end))
+            ends.extend(range(start + 1, end + 1))
+            continue
+        key = folded(run.group())
+        parts.append(key)
+        starts.extend([start] * len(key))
+        ends.extend([end] * len(key))
+    return "".join(parts), starts, ends
+
+
+def is_right_to_left(text):
+    return any(unicodedata.bidirectional(c) in ("R", "AL") for c in text)
+
+
+def page_patterns(needle):
+    """Patterns that find the text in a page's folded text: any run of white
+    space (a line break among them) for a run of white space, a word broken
+    by a hyphen at a line end for the whole word, and, for a right-to-left
+    text, its letters in the order they are drawn too."""
+    key = folded(needle)
+    forms = [key]
+    if is_right_to_left(key):
+        forms.append(reversed_letters(key))
+    patterns = []
+    for form in forms:
+        pieces = []
+        for piece in re.split(r"(\s+)", form):
+            if not piece:
+                continue
+            if piece.isspace():
+                pieces.append(r"\s+")
+            else:
+                pieces.append(r"(?:-\n)?".join(re.escape(c) for c in piece))
+        patterns.append(re.compile("".join(pieces)))
+    return patterns
+
+
+def reversed_letters(text):
+    """The text's letters, each with its marks, in the opposite order."""
+    letters = re.findall(".%s*" % COMBINING_CLASS, text, re.S)
+    return "".join(reversed(letters))
+
+
+def find_in_text(text, patterns):
+    """Where the text holds a term: spans of the text, at most one a place."""
+    quick = folded(text)
+    if not any(pattern.search(quick) for pattern in patterns):
+        return []
+    key, starts, ends = folded_with_origins(text)
+    spans = set()
+    for pattern in patterns:
+        for found in pattern.finditer(key):
+            if found.end() > found.start():
+                spans.add((starts[found.start()], ends[found.end() - 1]))
+    return sorted(spans)
+
+
+def as_searched(text):
+    """A piece of the page's text as MuPDF's own search takes it: a word
+    broken at a line end whole, line breaks as spaces."""
+    return re.sub(r"\s+", " ", text.replace("-\n", ""))
+
+
+def char_text(textpage):
+    """The page's characters as one text (lines ended by a line break) and
+    the box of each (None for the line breaks)."""
+    chars, boxes = [], []
+    for block in textpage.extractRAWDICT()["blocks"]:
+        for line in block.get("lines", ()):
+            for span in line["spans"]:
+                for char in span["chars"]:
+                    chars.append(char["c"])
+                    boxes.append(char["bbox"])
+            chars.append("\n")
+            boxes.append(None)
+    return "".join(chars), boxes
+
+
+def spans_from_chars(fitz, textpage, patterns):
+    """The boxes of the places found among the page's characters themselves,
+    one box per line a place runs over."""
+    text, boxes = char_text(textpage)
+    rects = []
+    for start, end in find_in_text(text, patterns):
+        line = None
+        for box in boxes[start:end]:
+            if box is None:
+                if line is not None:
+                    rects.append(line)
+                line = None
+                continue
+            line = fitz.Rect(box) if line is None else line | fitz.Rect(box)
+        if line is not None:
+            rects.append(line)
+    return rects
+
+
+def find_on_page(fitz, page, patterns):
+    """The places on the page that show a term, and the rectangles to redact
+    them by. The places are found in the page's text, folded; MuPDF's search
+    for each place's own letters, exactly as the page has them, gives its
+    rectangles (that search folds ASCII letters only). A place MuPDF's search
+    does not find is boxed from the page's characters."""
+    textpage = page.get_textpage(flags=search_flags(fitz))
+    text = textpage.extractText()
+    spans = find_in_text(text, patterns)
+    if not spans:
+        return 0, [], textpage
+    rects, seen = [], set()
+    for piece in sorted({as_searched(text[start:end]) for start, end in spans}):
+        hits = textpage.search(piece, quads=False) if piece.strip() else []
+        if not hits:
+            rects = spans_from_chars(fitz, textpage, patterns)
+            break
+        for hit in hits:
+            if tuple(hit) not in seen:
+                seen.add(tuple(hit))
+                rects.append(hit)
+    return len(spans), rects, textpage
+
+
+class PagePlan:
+    """What one page shows of the terms, found before any page is changed: a
+    content stream or form that several pages draw is redacted once, for
+    all of them, by the first."""
+
+    def __init__(self, fitz, page, patterns):
+        self.count, rects, textpage = find_on_page(fitz, page, patterns)
+        self.bands = self.covers = ()
+        if rects:
+            nearby = NearbyWords(textpage.extractWORDS(), rects)
+            self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby) for rect in rects))
+        del textpage
+
+
+def redact_page(fitz, page, plan, patterns, redact):
+    """Redacts the places planned, then what the page still shows of a term:
+    glyphs drawn away from where the page's text places them go with the
+    whole box of what they show, whatever else it touches."""
+    if plan.bands:
+        redact(page, plan.bands, plan.covers)
+    if not plan.count:
+        return
+    left = leftover_rects(fitz, page, patterns)
     if left:
-        # Glyphs drawn away from where the page's text places them: whole
-        # hits go, whatever else they touch.
-        left = [with_width(fitz, hit) for hit in left]
+        left = [with_width(fitz, rect) for rect in left]
         redact(page, left, left)
-        if page.search_for(needle, flags=flags):
-            # A redaction counts only when the text is really gone.
-            raise RuntimeError(f"text still found on page {page.number + 1} after redaction")
-    return len(hits)
+        if leftover_rects(fitz, page, patterns):
+            raise TermStillShown(page.number + 1)
+
+
+def leftover_rects(fitz, page, patterns):
+    count, rects, textpage = find_on_page(fitz, page, patterns)
+    del textpage
+    if count and not rects:
+        raise TermStillShown(page.number + 1)
+    return rects
+
+
+class TermStillShown(Exception):
+    def __init__(self, page_number):
+        super().__init__(f"the text is still readable on page {page_number} after redaction")
 
 
 def term_pattern(needle):
-    """The text as the page search finds it: letters in any case, and a run of
-    white space matching any run of white space."""
-    pieces = re.split(r"(\s+)", needle)
+    """The text as it is found in the file's other texts (folded to the
+    composed form first, see without_terms): letters in any case, and a run
+    of white space matching any run of white space."""
+    pieces = re.split(r"(\s+)", unicodedata.normalize("NFC", needle))
     return re.compile("".join(r"\s+" if piece.isspace() else re.escape(piece) for piece in pieces if piece),
                       re.IGNORECASE)
+
+
+def holds_term(text, patterns):
+    text = unicodedata.normalize("NFC", text)
+    return any(pattern.search(text) for pattern in patterns)
 
 
 def xref_of(value):
@@ -261,6 +432,7 @@ def without_terms(text, patterns):
     """The text with the terms removed, each in turn from what the ones before
     it left, and how many occurrences went."""
     removed = 0
+    text = unicodedata.normalize("NFC", text)
     for pattern in patterns:
         text, count = pattern.subn("", text)
         removed += count
@@ -326,6 +498,22 @@ def referenced_objects(doc, xref, key):
     return [int(number) for number in re.findall(r"(\d+)\s+\d+\s+R", value)]
 
 
+def without_unusable_annotations(doc):
+    """A page's list of annotations that is not a list (a dictionary, a
+    number, a stream) is read as no annotations, as other readers do: it is
+    dropped, as MuPDF cannot work on a page that has one."""
+    for number in range(doc.page_count):
+        page = doc.page_xref(number)
+        kind, value = doc.xref_get_key(page, "Annots")
+        if kind in ("null", "array"):
+            continue
+        if kind == "xref":
+            target = xref_of(value)
+            if not doc.xref_is_stream(target) and doc.xref_object(target, compressed=True).lstrip().startswith("["):
+                continue
+        doc.xref_set_key(page, "Annots", "null")
+
+
 def scrub_info(fitz, doc, patterns):
     kind, value = doc.xref_get_key(-1, "Info")
     if kind != "xref":
@@ -350,7 +538,7 @@ def scrub_markup(markup, patterns):
 
     parts = re.split(r"(<[^>]*>)", markup)
     cleaned = "".join(clean_tag(part) if part.startswith("<") else clean(part) for part in parts)
-    if any(pattern.search(html.unescape(cleaned)) for pattern in patterns):
+    if holds_term(html.unescape(cleaned), patterns):
         return None
     try:
         xml.dom.minidom.parseString(cleaned.encode("utf-8"))
@@ -361,7 +549,7 @@ def scrub_markup(markup, patterns):
 
 def scrub_xmp(doc, patterns):
     metadata = doc.get_xml_metadata()
-    if not metadata or not any(pattern.search(html.unescape(metadata)) for pattern in patterns):
+    if not metadata or not holds_term(html.unescape(metadata), patterns):
         return
     cleaned = scrub_markup(metadata, patterns)
     if cleaned is None:
@@ -465,7 +653,7 @@ def scrub_annotations(fitz, doc, page, patterns, fields):
             continue
         removed = {key: scrub_string_key(fitz, doc, xref, key, patterns) for key in ANNOTATION_TEXTS}
         kind_rc, rich = doc.xref_get_key(xref, RICH_TEXT)
-        if kind_rc == "string" and any(pattern.search(html.unescape(rich)) for pattern in patterns):
+        if kind_rc == "string" and holds_term(html.unescape(rich), patterns):
             # Readers fall back on the plain text cleaned above.
             doc.xref_set_key(xref, RICH_TEXT, "null")
             removed[RICH_TEXT] = 1
@@ -512,6 +700,7 @@ def main(argv):
     total_pages = doc.page_count
     occurrences = 0
     patterns = [term_pattern(needle) for needle in needles if needle]
+    without_unusable_annotations(doc)
     scrub_info(fitz, doc, patterns)
     scrub_xmp(doc, patterns)
     scrub_bookmarks(fitz, doc, patterns)
@@ -520,8 +709,12 @@ def main(argv):
     for page in doc:
         # First, so the page search below finds only the page's own text.
         occurrences += scrub_annotations(fitz, doc, page, patterns, fields)
-        for needle in needles:
-            occurrences += redact_term(fitz, page, needle, redact)
+    for needle in needles:
+        on_pages = page_patterns(needle)
+        plans = [PagePlan(fitz, page, on_pages) for page in doc]
+        for page, plan in zip(doc, plans):
+            occurrences += plan.count
+            redact_page(fitz, page, plan, on_pages, redact)
     fields.finish()
     # Level 2 drops every object that nothing uses any more (the content the
     # redaction replaced among them) and renumbers the rest, each under

@@ -1,6 +1,6 @@
 # Reads a redaction's input and output the way readers do; arguments: input,
-# output, term. Prints one line "JSON:" and an object: how often a page
-# search that reads ligatures as letters finds the term before and after,
+# output, term. Prints one line "JSON:" and an object: how often the page
+# texts, ligatures read as letters, show the term before and after,
 # how often the page texts of PyMuPDF and of poppler still hold it (and
 # poppler's complaints), the words without the term that the output lost
 # ("page:word"), and the texts besides the pages that still hold it.
@@ -9,15 +9,16 @@ import fitz, pikepdf
 
 source, output, term = sys.argv[1:4]
 FLAGS = fitz.TEXT_DEHYPHENATE | fitz.TEXT_PRESERVE_WHITESPACE
-needle = unicodedata.normalize("NFKC", term).lower()
-
 def norm(text):
-    return re.sub(r"\s+", " ", unicodedata.normalize("NFKC", text).lower())
+    return re.sub(r"\s+", " ", unicodedata.normalize("NFC", unicodedata.normalize("NFKC", text).casefold()))
+
+needle = norm(term)
 
 def occurrences(path):
-    """The term as the page search finds it, ligatures read as letters."""
+    """The places a page's text shows the term, ligatures read as letters,
+    in any letter case, a word broken at a line end read whole."""
     doc = fitz.open(path)
-    return sum(len(page.search_for(term, flags=FLAGS)) for page in doc)
+    return sum(norm(page.get_text(flags=FLAGS).replace("-\n", "")).count(needle) for page in doc)
 
 def words(path):
     doc = fitz.open(path)
@@ -45,6 +46,6 @@ for obj in pdf.objects:
         texts.append(str(action.URI))
 shown = [t for t in texts if needle in norm(t)]
 print("JSON:" + json.dumps({"before": occurrences(source), "after": occurrences(output),
-                            "after_text": sum(norm(p.get_text(flags=FLAGS)).count(needle) for p in fitz.open(output)),
+                            "search_after": sum(len(p.search_for(term, flags=FLAGS)) for p in fitz.open(output)),
                             "poppler": norm(poppler.stdout).count(needle),
                             "lost": lost, "shown": shown}))

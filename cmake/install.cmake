@@ -55,10 +55,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZARVO_HOME_PAGE_URL})
 # The shared libraries the program links come from dpkg-shlibdeps (with the
 # versions they need); these are what it runs or reads at run time: the
 # interpreter with the tool scripts' modules, qpdf (protect and unlock fall
-# back to it), the fonts of stamps and of the signature preview.
+# back to it), poppler's pdftotext (redaction reads its output back with
+# it), the fonts of stamps and of the signature preview.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "python3, python3-pikepdf, python3-fitz, python3-reportlab, python3-pil, qpdf, fonts-dejavu-core, fonts-urw-base35")
+    "python3, python3-pikepdf, python3-fitz, python3-reportlab, python3-pil, qpdf, poppler-utils, fonts-dejavu-core, fonts-urw-base35")
 # HTML to PDF prints through Chromium; every other tool works without it.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS chromium)
 set(CPACK_SOURCE_GENERATOR "")

@@ -373,6 +373,43 @@ TEST(RedactPdf, MatchesEveryLetterCaseAndUnicodeForm) {
     EXPECT_EQ(text.find(gone), std::string::npos) << gone;
 }
 
+// A name whose ř is an r with a caron drawn over it as a glyph of its own,
+// as TeX sets accents: MuPDF reads "Ondrˇej", poppler joins the two into ř.
+constexpr const char* kAccentOverLetter = R"(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+c = canvas.Canvas(sys.argv[1])
+c.setFont("DejaVu", 12)
+before = "Signed: Ondr"
+width = pdfmetrics.stringWidth(before, "DejaVu", 12)
+c.drawString(50, 700, before)
+c.drawString(50 + width - pdfmetrics.stringWidth("r", "DejaVu", 12), 700, "\u02c7")
+c.drawString(50 + width, 700, "ej Novak, keep this")
+c.drawString(50, 680, "Another line stays")
+c.showPage()
+c.save()
+)";
+
+// What a second reader still reads of the term goes too, and counts.
+TEST(RedactPdf, NothingASecondReaderReadsStays) {
+  Scratch scratch;
+  auto input = scratch.path("accent.pdf");
+  run_python(kAccentOverLetter, input);
+  ASSERT_NE(folded(pdf_page_texts(input).at(0)).find("ondřej"), std::string::npos);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "ONDŘEJ"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1);
+  const std::string text = folded(pdf_page_texts(out).at(0));
+  EXPECT_EQ(text.find("ondřej"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ondr"), std::string::npos) << text;
+  for (const char* kept : {"signed:", "novak, keep this", "another line stays"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
 // Pages that draw one content stream, or one form, between them: each page
 // shows the term, counts it and gets its black box, though the first page's
 // redaction already removed it from what they share.

@@ -16,8 +16,8 @@ BUILD_DIR = None
 APP_ID = "com.zarvo.app"
 
 # What the program runs or reads besides the libraries it links: the
-# interpreter and the tool scripts' modules, qpdf, the stamps' and the
-# signature preview's fonts.
+# interpreter and the tool scripts' modules, qpdf, pdftotext (redaction reads
+# its output back with it), the stamps' and the signature preview's fonts.
 RUN_TIME_PACKAGES = {
     "python3",
     "python3-pikepdf",
@@ -25,6 +25,7 @@ RUN_TIME_PACKAGES = {
     "python3-reportlab",
     "python3-pil",
     "qpdf",
+    "poppler-utils",
     "fonts-dejavu-core",
     "fonts-urw-base35",
 }

@@ -11,6 +11,7 @@
 import html
 import os
 import re
+import subprocess
 import sys
 import unicodedata
 import xml.dom.minidom
@@ -246,6 +247,30 @@ def reversed_letters(text):
     return "".join(reversed(letters))
 
 
+# Letters a reader may write as two, or without their stroke, that no
+# Unicode decomposition takes apart.
+LOOSE_LETTERS = str.maketrans({"æ": "ae", "œ": "oe", "ø": "o", "đ": "d", "ð": "d", "ł": "l", "ß": "ss", "ı": "i",
+                               "þ": "th", "ħ": "h", "ŧ": "t", "ĳ": "ij"})
+# Marks, accents set as letters of their own, and invisible format marks.
+NOT_LOOSE = re.compile("[%s]" % re.escape("".join(
+    chr(c) for c in range(0x80, 0x10000) if unicodedata.category(chr(c)) in ("Mn", "Me", "Sk", "Lm", "Cf"))))
+
+
+def loosely(text):
+    """The text without accents or marks, in one letter case, white space
+    runs as one space: what another reader may make of the same glyphs."""
+    text = unicodedata.normalize("NFKD", text.casefold()).translate(LOOSE_LETTERS)
+    return re.sub(r"\s+", " ", NOT_LOOSE.sub("", text.replace("-\n", "")))
+
+
+def loose_pattern(needle):
+    key = re.escape(loosely(needle)).replace(r"\ ", " ")
+    forms = [key]
+    if is_right_to_left(needle):
+        forms.append(re.escape(loosely(reversed_letters(folded(needle)))).replace(r"\ ", " "))
+    return re.compile("|".join(forms))
+
+
 def find_in_text(text, patterns):
     """Where the text holds a term: spans of the text, at most one a place."""
     quick = folded(text)
@@ -310,7 +335,7 @@ def find_on_page(fitz, page, patterns):
     text = textpage.extractText()
     spans = find_in_text(text, patterns)
     if not spans:
-        return 0, [], textpage
+        return 0, [], textpage, text
     rects, seen = [], set()
     for piece in sorted({as_searched(text[start:end]) for start, end in spans}):
         hits = textpage.search(piece, quads=False) if piece.strip() else []
@@ -321,16 +346,21 @@ def find_on_page(fitz, page, patterns):
             if tuple(hit) not in seen:
                 seen.add(tuple(hit))
                 rects.append(hit)
-    return len(spans), rects, textpage
+    return len(spans), rects, textpage, text
 
 
 class PagePlan:
     """What one page shows of the terms, found before any page is changed: a
     content stream or form that several pages draw is redacted once, for
-    all of them, by the first."""
+    all of them, by the first. A page whose text holds the term more often
+    when read loosely (accents, letter forms, unreadable glyphs) than as
+    MuPDF reads it is doubtful: another reader may read it there."""
 
-    def __init__(self, fitz, page, patterns):
-        self.count, rects, textpage = find_on_page(fitz, page, patterns)
+    def __init__(self, fitz, page, patterns, loose):
+        self.count, rects, textpage, text = find_on_page(fitz, page, patterns)
+        self.doubtful = False
+        if not self.count or not text.isascii():
+            self.doubtful = "\ufffd" in text or len(loose.findall(loosely(text))) > self.count
         self.bands = self.covers = ()
         if rects:
             nearby = NearbyWords(textpage.extractWORDS(), rects)
@@ -355,11 +385,99 @@ def redact_page(fitz, page, plan, patterns, redact):
 
 
 def leftover_rects(fitz, page, patterns):
-    count, rects, textpage = find_on_page(fitz, page, patterns)
+    count, rects, textpage, _ = find_on_page(fitz, page, patterns)
     del textpage
     if count and not rects:
         raise TermStillShown(page.number + 1)
     return rects
+
+
+# How long poppler may take to read the doubtful pages back.
+POPPLER_SECONDS = 300
+POPPLER_WORD = re.compile(r'<word xMin="([-\d.]+)" yMin="([-\d.]+)" xMax="([-\d.]+)" yMax="([-\d.]+)">([^<]*)</word>')
+
+
+def page_ranges(numbers):
+    """Runs of consecutive page numbers, as (first, last)."""
+    ranges = []
+    for number in sorted(numbers):
+        if ranges and ranges[-1][1] == number - 1:
+            ranges[-1][1] = number
+        else:
+            ranges.append([number, number])
+    return ranges
+
+
+def poppler_words(path, numbers):
+    """The words poppler reads on the pages (numbered from 0), with their
+    boxes as it places them on the page shown: page number -> [(word, box)]."""
+    words = {}
+    for first, last in page_ranges(numbers):
+        try:
+            run = subprocess.run(["pdftotext", "-q", "-enc", "UTF-8", "-bbox", "-f", str(first + 1), "-l", str(last + 1),
+                                  path, "-"], capture_output=True, timeout=POPPLER_SECONDS)
+        except FileNotFoundError:
+            raise RuntimeError("pdftotext (poppler-utils) is needed to check the redaction") from None
+        pages = run.stdout.decode("utf-8", "replace").split("<page ")[1:]
+        for number, page in zip(range(first, last + 1), pages):
+            words[number] = [(html.unescape(m.group(5)), tuple(float(v) for v in m.group(1, 2, 3, 4)))
+                             for m in POPPLER_WORD.finditer(page)]
+    return words
+
+
+def from_poppler(fitz, page, x0, y0, x1, y1):
+    """A box as poppler places it (on the page turned by its rotation, from
+    the media box's corner) on the unrotated page, as MuPDF places it: the
+    band through the middle of its height, short of its ends, that redacts
+    it (the letters of the lines around it and beside it stay), and the
+    whole box, which is covered."""
+    media, crop = page.mediabox, page.cropbox
+    rotation = page.rotation % 360
+
+    def pdf_point(x, y):
+        if rotation == 90:
+            return media.x0 + y, media.y0 + x
+        if rotation == 180:
+            return media.x1 - x, media.y0 + y
+        if rotation == 270:
+            return media.x1 - y, media.y1 - x
+        return media.x0 + x, media.y1 - y
+
+    corners = [pdf_point(x, y) for x, y in ((x0, y0), (x1, y1))]
+    points = [fitz.Point(x - crop.x0, (media.y1 - y) - crop.y0) for x, y in corners]
+    box = fitz.Rect(points[0], points[1]).normalize()
+    middle, reach = (box.y0 + box.y1) / 2, (box.y1 - box.y0) * BAND_HALF_HEIGHT * 3
+    inset = min(BAND_INSET * (box.y1 - box.y0), box.width / 4)
+    return fitz.Rect(box.x0 + inset, middle - reach, box.x1 - inset, middle + reach), box
+
+
+def poppler_places(fitz, doc, path, numbers, patterns):
+    """Where poppler still reads a term on the pages: page number -> (how
+    many places, their rectangles on the page). A place's part of a word is
+    taken as its share of the word's width."""
+    found = {}
+    for number, words in poppler_words(path, numbers).items():
+        text = " ".join(word for word, _ in words)
+        owners = []
+        for index, (word, _) in enumerate(words):
+            owners += [(index, offset) for offset in range(len(word))] + [(None, 0)]
+        spans = find_in_text(text, patterns)
+        if not spans:
+            continue
+        page = doc[number]
+        rects = []
+        for start, end in spans:
+            covered = {}
+            for index, offset in owners[start:end]:
+                if index is not None:
+                    low, high = covered.get(index, (offset, offset))
+                    covered[index] = (min(low, offset), max(high, offset))
+            for index, (low, high) in covered.items():
+                word, (x0, y0, x1, y1) = words[index]
+                share = (x1 - x0) / max(len(word), 1)
+                rects.append(from_poppler(fitz, page, x0 + low * share, y0, x0 + (high + 1) * share, y1))
+        found[number] = (len(spans), rects)
+    return found
 
 
 class TermStillShown(Exception):
@@ -709,13 +827,22 @@ def main(argv):
     for page in doc:
         # First, so the page search below finds only the page's own text.
         occurrences += scrub_annotations(fitz, doc, page, patterns, fields)
+    doubtful = set()
     for needle in needles:
-        on_pages = page_patterns(needle)
-        plans = [PagePlan(fitz, page, on_pages) for page in doc]
+        on_pages, loose = page_patterns(needle), loose_pattern(needle)
+        plans = [PagePlan(fitz, page, on_pages, loose) for page in doc]
         for page, plan in zip(doc, plans):
             occurrences += plan.count
             redact_page(fitz, page, plan, on_pages, redact)
+        doubtful.update(number for number, plan in enumerate(plans) if plan.doubtful)
     fields.finish()
+    save(doc, target)
+    occurrences += read_back(fitz, doc, target, doubtful, needles, redact)
+    doc.close()
+    print(f"OK:{occurrences}:{total_pages}")
+
+
+def save(doc, target):
     # Level 2 drops every object that nothing uses any more (the content the
     # redaction replaced among them) and renumbers the rest, each under
     # generation 0: an object read from an object stream and changed above
@@ -723,8 +850,27 @@ def main(argv):
     # reference finds it. Levels 3 and 4 also merge duplicate objects, which
     # takes minutes on a long document.
     doc.save(target, garbage=2, deflate=True)
-    doc.close()
-    print(f"OK:{occurrences}:{total_pages}")
+
+
+def read_back(fitz, doc, target, doubtful, needles, redact):
+    """The written pages where MuPDF's reading may fall short, read by
+    poppler, whose reading order and Unicode maps are its own: what it still
+    reads of a term is redacted where it places it and the file written
+    again; a term it reads even then fails the run. How many places it
+    found."""
+    if not doubtful:
+        return 0
+    patterns = [pattern for needle in needles for pattern in page_patterns(needle)]
+    found = poppler_places(fitz, doc, target, doubtful, patterns)
+    if not found:
+        return 0
+    for number, (_, boxes) in found.items():
+        redact(doc[number], *zip(*boxes))
+    save(doc, target)
+    still = poppler_places(fitz, doc, target, found, patterns)
+    if still:
+        raise TermStillShown(min(still) + 1)
+    return sum(count for count, _ in found.values())
 
 
 def report_stream():

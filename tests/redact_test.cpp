@@ -410,6 +410,28 @@ TEST(RedactPdf, NothingASecondReaderReadsStays) {
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
+// Text drawn outside a page's crop box is not shown, but readers read it.
+TEST(RedactPdf, RemovesTextOutsideTheCropBox) {
+  Scratch scratch;
+  auto input = scratch.path("in.pdf");
+  make_raw_pdf(input, {{text_lines_content({"cropped secret text runs beyond the crop box"}, 50, 700)}});
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(input.c_str());
+  auto page = pdf.getAllPages().at(0);
+  page.replaceKey("/CropBox", QPDFObjectHandle::parse("[50 690 110 715]"));
+  auto cropped = scratch.path("cropped.pdf");
+  QPDFWriter writer(pdf, cropped.c_str());
+  writer.write();
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(cropped, out, "beyond"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1);
+  auto text = run_tool("pdftotext", {out, "-"}).out;
+  EXPECT_EQ(text.find("beyond"), std::string::npos) << text;
+  EXPECT_NE(text.find("crop box"), std::string::npos) << text;
+}
+
 // Pages that draw one content stream, or one form, between them: each page
 // shows the term, counts it and gets its black box, though the first page's
 // redaction already removed it from what they share.

@@ -62,6 +62,12 @@ def version_of(fitz):
     return tuple(parts)
 
 
+# The page's text is read wherever it is drawn: text outside the crop box is
+# not shown, but every reader reads it (MuPDF keeps only what touches the
+# crop box otherwise).
+WHOLE_PLANE = (-1e6, -1e6, 1e6, 1e6)
+
+
 def search_flags(fitz):
     """The page search's options: ligatures read as their letters (a word set
     with the fi or fl glyph is found), a word broken at a line end by a hyphen
@@ -331,7 +337,7 @@ def find_on_page(fitz, page, patterns):
     for each place's own letters, exactly as the page has them, gives its
     rectangles (that search folds ASCII letters only). A place MuPDF's search
     does not find is boxed from the page's characters."""
-    textpage = page.get_textpage(flags=search_flags(fitz))
+    textpage = page.get_textpage(clip=WHOLE_PLANE, flags=search_flags(fitz))
     text = textpage.extractText()
     spans = find_in_text(text, patterns)
     if not spans:

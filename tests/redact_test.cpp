@@ -54,6 +54,7 @@ TEST(RedactPdf, RemovesEveryOccurrenceAndKeepsTheRest) {
   EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
                                            {"total_redacted", 5},
                                            {"total_pages", 3},
+                                           {"attachments_removed", 0},
                                            {"message", "Đã bôi đen 5 vị trí trên 3 trang!"}}));
 
   auto texts = pdf_page_texts(out);
@@ -134,6 +135,7 @@ TEST(RedactPdf, SeveralTermsInOneRun) {
   EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
                                            {"total_redacted", 7},
                                            {"total_pages", 3},
+                                           {"attachments_removed", 0},
                                            {"message", "Đã bôi đen 7 vị trí trên 3 trang!"}}));
   auto texts = pdf_page_texts(out);
   ASSERT_EQ(texts.size(), 3u);
@@ -175,6 +177,7 @@ TEST(RedactPdf, ReadsBothCountsOfTheStatusLine) {
     std::uint32_t redacted, pages;
   };
   for (const auto& c : std::vector<Case>{{"OK:5:2\n", 5, 2},
+                                         {"OK:5:2:1\n", 5, 2},
                                          {"noise\nOK:OK:7\n", 7, 0},
                                          {"OK:x:+4:9\n", 0, 4},
                                          {"OK:\n", 0, 0}}) {
@@ -493,6 +496,143 @@ TEST(RedactPdf, ReadsAnAnnotationListOfAnotherKindAsNone) {
     auto check = run_tool("qpdf", {"--check", out});
     EXPECT_EQ(check.exit_code, 0) << check.out;
   }
+}
+
+// The term in the places of a file that no page draws: an XFA form's
+// packets, attached files (one whose content holds it, through the document's
+// list and through an icon on the page, and one whose name does), layer
+// names, named destinations with the link and bookmark that lead to one,
+// field names; and several free-text boxes, which PyMuPDF 1.21's annotation
+// objects cannot be made for in these bindings.
+constexpr const char* kTermInNames = R"(
+import io, sys, zipfile
+import pikepdf
+from reportlab.pdfgen import canvas
+
+buffer = io.BytesIO()
+c = canvas.Canvas(buffer)
+c.drawString(72, 700, "Cover page")
+c.bookmarkPage("keep")
+c.acroForm.textfield(name="secretField", value="plain", x=72, y=500, width=200, height=20)
+c.acroForm.textfield(name="Field", value="other", x=72, y=450, width=200, height=20)
+c.showPage()
+c.drawString(72, 700, "Target page")
+c.showPage()
+c.save()
+
+pdf = pikepdf.open(io.BytesIO(buffer.getvalue()))
+root = pdf.Root
+page1, page2 = pdf.pages[0].obj, pdf.pages[1].obj
+template = pdf.make_stream(b'<template><field name="a"><caption><value><text>Secret caption</text></value></caption></field></template>')
+datasets = pdf.make_stream(b'<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/"><data><a>SECRET value</a></data></xfa:datasets>')
+root.AcroForm.XFA = pikepdf.Array([pikepdf.String("template"), template, pikepdf.String("datasets"), datasets])
+
+def attachment(name, data):
+    stream = pdf.make_stream(data)
+    stream.Type = pikepdf.Name.EmbeddedFile
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Filespec, F=pikepdf.String(name),
+                                                UF=pikepdf.String(name), EF=pikepdf.Dictionary(F=stream)))
+
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("word/document.xml", "<w:t>the s&#101;cret plan</w:t>")
+embedded = [("notes.txt", attachment("notes.txt", "Meeting: the Secret plan".encode("utf-16"))),
+            ("report.docx", attachment("report.docx", archive.getvalue())),
+            ("secret-list.txt", attachment("secret-list.txt", b"harmless")),
+            ("clean.txt", attachment("clean.txt", b"nothing to see"))]
+root.Names = pikepdf.Dictionary(EmbeddedFiles=pikepdf.Dictionary(Names=pikepdf.Array(
+    [x for name, spec in sorted(embedded) for x in (pikepdf.String(name), spec)])))
+icon = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FileAttachment,
+                                            Rect=[300, 700, 320, 720], FS=attachment("memo.txt", b"a secret memo")))
+page1.Annots.append(icon)
+for i in range(3):
+    page1.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText, Rect=[72, 100 + 40 * i, 372, 130 + 40 * i],
+        Contents=pikepdf.String("Box %d with a secret" % i), DA=pikepdf.String("0 0 0 rg /Helv 12 Tf"))))
+
+layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Secret layer")))
+root.OCProperties = pikepdf.Dictionary(OCGs=[layer], D=pikepdf.Dictionary(Name=pikepdf.String("Secret view"), Order=[layer]))
+
+target = pikepdf.Array([page2, pikepdf.Name.Fit])
+root.Names.Dests = pikepdf.Dictionary(Names=pikepdf.Array([pikepdf.String("chapter.secret"), target,
+                                                           pikepdf.String("zeta"), pikepdf.Array([page1, pikepdf.Name.Fit])]))
+page1.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[72, 650, 200, 670], Border=[0, 0, 0],
+    Dest=pikepdf.String("chapter.secret"))))
+outline = pdf.make_indirect(pikepdf.Dictionary(Title=pikepdf.String("Chapter"),
+                                               A=pikepdf.Dictionary(S=pikepdf.Name.GoTo, D=pikepdf.String("chapter.secret"))))
+root.Outlines = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Outlines, First=outline, Last=outline, Count=1))
+outline.Parent = root.Outlines
+pdf.save(sys.argv[1])
+)";
+
+// What the file holds besides its pages, as JSON: XFA packets, attached
+// files (name -> content), layer names, destination names, field names,
+// where the link and the bookmark lead (page numbers from 1), free-text
+// boxes' texts.
+constexpr const char* kReadNames = R"(
+import json, sys
+import pikepdf
+pdf = pikepdf.open(sys.argv[1])
+root = pdf.Root
+pages = {page.objgen: number for number, page in enumerate(pdf.pages, 1)}
+found = {"xfa": "", "attachments": {}, "layers": [], "dests": [], "fields": [], "free_text": [], "icons": 0}
+xfa = root.AcroForm.get("/XFA")
+if xfa is not None:
+    found["xfa"] = " ".join(item.read_bytes().decode() for item in xfa if isinstance(item, pikepdf.Stream))
+with pdf.open_outline() as outline:
+    pass
+names = root.Names.EmbeddedFiles.Names
+for i in range(0, len(names), 2):
+    spec = names[i + 1]
+    found["attachments"][str(names[i])] = spec.EF.F.read_bytes().decode("latin-1") if "/EF" in spec else None
+found["layers"] = [str(layer.Name) for layer in root.OCProperties.OCGs] + [str(root.OCProperties.D.Name)]
+tree = pikepdf.NameTree(root.Names.Dests)
+found["dests"] = list(tree.keys())
+def page_of(dest):
+    dest = tree[str(dest)] if isinstance(dest, pikepdf.String) else dest
+    return pages.get(dest[0].objgen, 0)
+found["fields"] = [str(field.T) for field in root.AcroForm.Fields]
+for annot in pdf.pages[0].Annots:
+    if annot.Subtype == "/Link":
+        found["link"] = page_of(annot.Dest)
+    if annot.Subtype == "/FreeText":
+        found["free_text"].append(str(annot.Contents))
+    if annot.Subtype == "/FileAttachment":
+        found["icons"] += 1
+found["bookmark"] = page_of(root.Outlines.First.A.D)
+print("JSON:" + json.dumps(found))
+)";
+
+TEST(RedactPdf, RemovesTheTermFromNamesFormsAndAttachments) {
+  Scratch scratch;
+  auto input = scratch.path("in.pdf");
+  run_python(kTermInNames, input);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "secret"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto result = Json::parse(reply.body);
+  EXPECT_EQ(result["attachments_removed"], 3) << "the notes, the report and the memo";
+  EXPECT_EQ(result["message"], "Đã bôi đen 3 vị trí trên 2 trang! Đã xóa 3 tệp đính kèm có chứa từ khóa.")
+      << "the three free-text boxes show the term";
+
+  auto read = run_python(kReadNames, out);
+  auto found = Json::parse(read.substr(read.find("JSON:") + 5));
+  EXPECT_EQ(lower(found.dump()).find("secret"), std::string::npos) << found.dump(1);
+  EXPECT_NE(found["xfa"].get<std::string>().find(" caption"), std::string::npos) << found["xfa"];
+  EXPECT_NE(found["xfa"].get<std::string>().find(" value"), std::string::npos) << found["xfa"];
+  EXPECT_EQ(found["attachments"], (Json{{"-list.txt", "harmless"}, {"clean.txt", "nothing to see"}}));
+  EXPECT_EQ(found["icons"], 0) << "the memo's icon goes with it";
+  EXPECT_EQ(found["layers"], (Json{" layer", " view"}));
+  EXPECT_EQ(found["dests"], (Json{"chapter.", "zeta"}));
+  EXPECT_EQ(found["link"], 2);
+  EXPECT_EQ(found["bookmark"], 2);
+  EXPECT_EQ(found["fields"], (Json{"Field 2", "Field"})) << "named apart from the field it would merge with";
+  EXPECT_EQ(found["free_text"], (Json{"Box 0 with a ", "Box 1 with a ", "Box 2 with a "}));
+  EXPECT_EQ(decoded_objects(out).find("secret"), std::string::npos) << "in the file's objects";
+  auto check = run_tool("qpdf", {"--check", out});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 }
 
 TEST(RedactPdf, Failures) {

@@ -5,9 +5,9 @@
 # information, XMP metadata, bookmark titles, annotation texts and authors,
 # link addresses, form field values, defaults and tooltips (whose widgets are
 # drawn anew), and the texts of the structure tree's elements.
-# Prints "OK:<occurrences>:<page count>" once the output is saved, the
-# occurrences counting every place a page drew one of the texts: its own
-# content, a free-text box, a form field's widget.
+# Prints "OK:<occurrences>:<page count>:<attachments removed>" once the
+# output is saved, the occurrences counting every place a page drew one of
+# the texts: its own content, a free-text box, a form field's widget.
 import html
 import os
 import re
@@ -647,11 +647,11 @@ def scrub_info(fitz, doc, patterns):
         scrub_string_key(fitz, doc, info, key, patterns)
 
 
-def scrub_markup(markup, patterns):
+def scrub_markup(markup, patterns, whole=True):
     """XML with the texts removed from its character data and attribute
     values (entities read first, so an escaped letter cannot hide one);
-    None when the result is not well-formed or still holds one, in tag names
-    for one."""
+    None when the result still holds one (in tag names, for one) or, for a
+    whole document, is not well-formed."""
 
     def clean(text):
         return html.escape(without_terms(html.unescape(text), patterns)[0], quote=True)
@@ -664,6 +664,8 @@ def scrub_markup(markup, patterns):
     cleaned = "".join(clean_tag(part) if part.startswith("<") else clean(part) for part in parts)
     if holds_term(html.unescape(cleaned), patterns):
         return None
+    if not whole:
+        return cleaned
     try:
         xml.dom.minidom.parseString(cleaned.encode("utf-8"))
     except Exception:
@@ -682,7 +684,329 @@ def scrub_xmp(doc, patterns):
         doc.set_xml_metadata(cleaned)
 
 
-def scrub_bookmarks(fitz, doc, patterns):
+def scrub_xfa(doc, patterns):
+    """An XFA form's packets (its template's captions, its data's values):
+    the texts removed from each; when a packet cannot be cleaned, the XFA
+    form goes, and readers show the form's fields instead."""
+    catalog = doc.pdf_catalog()
+    owner, key = key_owner(doc, catalog, "AcroForm/XFA")
+    kind, value = doc.xref_get_key(owner, key)
+    if kind == "xref" and doc.xref_is_stream(xref_of(value)):
+        packets = [xref_of(value)]
+    elif kind in ("array", "xref"):
+        packets = [xref for xref in referenced_objects(doc, owner, key) if doc.xref_is_stream(xref)]
+    else:
+        return
+    cleaned = {}
+    for xref in packets:
+        markup = (doc.xref_stream(xref) or b"").decode("utf-8", "replace")
+        if not holds_term(html.unescape(markup), patterns):
+            continue
+        cleaned[xref] = scrub_markup(markup, patterns, whole=False)
+        if cleaned[xref] is None:
+            doc.xref_set_key(owner, key, "null")
+            return
+    for xref, markup in cleaned.items():
+        doc.update_stream(xref, markup.encode("utf-8"))
+
+
+def after_string(source, i):
+    """Where the literal string that starts at i ends (just after it)."""
+    depth = 0
+    while i < len(source):
+        c = source[i]
+        if c == "\\":
+            i += 2
+            continue
+        depth += {"(": 1, ")": -1}.get(c, 0)
+        i += 1
+        if depth == 0:
+            break
+    return i
+
+
+def after_container(source, i):
+    """Where the array or dictionary that starts at i ends (just after it)."""
+    depth = 0
+    while i < len(source):
+        if source[i] == "(":
+            i = after_string(source, i)
+            continue
+        if source.startswith("<<", i) or source[i] == "[":
+            depth += 1
+            i += 2 if source[i] == "<" else 1
+        elif source.startswith(">>", i) or source[i] == "]":
+            depth -= 1
+            i += 2 if source[i] == ">" else 1
+        else:
+            i += 1
+        if depth == 0:
+            break
+    return i
+
+
+REFERENCE_REST = re.compile(r"\s+\d+\s+R(?![^\s\[\]()<>/])")
+
+
+def pdf_items(source):
+    """The sources of the items of a PDF array, given by its source: strings,
+    names, numbers, references (as one item) and arrays and dictionaries
+    (whole)."""
+    items, i, n = [], source.index("[") + 1, len(source)
+    while i < n:
+        c = source[i]
+        if c.isspace():
+            i += 1
+            continue
+        if c == "]":
+            break
+        start = i
+        if c == "(":
+            i = after_string(source, i)
+        elif source.startswith("<<", i) or c == "[":
+            i = after_container(source, i)
+        elif c == "<":
+            i = source.index(">", i) + 1
+        else:
+            i += 1
+            while i < n and not source[i].isspace() and source[i] not in "[]()<>/":
+                i += 1
+            reference = REFERENCE_REST.match(source, i)
+            if source[start:i].isdigit() and reference:
+                i = reference.end()
+        items.append(source[start:i])
+    return items
+
+
+def name_tree(doc, which):
+    """Where one of the catalog's name trees is: the object that holds its
+    root and the key path of the root within it ("" for the object itself);
+    None for a document without it."""
+    owner, key = key_owner(doc, doc.pdf_catalog(), "Names/" + which)
+    kind, value = doc.xref_get_key(owner, key)
+    if kind == "xref":
+        return xref_of(value), ""
+    return (owner, key) if kind == "dict" else None
+
+
+def name_tree_pairs(doc, root):
+    """The (name, value source) pairs of a name tree, in its order."""
+    owner, path = root
+    pairs, pending, seen = [], [(owner, path)], set()
+    while pending and len(seen) < MAX_FIELDS:
+        node = pending.pop(0)
+        if node in seen:
+            continue
+        seen.add(node)
+        xref, within = node
+        prefix = within + "/" if within else ""
+        kind, names = doc.xref_get_key(xref, prefix + "Names")
+        if kind == "xref":
+            kind, names = "array", doc.xref_object(xref_of(names), compressed=True)
+        if kind == "array":
+            items = pdf_items(names)
+            pairs += [(string_object_text(name), target) for name, target in zip(items[0::2], items[1::2])]
+        pending += [(kid, "") for kid in referenced_objects(doc, xref, prefix + "Kids")]
+    return [(name, target) for name, target in pairs if name is not None]
+
+
+def write_name_tree(fitz, doc, root, pairs):
+    """A name tree written anew as one node, its names sorted as readers
+    look them up."""
+    owner, path = root
+    pairs = sorted(pairs, key=lambda pair: pair[0])
+    node = "<< /Names [%s] >>" % " ".join("%s %s" % (fitz.get_pdf_str(name), target) for name, target in pairs)
+    if path:
+        doc.xref_set_key(owner, path, node)
+    else:
+        doc.update_object(owner, node)
+
+
+class Destinations:
+    """The document's named destinations whose names hold a text, named anew
+    without it, and the links, bookmarks and actions that lead to them led to
+    the new names."""
+
+    def __init__(self, fitz, doc, patterns):
+        self.fitz, self.doc, self.patterns = fitz, doc, patterns
+        self.renamed = {}  # old name -> new name
+        self._rename_dictionary()
+        self._rename_tree()
+
+    def _new_name(self, name, taken):
+        cleaned, removed = without_terms(name, self.patterns)
+        if not removed:
+            return name
+        base, number = cleaned or "destination", 1
+        while cleaned in taken or not cleaned:
+            number += 1
+            cleaned = "%s-%d" % (base, number)
+        taken.add(cleaned)
+        self.renamed[name] = cleaned
+        return cleaned
+
+    def _rename_dictionary(self):
+        """The catalog's /Dests: names as keys."""
+        owner, key = key_owner(self.doc, self.doc.pdf_catalog(), "Dests")
+        kind, value = self.doc.xref_get_key(owner, key)
+        if kind != "xref":
+            return
+        dests = xref_of(value)
+        names = self.doc.xref_get_keys(dests)
+        taken = set(names)
+        for name in names:
+            if not holds_term(name, self.patterns):
+                continue
+            new = self._new_name(name, taken)
+            target = self.doc.xref_get_key(dests, name)[1]
+            self.doc.xref_set_key(dests, name, "null")
+            self.doc.xref_set_key(dests, re.sub(r"[^!-~]|[#/()<>\[\]{}%]", lambda m: "".join(
+                "#%02X" % b for b in m.group().encode("utf-8")), new), target)
+
+    def _rename_tree(self):
+        """The /Names /Dests tree: strings as keys."""
+        root = name_tree(self.doc, "Dests")
+        if not root:
+            return
+        pairs = name_tree_pairs(self.doc, root)
+        if not any(holds_term(name, self.patterns) for name, _ in pairs):
+            return
+        taken = {name for name, _ in pairs}
+        write_name_tree(self.fitz, self.doc, root, [
+            (self._new_name(name, taken) if holds_term(name, self.patterns) else name, target)
+            for name, target in pairs])
+
+    def lead_anew(self, xref):
+        """Points an object's destination (its /Dest, or its action's /D) at
+        the new name of a renamed destination."""
+        if not self.renamed:
+            return
+        for key in ("Dest", "A/D"):
+            kind, value = self.doc.xref_get_key(xref, key)
+            if kind == "name":
+                name = value[1:]
+            elif kind == "string":
+                name = value
+            else:
+                continue
+            if name in self.renamed:
+                new = self.renamed[name]
+                text = "/" + new if kind == "name" else self.fitz.get_pdf_str(new)
+                self.doc.xref_set_key(*key_owner(self.doc, xref, key), text)
+
+
+# The most of an attachment that is read to look for a text in it: a larger
+# one cannot be cleared, and goes.
+MAX_ATTACHMENT = 64 * 1024 * 1024
+MAX_ARCHIVE_DEPTH = 2
+
+
+def readable_texts(fitz, data, depth=0):
+    """The texts that an attachment's bytes may hold: the bytes read as UTF-8,
+    Latin-1 and UTF-16, a zip archive's members (office documents among
+    them) and a PDF's pages and information."""
+    texts = [data.decode("utf-8", "replace"), data.decode("latin-1")]
+    if data[:2] in (b"\xff\xfe", b"\xfe\xff") or data.count(b"\x00") > len(data) // 4:
+        texts += [data.decode("utf-16-le", "replace"), data.decode("utf-16-be", "replace")]
+    if data.startswith(b"PK\x03\x04") and depth < MAX_ARCHIVE_DEPTH:
+        import io
+        import zipfile
+        with zipfile.ZipFile(io.BytesIO(data)) as archive:
+            for member in archive.infolist():
+                if member.file_size > MAX_ATTACHMENT:
+                    raise ValueError("an archive member too large to read")
+                texts += readable_texts(fitz, archive.read(member), depth + 1)
+    if data.lstrip()[:5] == b"%PDF-":
+        inner = fitz.open(stream=data, filetype="pdf")
+        texts += [page.get_text() for page in inner] + [str(value) for value in inner.metadata.values()]
+    return [html.unescape(text) for text in texts]
+
+
+class Attachments:
+    """The files attached to the document: an attached file whose content
+    holds a text (or that is too large, or too damaged, to be read) loses its
+    content and its entry; the names and descriptions of the others lose the
+    text."""
+
+    def __init__(self, fitz, doc, patterns):
+        self.fitz, self.doc, self.patterns = fitz, doc, patterns
+        self.removed = set()  # file specifications whose file went
+        self.checked = {}
+
+    def holds_term(self, spec):
+        """Whether a file specification's file holds a text (True for one that
+        cannot be read)."""
+        if spec not in self.checked:
+            self.checked[spec] = False
+            owner, key = key_owner(self.doc, spec, "EF/F")
+            kind, value = self.doc.xref_get_key(owner, key)
+            if kind == "xref" and self.doc.xref_is_stream(xref_of(value)):
+                try:
+                    data = self.doc.xref_stream(xref_of(value)) or b""
+                    if len(data) > MAX_ATTACHMENT:
+                        raise ValueError("too large to read")
+                    self.checked[spec] = any(holds_term(text, self.patterns)
+                                             for text in readable_texts(self.fitz, data))
+                except Exception:
+                    self.checked[spec] = True
+        return self.checked[spec]
+
+    def clear(self, spec):
+        """Clears one file specification; whether its file went."""
+        for key in ("F", "UF", "Desc"):
+            scrub_string_key(self.fitz, self.doc, spec, key, self.patterns)
+        if not self.holds_term(spec):
+            return False
+        self.doc.xref_set_key(spec, "EF", "null")
+        self.removed.add(spec)
+        return True
+
+    def clear_list(self, owner):
+        """The associated files an object lists (/AF)."""
+        owner, key = key_owner(self.doc, owner, "AF")
+        for spec in referenced_objects(self.doc, owner, key):
+            self.clear(spec)
+
+    def clear_tree(self):
+        """The document's attachments (/Names /EmbeddedFiles): the entries of
+        removed files go, the names of the others lose the text."""
+        root = name_tree(self.doc, "EmbeddedFiles")
+        if not root:
+            return
+        pairs = name_tree_pairs(self.doc, root)
+        kept, changed = [], False
+        for name, target in pairs:
+            reference = re.fullmatch(r"(\d+)\s+\d+\s+R", target.strip())
+            if reference and self.clear(int(reference.group(1))):
+                changed = True
+                continue
+            cleaned, removed = without_terms(name, self.patterns)
+            changed |= bool(removed)
+            kept.append((cleaned or "attachment", target))
+        if changed:
+            write_name_tree(self.fitz, self.doc, root, kept)
+
+
+def without_annotation(doc, page, xref):
+    """The page's list of annotations without one."""
+    owner, key = key_owner(doc, page.xref, "Annots")
+    kept = [number for number in referenced_objects(doc, owner, key) if number != xref]
+    doc.xref_set_key(owner, key, "[%s]" % " ".join("%d 0 R" % number for number in kept))
+
+
+def scrub_layers(fitz, doc, patterns):
+    """The names of the optional-content layers and of their configurations,
+    which readers list in their layers panel."""
+    for xref in doc.get_ocgs():
+        scrub_string_key(fitz, doc, xref, "Name", patterns)
+    catalog = doc.pdf_catalog()
+    scrub_string_key(fitz, doc, catalog, "OCProperties/D/Name", patterns)
+    owner, key = key_owner(doc, catalog, "OCProperties/Configs")
+    for xref in referenced_objects(doc, owner, key):
+        scrub_string_key(fitz, doc, xref, "Name", patterns)
+
+
+def scrub_bookmarks(fitz, doc, patterns, destinations):
     kind, value = doc.xref_get_key(doc.pdf_catalog(), "Outlines")
     if kind != "xref":
         return
@@ -693,6 +1017,7 @@ def scrub_bookmarks(fitz, doc, patterns):
             continue
         seen.add(item)
         scrub_string_key(fitz, doc, item, "Title", patterns)
+        destinations.lead_anew(item)
         for key in ("First", "Next"):
             kind, value = doc.xref_get_key(item, key)
             if kind == "xref":
@@ -744,11 +1069,34 @@ class FormFields:
             self.doc.xref_set_key(xref, "AP", "null")
             self.redrawn = True
 
+    def rename(self, siblings):
+        """The fields of one level whose names hold a text named without it,
+        apart from each other: two fields of one name would be one field."""
+        names = {xref: string_key_text(self.doc, xref, "T") for xref in siblings}
+        taken = {found[0] for found in names.values() if found}
+        for xref, found in names.items():
+            if not found:
+                continue
+            cleaned, removed = without_terms(found[0], self.patterns)
+            if not removed:
+                continue
+            base, number = cleaned or "field", 1
+            while cleaned in taken or not cleaned:
+                number += 1
+                cleaned = "%s %d" % (base, number)
+            taken.add(cleaned)
+            if found[1]:
+                self.doc.update_object(found[1], self.fitz.get_pdf_str(cleaned))
+            else:
+                self.doc.xref_set_key(xref, "T", self.fitz.get_pdf_str(cleaned))
+
     def finish(self):
-        """Fields that no page shows, then the form's request that readers
-        draw the widgets without an appearance."""
+        """Fields that no page shows, and every field's name, then the form's
+        request that readers draw the widgets without an appearance."""
         catalog = self.doc.pdf_catalog()
-        pending = referenced_objects(self.doc, catalog, "AcroForm/Fields")
+        owner, key = key_owner(self.doc, catalog, "AcroForm/Fields")
+        pending = referenced_objects(self.doc, owner, key)
+        self.rename(pending)
         seen = set()
         while pending and len(seen) < MAX_FIELDS:
             node = pending.pop()
@@ -756,25 +1104,33 @@ class FormFields:
                 continue
             seen.add(node)
             self.scrub_field(node)
-            pending += referenced_objects(self.doc, node, "Kids")
+            kids = referenced_objects(self.doc, node, "Kids")
+            self.rename(kids)
+            pending += kids
         if self.redrawn:
             self.doc.xref_set_key(*key_owner(self.doc, catalog, "AcroForm/NeedAppearances"), "true")
 
 
-def scrub_annotations(fitz, doc, page, patterns, fields):
+def scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations):
     """The page's annotations and form fields without the texts; how many
     occurrences the page showed in them. A free-text box and a field show
     their text in an appearance drawn from it, which is drawn anew; a note
-    shows an icon."""
+    shows an icon. An attached file's icon goes with a file that holds one."""
     shown = 0
-    redrawn = []
     for xref, kind, _ in page.annot_xrefs():
+        attachments.clear_list(xref)
         if kind == fitz.PDF_ANNOT_WIDGET:
             shown += fields.scrub_widget(page, xref)
             continue
         if kind == fitz.PDF_ANNOT_LINK:
             scrub_string_key(fitz, doc, xref, "A/URI", patterns)
+            destinations.lead_anew(xref)
             continue
+        if kind == fitz.PDF_ANNOT_FILE_ATTACHMENT:
+            spec_kind, spec = doc.xref_get_key(xref, "FS")
+            if spec_kind == "xref" and attachments.clear(xref_of(spec)):
+                without_annotation(doc, page, xref)
+                continue
         removed = {key: scrub_string_key(fitz, doc, xref, key, patterns) for key in ANNOTATION_TEXTS}
         kind_rc, rich = doc.xref_get_key(xref, RICH_TEXT)
         if kind_rc == "string" and holds_term(html.unescape(rich), patterns):
@@ -783,12 +1139,10 @@ def scrub_annotations(fitz, doc, page, patterns, fields):
             removed[RICH_TEXT] = 1
         if kind == fitz.PDF_ANNOT_FREE_TEXT and any(removed.values()):
             shown += removed["Contents"]
-            redrawn.append(xref)
-    for xref in redrawn:
-        try:
-            page.load_annot(xref).update()
-        except Exception:
-            # Readers draw a free-text box without an appearance from its text.
+            # Readers draw a free-text box without an appearance from its
+            # text. MuPDF 1.21's own annotation objects cannot be made for
+            # some of them in Debian's bindings, and break the bindings for
+            # every call after when they fail.
             doc.xref_set_key(xref, "AP", "null")
     return shown
 
@@ -827,12 +1181,19 @@ def main(argv):
     without_unusable_annotations(doc)
     scrub_info(fitz, doc, patterns)
     scrub_xmp(doc, patterns)
-    scrub_bookmarks(fitz, doc, patterns)
+    scrub_xfa(doc, patterns)
+    scrub_layers(fitz, doc, patterns)
+    destinations = Destinations(fitz, doc, patterns)
+    scrub_bookmarks(fitz, doc, patterns, destinations)
     scrub_structure_tree(fitz, doc, patterns)
+    attachments = Attachments(fitz, doc, patterns)
+    attachments.clear_tree()
+    attachments.clear_list(doc.pdf_catalog())
     fields = FormFields(fitz, doc, patterns)
     for page in doc:
+        attachments.clear_list(page.xref)
         # First, so the page search below finds only the page's own text.
-        occurrences += scrub_annotations(fitz, doc, page, patterns, fields)
+        occurrences += scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations)
     doubtful = set()
     for needle in needles:
         on_pages, loose = page_patterns(needle), loose_pattern(needle)
@@ -845,7 +1206,7 @@ def main(argv):
     save(doc, target)
     occurrences += read_back(fitz, doc, target, doubtful, needles, redact)
     doc.close()
-    print(f"OK:{occurrences}:{total_pages}")
+    print(f"OK:{occurrences}:{total_pages}:{len(attachments.removed)}")
 
 
 def save(doc, target):

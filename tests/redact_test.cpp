@@ -502,8 +502,8 @@ TEST(RedactPdf, ReadsAnAnnotationListOfAnotherKindAsNone) {
 // packets, attached files (one whose content holds it, through the document's
 // list and through an icon on the page, and one whose name does), layer
 // names, named destinations with the link and bookmark that lead to one,
-// field names; and several free-text boxes, which PyMuPDF 1.21's annotation
-// objects cannot be made for in these bindings.
+// field names; and six free-text boxes as a viewer writes them, more than
+// Debian's PyMuPDF 1.21 bindings can make annotation objects for.
 constexpr const char* kTermInNames = R"(
 import io, sys, zipfile
 import pikepdf
@@ -545,10 +545,17 @@ root.Names = pikepdf.Dictionary(EmbeddedFiles=pikepdf.Dictionary(Names=pikepdf.A
 icon = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FileAttachment,
                                             Rect=[300, 700, 320, 720], FS=attachment("memo.txt", b"a secret memo")))
 page1.Annots.append(icon)
-for i in range(3):
+for i in range(6):
+    # As a viewer writes them: an appearance, rich text, a callout line.
+    look = pdf.make_stream(b"BT /Helv 12 Tf 2 6 Td (Box with a secret) Tj ET")
+    look.Type, look.Subtype, look.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 300, 30]
     page1.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
         Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText, Rect=[72, 100 + 40 * i, 372, 130 + 40 * i],
-        Contents=pikepdf.String("Box %d with a secret" % i), DA=pikepdf.String("0 0 0 rg /Helv 12 Tf"))))
+        Contents=pikepdf.String("Box %d with a secret" % i), DA=pikepdf.String("0 0 0 rg /Helv 12 Tf"),
+        RC=pikepdf.String("<body><p>Box with a secret</p></body>"), IT=pikepdf.Name.FreeTextCallout,
+        CL=[80, 90, 100, 100, 120, 110], AP=pikepdf.Dictionary(N=look), P=page1, NM=pikepdf.String("box%d" % i),
+        Popup=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Popup,
+                                                   Rect=[400, 100, 500, 200])))))
 
 layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Secret layer")))
 root.OCProperties = pikepdf.Dictionary(OCGs=[layer], D=pikepdf.Dictionary(Name=pikepdf.String("Secret view"), Order=[layer]))
@@ -613,8 +620,8 @@ TEST(RedactPdf, RemovesTheTermFromNamesFormsAndAttachments) {
   ASSERT_TRUE(reply.ok) << reply.body;
   auto result = Json::parse(reply.body);
   EXPECT_EQ(result["attachments_removed"], 3) << "the notes, the report and the memo";
-  EXPECT_EQ(result["message"], "Đã bôi đen 3 vị trí trên 2 trang! Đã xóa 3 tệp đính kèm có chứa từ khóa.")
-      << "the three free-text boxes show the term";
+  EXPECT_EQ(result["message"], "Đã bôi đen 6 vị trí trên 2 trang! Đã xóa 3 tệp đính kèm có chứa từ khóa.")
+      << "the six free-text boxes show the term";
 
   auto read = run_python(kReadNames, out);
   auto found = Json::parse(read.substr(read.find("JSON:") + 5));
@@ -628,7 +635,8 @@ TEST(RedactPdf, RemovesTheTermFromNamesFormsAndAttachments) {
   EXPECT_EQ(found["link"], 2);
   EXPECT_EQ(found["bookmark"], 2);
   EXPECT_EQ(found["fields"], (Json{"Field 2", "Field"})) << "named apart from the field it would merge with";
-  EXPECT_EQ(found["free_text"], (Json{"Box 0 with a ", "Box 1 with a ", "Box 2 with a "}));
+  EXPECT_EQ(found["free_text"].size(), 6u);
+  EXPECT_EQ(found["free_text"][5], "Box 5 with a ");
   EXPECT_EQ(decoded_objects(out).find("secret"), std::string::npos) << "in the file's objects";
   auto check = run_tool("qpdf", {"--check", out});
   EXPECT_EQ(check.exit_code, 0) << check.out;

@@ -158,9 +158,12 @@ def with_width(fitz, hit):
     return fitz.Rect(hit.x0 - LIGATURE_REACH * (hit.y1 - hit.y0), hit.y0, hit.x0, hit.y1)
 
 
-def band_and_cover(fitz, hit, nearby):
+def band_and_cover(fitz, hit, nearby, ends=None):
     """The redaction band for one hit, and the black box shown over it: the
-    part of the hit's height that no word of another line reaches."""
+    part of the hit's height that no word of another line reaches. Across,
+    the band runs between the middles of the hit's first and last glyphs
+    (`ends`) where they are known: a glyph of the text around the hit drawn
+    into the hit's box is spared unless it reaches past such a middle."""
     hit = with_width(fitz, hit)
     height, width = hit.y1 - hit.y0, hit.x1 - hit.x0
     if height <= 0 or width <= 0:
@@ -182,8 +185,45 @@ def band_and_cover(fitz, hit, nearby):
     half = min(BAND_HALF_HEIGHT * height, (high - low) / 4)
     y = min(max(middle, low + half), high - half)
     inset = min(BAND_INSET * height, width / 4)
-    band = fitz.Rect(hit.x0 + inset, y - half, hit.x1 - inset, y + half)
+    left, right = hit.x0 + inset, hit.x1 - inset
+    if ends:
+        left, right = max(hit.x0, ends[0]), min(hit.x1, ends[1])
+        if right - left < BAND_INSET * width:
+            middle_x = (left + right) / 2
+            left, right = middle_x - BAND_INSET * width / 2, middle_x + BAND_INSET * width / 2
+    band = fitz.Rect(left, y - half, right, y + half)
     return band, fitz.Rect(hit.x0, low, hit.x1, high)
+
+
+class GlyphBoxes:
+    """The boxes of single letters on a page, as MuPDF's search finds them,
+    read once a letter."""
+
+    def __init__(self, textpage):
+        self.textpage, self.found = textpage, {}
+
+    def middle(self, letter, hit, x, at_end):
+        """The middle, across, of the glyph of the letter that starts (or, at
+        the end, ends) the hit at x; None when none does."""
+        if not letter or letter.isspace():
+            return None
+        if letter not in self.found:
+            self.found[letter] = self.textpage.search(letter, quads=False)
+        reach = 0.02 * (hit.y1 - hit.y0)
+        for box in self.found[letter]:
+            edge = box.x1 if at_end else box.x0
+            if box.x1 > box.x0 and abs(edge - x) <= reach and box.y0 < hit.y1 and box.y1 > hit.y0:
+                return (box.x0 + box.x1) / 2
+        return None
+
+    def ends(self, hit, piece):
+        """The middles of the first and last glyphs of a hit that shows the
+        piece of text; None when either is not known."""
+        if not piece:
+            return None
+        first = self.middle(piece[0], hit, hit.x0, False)
+        last = self.middle(piece[-1], hit, hit.x1, True)
+        return (first, last) if first is not None and last is not None else None
 
 
 # Marks that combine with the letter before them (accents, Hebrew and Arabic
@@ -346,12 +386,12 @@ def find_on_page(fitz, page, patterns):
     for piece in sorted({as_searched(text[start:end]) for start, end in spans}):
         hits = textpage.search(piece, quads=False) if piece.strip() else []
         if not hits:
-            rects = spans_from_chars(fitz, textpage, patterns)
+            rects = [(rect, None) for rect in spans_from_chars(fitz, textpage, patterns)]
             break
         for hit in hits:
             if tuple(hit) not in seen:
                 seen.add(tuple(hit))
-                rects.append(hit)
+                rects.append((hit, piece))
     return len(spans), rects, textpage, text
 
 
@@ -369,8 +409,10 @@ class PagePlan:
             self.doubtful = "\ufffd" in text or len(loose.findall(loosely(text))) > self.count
         self.bands = self.covers = ()
         if rects:
-            nearby = NearbyWords(textpage.extractWORDS(), rects)
-            self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby) for rect in rects))
+            nearby = NearbyWords(textpage.extractWORDS(), [rect for rect, _ in rects])
+            glyphs = GlyphBoxes(textpage)
+            self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby, glyphs.ends(rect, piece))
+                                            for rect, piece in rects))
         del textpage
 
 
@@ -395,7 +437,7 @@ def leftover_rects(fitz, page, patterns):
     del textpage
     if count and not rects:
         raise TermStillShown(page.number + 1)
-    return rects
+    return [rect for rect, _ in rects]
 
 
 # How long poppler may take to read the doubtful pages back.

@@ -3,7 +3,8 @@
 # texts, ligatures read as letters, show the term before and after,
 # how often the page texts of PyMuPDF and of poppler still hold it (and
 # poppler's complaints), the words without the term that the output lost
-# ("page:word"), and the texts besides the pages that still hold it.
+# ("page:word") and the letters outside the term's places it lost
+# ("page:letters"), and the texts besides the pages that still hold it.
 import collections, json, re, subprocess, sys, unicodedata
 import fitz, pikepdf
 
@@ -28,6 +29,30 @@ lost = []
 for number, (before, after) in enumerate(zip(words(source), words(output)), 1):
     kept = collections.Counter({w: n for w, n in before.items() if needle not in w})
     lost += ["%d:%s" % (number, w) for w in (kept - after)]
+
+# Letter by letter, for words drawn into each other, which the page text
+# reads as one word with the term: every letter outside the term's places
+# stays. A glyph that shows one of the term's letters goes whole (the ffi
+# ligature with the term "fi"); the output is read without joining a word
+# broken at a line end, which a gap left by the term looks like.
+def glyph_letters(path, flags):
+    doc = fitz.open(path)
+    return [[norm(c) for c in page.get_text(flags=flags) if not c.isspace()] for page in doc]
+
+def outside_places(glyphs):
+    expanded, owner = "", []
+    for index, letters in enumerate(glyphs):
+        expanded += letters
+        owner += [index] * len(letters)
+    gone = set()
+    for place in re.finditer(re.escape(re.sub(r"\s+", "", needle)), expanded):
+        gone.update(owner[place.start():place.end()])
+    return collections.Counter("".join(g for i, g in enumerate(glyphs) if i not in gone))
+
+for number, (before, after) in enumerate(zip(glyph_letters(source, FLAGS | fitz.TEXT_PRESERVE_LIGATURES),
+                                             glyph_letters(output, FLAGS & ~fitz.TEXT_DEHYPHENATE)), 1):
+    missing = outside_places(before) - collections.Counter("".join(after))
+    lost += ["%d:%s" % (number, "".join(sorted(missing.elements())))] if missing else []
 
 poppler = subprocess.run(["pdftotext", output, "-"], capture_output=True, text=True)
 

@@ -466,6 +466,9 @@ def poppler_words(path, numbers):
                                   path, "-"], capture_output=True, timeout=POPPLER_SECONDS)
         except FileNotFoundError:
             raise RuntimeError("pdftotext (poppler-utils) is needed to check the redaction") from None
+        if run.returncode != 0:
+            raise RuntimeError("pdftotext could not read the redacted file back: "
+                               + run.stderr.decode("utf-8", "replace").strip())
         pages = run.stdout.decode("utf-8", "replace").split("<page ")[1:]
         for number, page in zip(range(first, last + 1), pages):
             words[number] = [(html.unescape(m.group(5)), tuple(float(v) for v in m.group(1, 2, 3, 4)))

@@ -158,23 +158,26 @@ def with_width(fitz, hit):
     return fitz.Rect(hit.x0 - LIGATURE_REACH * (hit.y1 - hit.y0), hit.y0, hit.x0, hit.y1)
 
 
-def band_and_cover(fitz, hit, nearby, ends=None):
+def band_and_cover(fitz, hit, nearby, ends_of=lambda: None):
     """The redaction band for one hit, and the black box shown over it: the
     part of the hit's height that no word of another line reaches. Across,
-    the band runs between the middles of the hit's first and last glyphs
-    (`ends`) where they are known: a glyph of the text around the hit drawn
-    into the hit's box is spared unless it reaches past such a middle."""
+    for a hit inside a longer word, the band runs between the middles of the
+    hit's first and last glyphs (`ends_of`) where they are known: a glyph of
+    the rest of the word drawn into the hit's box is spared unless it
+    reaches past such a middle."""
     hit = with_width(fitz, hit)
     height, width = hit.y1 - hit.y0, hit.x1 - hit.x0
     if height <= 0 or width <= 0:
         return hit, hit
     middle = (hit.y0 + hit.y1) / 2
-    taken = []
+    taken, within_word = [], False
     for x0, y0, x1, y1 in nearby.near(hit):
         if x1 <= hit.x0 or x0 >= hit.x1 or y1 <= hit.y0 or y0 >= hit.y1:
             continue
         if y0 <= middle <= y1 and hit.y0 <= (y0 + y1) / 2 <= hit.y1:
-            continue  # a word of the hit's own line: the band stops short of it
+            # A word of the hit's own line: the band stops short of it.
+            within_word = within_word or x0 < hit.x0 - 0.1 or x1 > hit.x1 + 0.1
+            continue
         taken.append((max(y0, hit.y0), min(y1, hit.y1)))
     free = free_heights(hit.y0, hit.y1, taken)
     if not free:
@@ -186,6 +189,7 @@ def band_and_cover(fitz, hit, nearby, ends=None):
     y = min(max(middle, low + half), high - half)
     inset = min(BAND_INSET * height, width / 4)
     left, right = hit.x0 + inset, hit.x1 - inset
+    ends = ends_of() if within_word else None
     if ends:
         left, right = max(hit.x0, ends[0]), min(hit.x1, ends[1])
         if right - left < BAND_INSET * width:
@@ -197,23 +201,35 @@ def band_and_cover(fitz, hit, nearby, ends=None):
 
 class GlyphBoxes:
     """The boxes of single letters on a page, as MuPDF's search finds them,
-    read once a letter."""
+    read once a letter and filed by where they start and end across."""
 
-    def __init__(self, textpage):
-        self.textpage, self.found = textpage, {}
+    def __init__(self, fitz, textpage):
+        self.fitz, self.textpage, self.found = fitz, textpage, {}
+
+    def _boxes(self, letter):
+        if letter not in self.found:
+            starts, ends = {}, {}
+            # The bare search: the wrapper makes an object of every point of
+            # every hit, which for a common letter costs more than the search.
+            for quad in self.fitz._fitz.TextPage_search(self.textpage, letter, 0, 1) or ():
+                xs, ys = [point[0] for point in quad], [point[1] for point in quad]
+                box = (min(xs), min(ys), max(xs), max(ys))
+                if box[2] > box[0]:
+                    starts.setdefault(round(box[0], 1), []).append(box)
+                    ends.setdefault(round(box[2], 1), []).append(box)
+            self.found[letter] = starts, ends
+        return self.found[letter]
 
     def middle(self, letter, hit, x, at_end):
         """The middle, across, of the glyph of the letter that starts (or, at
         the end, ends) the hit at x; None when none does."""
         if not letter or letter.isspace():
             return None
-        if letter not in self.found:
-            self.found[letter] = self.textpage.search(letter, quads=False)
-        reach = 0.02 * (hit.y1 - hit.y0)
-        for box in self.found[letter]:
-            edge = box.x1 if at_end else box.x0
-            if box.x1 > box.x0 and abs(edge - x) <= reach and box.y0 < hit.y1 and box.y1 > hit.y0:
-                return (box.x0 + box.x1) / 2
+        filed = self._boxes(letter)[1 if at_end else 0]
+        for key in (round(x, 1), round(x, 1) - 0.1, round(x, 1) + 0.1):
+            for x0, y0, x1, y1 in filed.get(round(key, 1), ()):
+                if abs((x1 if at_end else x0) - x) <= 0.05 and y0 < hit.y1 and y1 > hit.y0:
+                    return (x0 + x1) / 2
         return None
 
     def ends(self, hit, piece):
@@ -309,12 +325,22 @@ def loosely(text):
     return re.sub(r"\s+", " ", NOT_LOOSE.sub("", text.replace("-\n", "")))
 
 
-def loose_pattern(needle):
-    key = re.escape(loosely(needle)).replace(r"\ ", " ")
-    forms = [key]
-    if is_right_to_left(needle):
-        forms.append(re.escape(loosely(reversed_letters(folded(needle)))).replace(r"\ ", " "))
-    return re.compile("|".join(forms))
+class LooseTerm:
+    """A term read loosely (see loosely). An ASCII term on a page whose text
+    is all ASCII reads the same either way."""
+
+    def __init__(self, needle):
+        forms = [loosely(needle)]
+        if is_right_to_left(needle):
+            forms.append(loosely(reversed_letters(folded(needle))))
+        self.pattern = re.compile("|".join(re.escape(form).replace(r"\ ", " ") for form in forms))
+        self.plain = folded(needle).isascii()
+
+    def more_than(self, text, count):
+        """Whether the text holds the term more often read loosely."""
+        if self.plain and text.isascii():
+            return False
+        return len(self.pattern.findall(loosely(text))) > count
 
 
 def find_in_text(text, patterns):
@@ -404,14 +430,13 @@ class PagePlan:
 
     def __init__(self, fitz, page, patterns, loose):
         self.count, rects, textpage, text = find_on_page(fitz, page, patterns)
-        self.doubtful = False
-        if not self.count or not text.isascii():
-            self.doubtful = "\ufffd" in text or len(loose.findall(loosely(text))) > self.count
+        self.doubtful = "\ufffd" in text or loose.more_than(text, self.count)
         self.bands = self.covers = ()
         if rects:
             nearby = NearbyWords(textpage.extractWORDS(), [rect for rect, _ in rects])
-            glyphs = GlyphBoxes(textpage)
-            self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby, glyphs.ends(rect, piece))
+            glyphs = GlyphBoxes(fitz, textpage)
+            self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby,
+                                                           lambda rect=rect, piece=piece: glyphs.ends(rect, piece))
                                             for rect, piece in rects))
         del textpage
 
@@ -834,8 +859,9 @@ def name_tree(doc, which):
     return (owner, key) if kind == "dict" else None
 
 
-def name_tree_pairs(doc, root):
-    """The (name, value source) pairs of a name tree, in its order."""
+def name_tree_pairs(doc, root, wanted=None):
+    """The (name, value source) pairs of a name tree, in its order; with
+    `wanted`, only those of the leaves whose source it accepts."""
     owner, path = root
     pairs, pending, seen = [], [(owner, path)], set()
     while pending and len(seen) < MAX_FIELDS:
@@ -848,7 +874,7 @@ def name_tree_pairs(doc, root):
         kind, names = doc.xref_get_key(xref, prefix + "Names")
         if kind == "xref":
             kind, names = "array", doc.xref_object(xref_of(names), compressed=True)
-        if kind == "array":
+        if kind == "array" and (wanted is None or wanted(names)):
             items = pdf_items(names)
             pairs += [(string_object_text(name), target) for name, target in zip(items[0::2], items[1::2])]
         pending += [(kid, "") for kid in referenced_objects(doc, xref, prefix + "Kids")]
@@ -912,6 +938,11 @@ class Destinations:
         """The /Names /Dests tree: strings as keys."""
         root = name_tree(self.doc, "Dests")
         if not root:
+            return
+        # Names written plainly (no escapes, no hex) are looked at in the
+        # leaves' source: a long document has thousands of them.
+        if not name_tree_pairs(self.doc, root, lambda source: bool(re.search(r"[\\<]", source))
+                               or holds_term(source, self.patterns)):
             return
         pairs = name_tree_pairs(self.doc, root)
         if not any(holds_term(name, self.patterns) for name, _ in pairs):
@@ -1235,17 +1266,20 @@ def main(argv):
     attachments.clear_tree()
     attachments.clear_list(doc.pdf_catalog())
     fields = FormFields(fitz, doc, patterns)
-    for page in doc:
-        attachments.clear_list(page.xref)
-        # First, so the page search below finds only the page's own text.
-        occurrences += scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations)
     doubtful = set()
-    for needle in needles:
-        on_pages, loose = page_patterns(needle), loose_pattern(needle)
-        plans = [PagePlan(fitz, page, on_pages, loose) for page in doc]
-        for page, plan in zip(doc, plans):
+    for round, needle in enumerate(needles):
+        on_pages, loose = page_patterns(needle), LooseTerm(needle)
+        plans = []
+        for page in doc:
+            if round == 0:
+                attachments.clear_list(page.xref)
+                # First, so the page search below finds only the page's own text.
+                occurrences += scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations)
+            plans.append(PagePlan(fitz, page, on_pages, loose))
+        for number, plan in enumerate(plans):
             occurrences += plan.count
-            redact_page(fitz, page, plan, on_pages, redact)
+            if plan.count:
+                redact_page(fitz, doc[number], plan, on_pages, redact)
         doubtful.update(number for number, plan in enumerate(plans) if plan.doubtful)
     fields.finish()
     save(doc, target)

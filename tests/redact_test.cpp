@@ -413,6 +413,36 @@ TEST(RedactPdf, NothingASecondReaderReadsStays) {
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
 }
 
+// A second reader that still reads the term after the redaction fails the
+// run, and one that cannot be run is named: no success, and the earlier
+// output stays.
+TEST(RedactPdf, FailsWhileASecondReaderStillReadsTheTerm) {
+  Scratch scratch;
+  auto input = scratch.path("accent.pdf");
+  run_python(kAccentOverLetter, input);
+  auto out = scratch.path("out.pdf");
+  write_file(out, "earlier output");
+  const std::string tools = scratch.path("tools");
+  std::filesystem::create_directory(tools);
+  write_file(tools + "/pdftotext",
+             "#!/bin/sh\nprintf '<page width=\"595\" height=\"842\">"
+             "<word xMin=\"50\" yMin=\"90\" xMax=\"90\" yMax=\"102\">Ondřej</word></page>'\n",
+             true);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (tools + ":" + path).c_str(), 1);
+  auto still = invoke("redact_pdf", redact_args(input, out, "ondřej"));
+  std::filesystem::remove(tools + "/pdftotext");
+  ::setenv("PATH", tools.c_str(), 1);  // the interpreter is named by its full path
+  auto missing = invoke("redact_pdf", redact_args(input, out, "ondřej"));
+  ::setenv("PATH", path.c_str(), 1);
+
+  EXPECT_FALSE(still.ok);
+  EXPECT_EQ(still.body, "Lỗi redact: TextStillReadable: the text is still readable on page 1 after redaction");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.body.find("pdftotext (poppler-utils) is needed"), std::string::npos) << missing.body;
+  EXPECT_EQ(read_whole_file(out), "earlier output");
+}
+
 // Text drawn outside a page's crop box is not shown, but readers read it.
 TEST(RedactPdf, RemovesTextOutsideTheCropBox) {
   Scratch scratch;

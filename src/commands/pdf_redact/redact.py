@@ -454,14 +454,14 @@ def redact_page(fitz, page, plan, patterns, redact):
         left = [with_width(fitz, rect) for rect in left]
         redact(page, left, left)
         if leftover_rects(fitz, page, patterns):
-            raise TermStillShown(page.number + 1)
+            raise TextStillReadable(page.number + 1)
 
 
 def leftover_rects(fitz, page, patterns):
     count, rects, textpage, _ = find_on_page(fitz, page, patterns)
     del textpage
     if count and not rects:
-        raise TermStillShown(page.number + 1)
+        raise TextStillReadable(page.number + 1)
     return [rect for rect, _ in rects]
 
 
@@ -556,7 +556,7 @@ def poppler_places(fitz, doc, path, numbers, patterns):
     return found
 
 
-class TermStillShown(Exception):
+class TextStillReadable(Exception):
     def __init__(self, page_number):
         super().__init__(f"the text is still readable on page {page_number} after redaction")
 
@@ -1315,7 +1315,7 @@ def read_back(fitz, doc, target, doubtful, needles, redact):
     save(doc, target)
     still = poppler_places(fitz, doc, target, found, patterns)
     if still:
-        raise TermStillShown(min(still) + 1)
+        raise TextStillReadable(min(still) + 1)
     return sum(count for count, _ in found.values())
 
 

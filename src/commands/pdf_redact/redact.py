@@ -326,14 +326,16 @@ def loosely(text):
 
 
 class LooseTerm:
-    """A term read loosely (see loosely). An ASCII term on a page whose text
-    is all ASCII reads the same either way."""
+    """A term read loosely (see loosely), where a glyph MuPDF could not map
+    to a letter (U+FFFD) may be any of its letters. An ASCII term on a page
+    whose text is all ASCII reads the same either way."""
 
     def __init__(self, needle):
         forms = [loosely(needle)]
         if is_right_to_left(needle):
             forms.append(loosely(reversed_letters(folded(needle))))
-        self.pattern = re.compile("|".join(re.escape(form).replace(r"\ ", " ") for form in forms))
+        self.pattern = re.compile("|".join("".join(" " if c == " " else "(?:%s|\ufffd)" % re.escape(c) for c in form)
+                                           for form in forms))
         self.plain = folded(needle).isascii()
 
     def more_than(self, text, count):
@@ -430,7 +432,7 @@ class PagePlan:
 
     def __init__(self, fitz, page, patterns, loose):
         self.count, rects, textpage, text = find_on_page(fitz, page, patterns)
-        self.doubtful = "\ufffd" in text or loose.more_than(text, self.count)
+        self.doubtful = loose.more_than(text, self.count)
         self.bands = self.covers = ()
         if rects:
             nearby = NearbyWords(textpage.extractWORDS(), [rect for rect, _ in rects])

@@ -8,6 +8,7 @@
 # Prints "OK:<occurrences>:<page count>:<attachments removed>" once the
 # output is saved, the occurrences counting every place a page drew one of
 # the texts: its own content, a free-text box, a form field's widget.
+import bisect
 import html
 import os
 import re
@@ -158,7 +159,7 @@ def with_width(fitz, hit):
     return fitz.Rect(hit.x0 - LIGATURE_REACH * (hit.y1 - hit.y0), hit.y0, hit.x0, hit.y1)
 
 
-def band_and_cover(fitz, hit, nearby, ends_of=lambda: None):
+def band_and_cover(fitz, hit, nearby, ends_of=lambda before, after: (None, None)):
     """The redaction band for one hit, and the black box shown over it: the
     part of the hit's height that no word of another line reaches. Across,
     for a hit inside a longer word, the band runs between the middles of the
@@ -170,13 +171,14 @@ def band_and_cover(fitz, hit, nearby, ends_of=lambda: None):
     if height <= 0 or width <= 0:
         return hit, hit
     middle = (hit.y0 + hit.y1) / 2
-    taken, within_word = [], False
+    taken, letters_before, letters_after = [], False, False
     for x0, y0, x1, y1 in nearby.near(hit):
         if x1 <= hit.x0 or x0 >= hit.x1 or y1 <= hit.y0 or y0 >= hit.y1:
             continue
         if y0 <= middle <= y1 and hit.y0 <= (y0 + y1) / 2 <= hit.y1:
             # A word of the hit's own line: the band stops short of it.
-            within_word = within_word or x0 < hit.x0 - 0.1 or x1 > hit.x1 + 0.1
+            letters_before = letters_before or x0 < hit.x0 - 0.1
+            letters_after = letters_after or x1 > hit.x1 + 0.1
             continue
         taken.append((max(y0, hit.y0), min(y1, hit.y1)))
     free = free_heights(hit.y0, hit.y1, taken)
@@ -189,9 +191,10 @@ def band_and_cover(fitz, hit, nearby, ends_of=lambda: None):
     y = min(max(middle, low + half), high - half)
     inset = min(BAND_INSET * height, width / 4)
     left, right = hit.x0 + inset, hit.x1 - inset
-    ends = ends_of() if within_word else None
-    if ends:
-        left, right = max(hit.x0, ends[0]), min(hit.x1, ends[1])
+    if letters_before or letters_after:
+        first, last = ends_of(letters_before, letters_after)
+        left = max(hit.x0, first) if first is not None else left
+        right = min(hit.x1, last) if last is not None else right
         if right - left < BAND_INSET * width:
             middle_x = (left + right) / 2
             left, right = middle_x - BAND_INSET * width / 2, middle_x + BAND_INSET * width / 2
@@ -201,45 +204,47 @@ def band_and_cover(fitz, hit, nearby, ends_of=lambda: None):
 
 class GlyphBoxes:
     """The boxes of single letters on a page, as MuPDF's search finds them,
-    read once a letter and filed by where they start and end across."""
+    read once a letter and sorted by where they start (or end) across."""
 
     def __init__(self, fitz, textpage):
         self.fitz, self.textpage, self.found = fitz, textpage, {}
 
-    def _boxes(self, letter):
-        if letter not in self.found:
-            starts, ends = {}, {}
+    def _boxes(self, letter, at_end):
+        if (letter, at_end) not in self.found:
+            boxes = []
             # The bare search: the wrapper makes an object of every point of
             # every hit, which for a common letter costs more than the search.
-            for quad in self.fitz._fitz.TextPage_search(self.textpage, letter, 0, 1) or ():
-                xs, ys = [point[0] for point in quad], [point[1] for point in quad]
-                box = (min(xs), min(ys), max(xs), max(ys))
-                if box[2] > box[0]:
-                    starts.setdefault(round(box[0], 1), []).append(box)
-                    ends.setdefault(round(box[2], 1), []).append(box)
-            self.found[letter] = starts, ends
-        return self.found[letter]
+            for (ax, ay), (bx, by), (cx, cy), (dx, dy) in self.fitz._fitz.TextPage_search(
+                    self.textpage, letter, 0, 1) or ():
+                x0, x1 = min(ax, bx, cx, dx), max(ax, bx, cx, dx)
+                if x1 > x0:
+                    boxes.append((x1 if at_end else x0, x0, min(ay, by, cy, dy), x1, max(ay, by, cy, dy)))
+            boxes.sort()
+            self.found[letter, at_end] = [box[0] for box in boxes], boxes
+        return self.found[letter, at_end]
 
     def middle(self, letter, hit, x, at_end):
         """The middle, across, of the glyph of the letter that starts (or, at
         the end, ends) the hit at x; None when none does."""
         if not letter or letter.isspace():
             return None
-        filed = self._boxes(letter)[1 if at_end else 0]
-        for key in (round(x, 1), round(x, 1) - 0.1, round(x, 1) + 0.1):
-            for x0, y0, x1, y1 in filed.get(round(key, 1), ()):
-                if abs((x1 if at_end else x0) - x) <= 0.05 and y0 < hit.y1 and y1 > hit.y0:
-                    return (x0 + x1) / 2
+        edges, boxes = self._boxes(letter, at_end)
+        for index in range(bisect.bisect_left(edges, x - 0.05), len(edges)):
+            edge, x0, y0, x1, y1 = boxes[index]
+            if edge > x + 0.05:
+                break
+            if y0 < hit.y1 and y1 > hit.y0:
+                return (x0 + x1) / 2
         return None
 
-    def ends(self, hit, piece):
+    def ends(self, hit, piece, first=True, last=True):
         """The middles of the first and last glyphs of a hit that shows the
-        piece of text; None when either is not known."""
+        piece of text, each looked up only when asked for; None for one not
+        known."""
         if not piece:
-            return None
-        first = self.middle(piece[0], hit, hit.x0, False)
-        last = self.middle(piece[-1], hit, hit.x1, True)
-        return (first, last) if first is not None and last is not None else None
+            return None, None
+        return (self.middle(piece[0], hit, hit.x0, False) if first else None,
+                self.middle(piece[-1], hit, hit.x1, True) if last else None)
 
 
 # Marks that combine with the letter before them (accents, Hebrew and Arabic
@@ -438,7 +443,7 @@ class PagePlan:
             nearby = NearbyWords(textpage.extractWORDS(), [rect for rect, _ in rects])
             glyphs = GlyphBoxes(fitz, textpage)
             self.bands, self.covers = zip(*(band_and_cover(fitz, rect, nearby,
-                                                           lambda rect=rect, piece=piece: glyphs.ends(rect, piece))
+                                                           lambda first, last, rect=rect, piece=piece: glyphs.ends(rect, piece, first, last))
                                             for rect, piece in rects))
         del textpage
 
@@ -1277,12 +1282,14 @@ def main(argv):
                 attachments.clear_list(page.xref)
                 # First, so the page search below finds only the page's own text.
                 occurrences += scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations)
-            plans.append(PagePlan(fitz, page, on_pages, loose))
-        for number, plan in enumerate(plans):
+            plan = PagePlan(fitz, page, on_pages, loose)
+            plans.append((page if plan.count else None, plan))
+        for page, plan in plans:
             occurrences += plan.count
             if plan.count:
-                redact_page(fitz, doc[number], plan, on_pages, redact)
-        doubtful.update(number for number, plan in enumerate(plans) if plan.doubtful)
+                redact_page(fitz, page, plan, on_pages, redact)
+        doubtful.update(number for number, (_, plan) in enumerate(plans) if plan.doubtful)
+        del plans
     fields.finish()
     save(doc, target)
     occurrences += read_back(fitz, doc, target, doubtful, needles, redact)

@@ -94,12 +94,13 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZARVO_HOME_PAGE_URL})
 # The shared libraries the program links come from dpkg-shlibdeps (with the
 # versions they need); these are what it runs or reads at run time: the
 # interpreter with the tool scripts' modules, qpdf (protect and unlock fall
-# back to it), the fonts of stamps and of the signature preview.
+# back to it), poppler's pdftotext (redaction reads its output back with
+# it), the fonts of stamps and of the signature preview.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # FreeMono writes the typewriter signature styles' names that the standard
 # faces cannot.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "python3, python3-pikepdf, python3-fitz, python3-reportlab, python3-pil, qpdf, fonts-dejavu-core, fonts-urw-base35, fonts-freefont-ttf")
+    "python3, python3-pikepdf, python3-fitz, python3-reportlab, python3-pil, qpdf, poppler-utils, fonts-dejavu-core, fonts-urw-base35, fonts-freefont-ttf")
 # HTML to PDF prints through Chromium; every other tool works without it.
 # Without the Noto fonts the language picker shows boxes for the Thai,
 # Hindi, Arabic, Chinese, Japanese and Korean names, and no flags.

@@ -10,8 +10,9 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libbrotli-dev libx11-dev
   # PDF object model, JSON, HTTPS, credential store, images and their EXIF data
   libqpdf-dev nlohmann-json3-dev libcurl4-openssl-dev libsecret-1-dev libpng-dev zlib1g-dev libjpeg-dev libexif-dev
-  # Programs the tools run: the interpreter with its PDF modules, qpdf, the browser
-  python3 python3-pikepdf python3-fitz python3-reportlab python3-pil qpdf chromium
+  # Programs the tools run: the interpreter with its PDF modules, qpdf, the
+  # browser, poppler's pdftotext (redaction reads its output back with it)
+  python3 python3-pikepdf python3-fitz python3-reportlab python3-pil qpdf chromium poppler-utils
   # Unicode fonts for stamps with Vietnamese text; Noto for the language
   # picker's Thai, Devanagari, Arabic, Chinese, Japanese and Korean names;
   # colour emoji for its flags and the dashboard's and history's symbols
@@ -25,7 +26,7 @@ packages=(
   # Tests: headless display, session bus, keyring, PDF text and page images,
   # the WebDriver server that drives the real window, pointer input through
   # the X server
-  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi poppler-utils openssl webkit2gtk-driver xdotool
+  xvfb xauth dbus dbus-x11 gnome-keyring python3-gi openssl webkit2gtk-driver xdotool
   # Tests of the installed program: the desktop entry's and the metainfo's
   # validators, the window's class as the X server has it, Debian's checker
   # of the package

@@ -254,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(EveryTool, RealPdfs,
 // Redaction on files from many writers, each with a term its pages show:
 // besides the suite's sources, a pdfTeX manual whose fonts draw fi as one
 // glyph that the page search keeps as a ligature by default, letters set as ligature glyphs, lines set closer than their
-// letters are tall, a form filled in by a viewer and a tagged file with a
-// link. `kept` is a word every output keeps.
+// letters are tall, words drawn into each other's boxes, a form filled in
+// by a viewer and a tagged file with a link. `kept` is a word every output keeps.
 struct RedactionCase {
   std::string name;
   std::string term;
@@ -287,6 +287,7 @@ const std::vector<RedactionCase>& redaction_cases() {
       {"object_streams", "Page", "1", sources()[3].make},
       {"ligature_glyphs", "fi", "baﬄe", made("ligatures")},
       {"tight_lines", "LaTeX", "reserved", made("tight")},
+      {"overlapping_words", "LaTeX", "reserved", made("overlap")},
       {"viewer_filled_form", "LaTeX", "Form", made("form")},
       {"tagged_with_link", "LaTeX", "heading", made("tagged")},
   };
@@ -315,8 +316,8 @@ TEST_P(RealRedaction, RemovesTheTermAndNothingElse) {
   auto found = Json::parse(read.out.substr(line + 5, read.out.find('\n', line) - line - 5));
   EXPECT_GT(found["before"].get<int>(), 0) << "the file shows the term";
   EXPECT_EQ(Json::parse(reply.body)["total_redacted"], found["before"]) << "every occurrence counted";
-  EXPECT_EQ(found["after"], 0) << "found by the page search";
-  EXPECT_EQ(found["after_text"], 0) << "in PyMuPDF's page text";
+  EXPECT_EQ(found["after"], 0) << "in PyMuPDF's page text";
+  EXPECT_EQ(found["search_after"], 0) << "found by PyMuPDF's page search";
   EXPECT_EQ(found["poppler"], 0) << "in poppler's page text";
   EXPECT_EQ(found["lost"], Json::array()) << "words without the term that changed";
   EXPECT_EQ(found["shown"], Json::array()) << "texts besides the pages";

@@ -4,6 +4,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -52,6 +54,7 @@ TEST(RedactPdf, RemovesEveryOccurrenceAndKeepsTheRest) {
   EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
                                            {"total_redacted", 5},
                                            {"total_pages", 3},
+                                           {"attachments_removed", 0},
                                            {"message", "Đã bôi đen 5 vị trí trên 3 trang!"}}));
 
   auto texts = pdf_page_texts(out);
@@ -132,6 +135,7 @@ TEST(RedactPdf, SeveralTermsInOneRun) {
   EXPECT_EQ(Json::parse(reply.body), (Json{{"output_path", out},
                                            {"total_redacted", 7},
                                            {"total_pages", 3},
+                                           {"attachments_removed", 0},
                                            {"message", "Đã bôi đen 7 vị trí trên 3 trang!"}}));
   auto texts = pdf_page_texts(out);
   ASSERT_EQ(texts.size(), 3u);
@@ -173,6 +177,7 @@ TEST(RedactPdf, ReadsBothCountsOfTheStatusLine) {
     std::uint32_t redacted, pages;
   };
   for (const auto& c : std::vector<Case>{{"OK:5:2\n", 5, 2},
+                                         {"OK:5:2:1\n", 5, 2},
                                          {"noise\nOK:OK:7\n", 7, 0},
                                          {"OK:x:+4:9\n", 0, 4},
                                          {"OK:\n", 0, 0}}) {
@@ -295,6 +300,377 @@ TEST(RedactPdf, RemovesTheTermFromEveryTextOfTheFile) {
   auto check = run_process(qpdf_check);
   ASSERT_TRUE(check);
   EXPECT_EQ(check->exit_code, 0) << check->out;
+}
+
+// A page's text in NFKC, case folded and composed: what a reader sees of a
+// term whatever its case and form.
+std::string folded(const std::string& text) {
+  gchar* compatible = g_utf8_normalize(text.c_str(), -1, G_NORMALIZE_NFKC);
+  gchar* casefolded = g_utf8_casefold(compatible, -1);
+  gchar* composed = g_utf8_normalize(casefolded, -1, G_NORMALIZE_NFC);
+  std::string result = composed;
+  g_free(compatible);
+  g_free(casefolded);
+  g_free(composed);
+  return result;
+}
+
+std::string decomposed(const std::string& text) {
+  gchar* nfd = g_utf8_normalize(text.c_str(), -1, G_NORMALIZE_NFD);
+  std::string result = nfd;
+  g_free(nfd);
+  return result;
+}
+
+// A contract in Vietnamese with Czech, Greek and Cyrillic names, each name
+// in upper and lower case; one line stored decomposed (letter, then marks).
+constexpr const char* kContract = R"(
+import sys, unicodedata
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+c = canvas.Canvas(sys.argv[1])
+c.setFont("DejaVu", 12)
+lines = ["Hop dong: NGUYỄN VĂN AN và Nguyễn Văn An", "Ben B: Nguyễn Thị Hồng, Đà Nẵng.",
+         "Ondřej Novák and ONDŘEJ NOVÁK", unicodedata.normalize("NFD", "Stored decomposed: Nguyễn ở ĐÀ NẴNG"),
+         "Greek ΣΟΦΊΑ σοφία, Cyrillic МОСКВА москва", "Keep these words"]
+for i, line in enumerate(lines):
+    c.drawString(50, 750 - 20 * i, line)
+c.showPage()
+c.save()
+)";
+
+TEST(RedactPdf, MatchesEveryLetterCaseAndUnicodeForm) {
+  Scratch scratch;
+  auto input = scratch.path("contract.pdf");
+  run_python(kContract, input);
+  struct Case {
+    std::string term;
+    int occurrences;
+  };
+  const std::vector<Case> cases = {
+      {"nguyễn", 4},          {"NGUYỄN", 4},   {"NgUyỄn", 4}, {decomposed("nguyễn"), 4}, {"đà nẵng", 2},
+      {decomposed("ĐÀ NẴNG"), 2}, {"ondřej", 2}, {"ONDŘEJ", 2}, {"σοφία", 2},              {"Москва", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    auto out = scratch.path("out.pdf");
+    auto reply = invoke("redact_pdf", redact_args(input, out, c.term));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body)["total_redacted"], c.occurrences);
+    const std::string text = folded(pdf_page_texts(out).at(0));
+    EXPECT_EQ(text.find(folded(c.term)), std::string::npos) << text;
+    for (const char* kept : {"keep these words", "văn an", "thị hồng", "novák"})
+      EXPECT_NE(text.find(kept), std::string::npos) << kept;
+  }
+  // Several terms in one run: the whole contract's names.
+  auto out = scratch.path("names.pdf");
+  auto reply = invoke("redact_pdf", {{"filePath", input},
+                                     {"outputPath", out},
+                                     {"searchTexts", {"nguyễn", "đà nẵng", "ondřej", "σοφία", "москва"}}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 12);
+  const std::string text = folded(pdf_page_texts(out).at(0));
+  for (const char* gone : {"nguyễn", "đà nẵng", "ondřej", "σοφία", "москва"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+}
+
+// A name whose ř is an r with a caron drawn over it as a glyph of its own,
+// as TeX sets accents: MuPDF reads "Ondrˇej", poppler joins the two into ř.
+constexpr const char* kAccentOverLetter = R"(
+import sys
+from reportlab.pdfgen import canvas
+from reportlab.pdfbase import pdfmetrics
+from reportlab.pdfbase.ttfonts import TTFont
+pdfmetrics.registerFont(TTFont("DejaVu", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+c = canvas.Canvas(sys.argv[1])
+c.setFont("DejaVu", 12)
+before = "Signed: Ondr"
+width = pdfmetrics.stringWidth(before, "DejaVu", 12)
+c.drawString(50, 700, before)
+c.drawString(50 + width - pdfmetrics.stringWidth("r", "DejaVu", 12), 700, "\u02c7")
+c.drawString(50 + width, 700, "ej Novak, keep this")
+c.drawString(50, 680, "Another line stays")
+c.showPage()
+c.save()
+)";
+
+// What a second reader still reads of the term goes too, and counts.
+TEST(RedactPdf, NothingASecondReaderReadsStays) {
+  Scratch scratch;
+  auto input = scratch.path("accent.pdf");
+  run_python(kAccentOverLetter, input);
+  ASSERT_NE(folded(pdf_page_texts(input).at(0)).find("ondřej"), std::string::npos);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "ONDŘEJ"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1);
+  const std::string text = folded(pdf_page_texts(out).at(0));
+  EXPECT_EQ(text.find("ondřej"), std::string::npos) << text;
+  EXPECT_EQ(text.find("ondr"), std::string::npos) << text;
+  for (const char* kept : {"signed:", "novak, keep this", "another line stays"})
+    EXPECT_NE(text.find(kept), std::string::npos) << kept;
+}
+
+// A second reader that still reads the term after the redaction fails the
+// run, and one that cannot be run is named: no success, and the earlier
+// output stays.
+TEST(RedactPdf, FailsWhileASecondReaderStillReadsTheTerm) {
+  Scratch scratch;
+  auto input = scratch.path("accent.pdf");
+  run_python(kAccentOverLetter, input);
+  auto out = scratch.path("out.pdf");
+  write_file(out, "earlier output");
+  const std::string tools = scratch.path("tools");
+  std::filesystem::create_directory(tools);
+  write_file(tools + "/pdftotext",
+             "#!/bin/sh\nprintf '<page width=\"595\" height=\"842\">"
+             "<word xMin=\"50\" yMin=\"90\" xMax=\"90\" yMax=\"102\">Ondřej</word></page>'\n",
+             true);
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", (tools + ":" + path).c_str(), 1);
+  auto still = invoke("redact_pdf", redact_args(input, out, "ondřej"));
+  std::filesystem::remove(tools + "/pdftotext");
+  ::setenv("PATH", tools.c_str(), 1);  // the interpreter is named by its full path
+  auto missing = invoke("redact_pdf", redact_args(input, out, "ondřej"));
+  ::setenv("PATH", path.c_str(), 1);
+
+  EXPECT_FALSE(still.ok);
+  EXPECT_EQ(still.body, "Lỗi redact: TextStillReadable: the text is still readable on page 1 after redaction");
+  EXPECT_FALSE(missing.ok);
+  EXPECT_NE(missing.body.find("pdftotext (poppler-utils) is needed"), std::string::npos) << missing.body;
+  EXPECT_EQ(read_whole_file(out), "earlier output");
+}
+
+// Text drawn outside a page's crop box is not shown, but readers read it.
+TEST(RedactPdf, RemovesTextOutsideTheCropBox) {
+  Scratch scratch;
+  auto input = scratch.path("in.pdf");
+  make_raw_pdf(input, {{text_lines_content({"cropped secret text runs beyond the crop box"}, 50, 700)}});
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(input.c_str());
+  auto page = pdf.getAllPages().at(0);
+  page.replaceKey("/CropBox", QPDFObjectHandle::parse("[50 690 110 715]"));
+  auto cropped = scratch.path("cropped.pdf");
+  QPDFWriter writer(pdf, cropped.c_str());
+  writer.write();
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(cropped, out, "beyond"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 1);
+  auto text = run_tool("pdftotext", {out, "-"}).out;
+  EXPECT_EQ(text.find("beyond"), std::string::npos) << text;
+  EXPECT_NE(text.find("crop box"), std::string::npos) << text;
+}
+
+// Pages that draw one content stream, or one form, between them: each page
+// shows the term, counts it and gets its black box, though the first page's
+// redaction already removed it from what they share.
+constexpr const char* kSharedContent = R"(
+import sys, pikepdf
+pdf = pikepdf.new()
+font = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Font, Subtype=pikepdf.Name.Type1,
+                                            BaseFont=pikepdf.Name.Helvetica))
+form = pdf.make_stream(b"BT /F1 12 Tf 50 600 Td (form secret line) Tj ET")
+form.Type, form.Subtype, form.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 612, 792]
+form.Resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font))
+content = pdf.make_stream(b"BT /F1 12 Tf 50 700 Td (shared secret line) Tj ET /X1 Do")
+resources = pikepdf.Dictionary(Font=pikepdf.Dictionary(F1=font), XObject=pikepdf.Dictionary(X1=form))
+for _ in range(5):
+    pdf.pages.append(pikepdf.Page(pikepdf.Dictionary(Type=pikepdf.Name.Page, MediaBox=[0, 0, 612, 792],
+                                                     Contents=content, Resources=resources)))
+pdf.save(sys.argv[1])
+)";
+
+TEST(RedactPdf, CountsWhatEveryPageShows) {
+  Scratch scratch;
+  auto input = scratch.path("shared.pdf");
+  run_python(kSharedContent, input);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "secret"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 10);
+  auto texts = pdf_page_texts(out);
+  ASSERT_EQ(texts.size(), 5u);
+  for (int page = 1; page <= 5; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    EXPECT_EQ(texts[static_cast<size_t>(page - 1)].find("secret"), std::string::npos);
+    EXPECT_NE(texts[static_cast<size_t>(page - 1)].find("shared"), std::string::npos);
+    EXPECT_GT(black_pixels(render_page(out, page)), black_pixels(render_page(input, page)) + 500) << "its black boxes";
+  }
+}
+
+// A page whose annotation list is not a list reads as a page without
+// annotations.
+TEST(RedactPdf, ReadsAnAnnotationListOfAnotherKindAsNone) {
+  Scratch scratch;
+  auto input = hits_across_pages(scratch);
+  for (const std::string annots : {"<< /Subtype /Link >>", "7", "stream"}) {
+    SCOPED_TRACE(annots);
+    QPDF pdf;
+    pdf.setSuppressWarnings(true);
+    pdf.processFile(input.c_str());
+    auto page = pdf.getAllPages().at(0);
+    page.replaceKey("/Annots", annots == "stream" ? QPDFObjectHandle::newStream(&pdf, "x")
+                                                  : QPDFObjectHandle::parse(annots));
+    auto odd = scratch.path("odd.pdf");
+    QPDFWriter writer(pdf, odd.c_str());
+    writer.write();
+    auto out = scratch.path("out.pdf");
+    auto reply = invoke("redact_pdf", redact_args(odd, out, "secret"));
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(Json::parse(reply.body)["total_redacted"], 5);
+    EXPECT_EQ(lower(pdf_page_texts(out).at(0)).find("secret"), std::string::npos);
+    auto check = run_tool("qpdf", {"--check", out});
+    EXPECT_EQ(check.exit_code, 0) << check.out;
+  }
+}
+
+// The term in the places of a file that no page draws: an XFA form's
+// packets, attached files (one whose content holds it, through the document's
+// list and through an icon on the page, and one whose name does), layer
+// names, named destinations with the link and bookmark that lead to one,
+// field names; and six free-text boxes as a viewer writes them, more than
+// Debian's PyMuPDF 1.21 bindings can make annotation objects for.
+constexpr const char* kTermInNames = R"(
+import io, sys, zipfile
+import pikepdf
+from reportlab.pdfgen import canvas
+
+buffer = io.BytesIO()
+c = canvas.Canvas(buffer)
+c.drawString(72, 700, "Cover page")
+c.bookmarkPage("keep")
+c.acroForm.textfield(name="secretField", value="plain", x=72, y=500, width=200, height=20)
+c.acroForm.textfield(name="Field", value="other", x=72, y=450, width=200, height=20)
+c.showPage()
+c.drawString(72, 700, "Target page")
+c.showPage()
+c.save()
+
+pdf = pikepdf.open(io.BytesIO(buffer.getvalue()))
+root = pdf.Root
+page1, page2 = pdf.pages[0].obj, pdf.pages[1].obj
+template = pdf.make_stream(b'<template><field name="a"><caption><value><text>Secret caption</text></value></caption></field></template>')
+datasets = pdf.make_stream(b'<xfa:datasets xmlns:xfa="http://www.xfa.org/schema/xfa-data/1.0/"><data><a>SECRET value</a></data></xfa:datasets>')
+root.AcroForm.XFA = pikepdf.Array([pikepdf.String("template"), template, pikepdf.String("datasets"), datasets])
+
+def attachment(name, data):
+    stream = pdf.make_stream(data)
+    stream.Type = pikepdf.Name.EmbeddedFile
+    return pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Filespec, F=pikepdf.String(name),
+                                                UF=pikepdf.String(name), EF=pikepdf.Dictionary(F=stream)))
+
+archive = io.BytesIO()
+with zipfile.ZipFile(archive, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("word/document.xml", "<w:t>the s&#101;cret plan</w:t>")
+embedded = [("notes.txt", attachment("notes.txt", "Meeting: the Secret plan".encode("utf-16"))),
+            ("report.docx", attachment("report.docx", archive.getvalue())),
+            ("secret-list.txt", attachment("secret-list.txt", b"harmless")),
+            ("clean.txt", attachment("clean.txt", b"nothing to see"))]
+root.Names = pikepdf.Dictionary(EmbeddedFiles=pikepdf.Dictionary(Names=pikepdf.Array(
+    [x for name, spec in sorted(embedded) for x in (pikepdf.String(name), spec)])))
+icon = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FileAttachment,
+                                            Rect=[300, 700, 320, 720], FS=attachment("memo.txt", b"a secret memo")))
+page1.Annots.append(icon)
+for i in range(6):
+    # As a viewer writes them: an appearance, rich text, a callout line.
+    look = pdf.make_stream(b"BT /Helv 12 Tf 2 6 Td (Box with a secret) Tj ET")
+    look.Type, look.Subtype, look.BBox = pikepdf.Name.XObject, pikepdf.Name.Form, [0, 0, 300, 30]
+    page1.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+        Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FreeText, Rect=[72, 100 + 40 * i, 372, 130 + 40 * i],
+        Contents=pikepdf.String("Box %d with a secret" % i), DA=pikepdf.String("0 0 0 rg /Helv 12 Tf"),
+        RC=pikepdf.String("<body><p>Box with a secret</p></body>"), IT=pikepdf.Name.FreeTextCallout,
+        CL=[80, 90, 100, 100, 120, 110], AP=pikepdf.Dictionary(N=look), P=page1, NM=pikepdf.String("box%d" % i),
+        Popup=pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Popup,
+                                                   Rect=[400, 100, 500, 200])))))
+
+layer = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.OCG, Name=pikepdf.String("Secret layer")))
+root.OCProperties = pikepdf.Dictionary(OCGs=[layer], D=pikepdf.Dictionary(Name=pikepdf.String("Secret view"), Order=[layer]))
+
+target = pikepdf.Array([page2, pikepdf.Name.Fit])
+root.Names.Dests = pikepdf.Dictionary(Names=pikepdf.Array([pikepdf.String("chapter.secret"), target,
+                                                           pikepdf.String("zeta"), pikepdf.Array([page1, pikepdf.Name.Fit])]))
+page1.Annots.append(pdf.make_indirect(pikepdf.Dictionary(
+    Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.Link, Rect=[72, 650, 200, 670], Border=[0, 0, 0],
+    Dest=pikepdf.String("chapter.secret"))))
+outline = pdf.make_indirect(pikepdf.Dictionary(Title=pikepdf.String("Chapter"),
+                                               A=pikepdf.Dictionary(S=pikepdf.Name.GoTo, D=pikepdf.String("chapter.secret"))))
+root.Outlines = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Outlines, First=outline, Last=outline, Count=1))
+outline.Parent = root.Outlines
+pdf.save(sys.argv[1])
+)";
+
+// What the file holds besides its pages, as JSON: XFA packets, attached
+// files (name -> content), layer names, destination names, field names,
+// where the link and the bookmark lead (page numbers from 1), free-text
+// boxes' texts.
+constexpr const char* kReadNames = R"(
+import json, sys
+import pikepdf
+pdf = pikepdf.open(sys.argv[1])
+root = pdf.Root
+pages = {page.objgen: number for number, page in enumerate(pdf.pages, 1)}
+found = {"xfa": "", "attachments": {}, "layers": [], "dests": [], "fields": [], "free_text": [], "icons": 0}
+xfa = root.AcroForm.get("/XFA")
+if xfa is not None:
+    found["xfa"] = " ".join(item.read_bytes().decode() for item in xfa if isinstance(item, pikepdf.Stream))
+with pdf.open_outline() as outline:
+    pass
+names = root.Names.EmbeddedFiles.Names
+for i in range(0, len(names), 2):
+    spec = names[i + 1]
+    found["attachments"][str(names[i])] = spec.EF.F.read_bytes().decode("latin-1") if "/EF" in spec else None
+found["layers"] = [str(layer.Name) for layer in root.OCProperties.OCGs] + [str(root.OCProperties.D.Name)]
+tree = pikepdf.NameTree(root.Names.Dests)
+found["dests"] = list(tree.keys())
+def page_of(dest):
+    dest = tree[str(dest)] if isinstance(dest, pikepdf.String) else dest
+    return pages.get(dest[0].objgen, 0)
+found["fields"] = [str(field.T) for field in root.AcroForm.Fields]
+for annot in pdf.pages[0].Annots:
+    if annot.Subtype == "/Link":
+        found["link"] = page_of(annot.Dest)
+    if annot.Subtype == "/FreeText":
+        found["free_text"].append(str(annot.Contents))
+    if annot.Subtype == "/FileAttachment":
+        found["icons"] += 1
+found["bookmark"] = page_of(root.Outlines.First.A.D)
+print("JSON:" + json.dumps(found))
+)";
+
+TEST(RedactPdf, RemovesTheTermFromNamesFormsAndAttachments) {
+  Scratch scratch;
+  auto input = scratch.path("in.pdf");
+  run_python(kTermInNames, input);
+  auto out = scratch.path("out.pdf");
+  auto reply = invoke("redact_pdf", redact_args(input, out, "secret"));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  auto result = Json::parse(reply.body);
+  EXPECT_EQ(result["attachments_removed"], 3) << "the notes, the report and the memo";
+  EXPECT_EQ(result["message"], "Đã bôi đen 6 vị trí trên 2 trang! Đã xóa 3 tệp đính kèm có chứa từ khóa.")
+      << "the six free-text boxes show the term";
+
+  auto read = run_python(kReadNames, out);
+  auto found = Json::parse(read.substr(read.find("JSON:") + 5));
+  EXPECT_EQ(lower(found.dump()).find("secret"), std::string::npos) << found.dump(1);
+  EXPECT_NE(found["xfa"].get<std::string>().find(" caption"), std::string::npos) << found["xfa"];
+  EXPECT_NE(found["xfa"].get<std::string>().find(" value"), std::string::npos) << found["xfa"];
+  EXPECT_EQ(found["attachments"], (Json{{"-list.txt", "harmless"}, {"clean.txt", "nothing to see"}}));
+  EXPECT_EQ(found["icons"], 0) << "the memo's icon goes with it";
+  EXPECT_EQ(found["layers"], (Json{" layer", " view"}));
+  EXPECT_EQ(found["dests"], (Json{"chapter.", "zeta"}));
+  EXPECT_EQ(found["link"], 2);
+  EXPECT_EQ(found["bookmark"], 2);
+  EXPECT_EQ(found["fields"], (Json{"Field 2", "Field"})) << "named apart from the field it would merge with";
+  EXPECT_EQ(found["free_text"].size(), 6u);
+  EXPECT_EQ(found["free_text"][5], "Box 5 with a ");
+  EXPECT_EQ(decoded_objects(out).find("secret"), std::string::npos) << "in the file's objects";
+  auto check = run_tool("qpdf", {"--check", out});
+  EXPECT_EQ(check.exit_code, 0) << check.out;
+  EXPECT_EQ(check.out.find("WARNING"), std::string::npos) << check.out;
 }
 
 TEST(RedactPdf, Failures) {

@@ -20,8 +20,9 @@ APP_ID = "com.zarvo.app"
 LICENSE = "AGPL-3.0-or-later"
 
 # What the program runs or reads besides the libraries it links: the
-# interpreter and the tool scripts' modules, qpdf, the fonts the stamps, the
-# signatures and the signature preview draw with.
+# interpreter and the tool scripts' modules, qpdf, pdftotext (redaction reads
+# its output back with it), the fonts the stamps, the signatures and the
+# signature preview draw with.
 RUN_TIME_PACKAGES = {
     "python3",
     "python3-pikepdf",
@@ -29,6 +30,7 @@ RUN_TIME_PACKAGES = {
     "python3-reportlab",
     "python3-pil",
     "qpdf",
+    "poppler-utils",
     "fonts-dejavu-core",
     "fonts-urw-base35",
     "fonts-freefont-ttf",

@@ -11,17 +11,21 @@
 namespace zarvo {
 namespace {
 
-// The script's "OK:<occurrences>:<pages>": each piece read as a number, a
-// missing or unreadable piece as 0.
-std::pair<std::uint32_t, std::uint32_t> redaction_counts(std::string_view value) {
-  auto colon = value.find(':');
-  std::string_view first = value.substr(0, colon);
-  std::string_view second;
-  if (colon != std::string_view::npos) {
-    second = value.substr(colon + 1);
-    second = second.substr(0, second.find(':'));
+// The script's "OK:<occurrences>:<pages>:<attachments removed>": each piece
+// read as a number, a missing or unreadable piece as 0.
+struct RedactionCounts {
+  std::uint32_t redacted = 0, pages = 0, attachments_removed = 0;
+};
+
+RedactionCounts redaction_counts(std::string_view value) {
+  std::uint32_t pieces[3] = {0, 0, 0};
+  for (auto& piece : pieces) {
+    auto colon = value.find(':');
+    piece = read_status_number<std::uint32_t>(value.substr(0, colon));
+    if (colon == std::string_view::npos) break;
+    value.remove_prefix(colon + 1);
   }
-  return {read_status_number<std::uint32_t>(first), read_status_number<std::uint32_t>(second)};
+  return {pieces[0], pieces[1], pieces[2]};
 }
 
 Reply redact_pdf(const Args& args) {
@@ -43,13 +47,17 @@ Reply redact_pdf(const Args& args) {
   if (!run->status.success())
     return Reply::failure(format_message("Lỗi redact: {}", {first_chars_of_text(run->error, 300)}));
 
-  auto [redacted, pages] = redaction_counts(run->status.value);
+  const auto counts = redaction_counts(run->status.value);
+  std::string message = format_message("Đã bôi đen {} vị trí trên {} trang!",
+                                       {std::to_string(counts.redacted), std::to_string(counts.pages)});
+  if (counts.attachments_removed > 0)
+    message += format_message(" Đã xóa {} tệp đính kèm có chứa từ khóa.", {std::to_string(counts.attachments_removed)});
   Json result = Json::object();
   result["output_path"] = output_path;
-  result["total_redacted"] = redacted;
-  result["total_pages"] = pages;
-  result["message"] =
-      format_message("Đã bôi đen {} vị trí trên {} trang!", {std::to_string(redacted), std::to_string(pages)});
+  result["total_redacted"] = counts.redacted;
+  result["total_pages"] = counts.pages;
+  result["attachments_removed"] = counts.attachments_removed;
+  result["message"] = message;
   return Reply::success(result);
 }
 

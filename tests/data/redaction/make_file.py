@@ -35,6 +35,24 @@ if kind == "tight":
     open(path, "wb").write(buffer.getvalue())
     sys.exit()
 
+if kind == "overlap":
+    # Words drawn into each other's boxes, as tight kerning and text set
+    # piece by piece leave them: the word before and after each LaTeX runs
+    # over its first and last letter.
+    from reportlab.pdfbase.pdfmetrics import stringWidth
+    y = 260
+    for before, after in [("firefox", "death"), ("https", "pm"), ("keep", "words")]:
+        x = 20
+        for word in (before, "LaTeX", after):
+            c.drawString(x, y, word)
+            x += stringWidth(word, "Helvetica", 12) - 2.5
+        y -= 30
+    c.drawString(20, y, "reserved line")
+    c.showPage()
+    c.save()
+    open(path, "wb").write(buffer.getvalue())
+    sys.exit()
+
 c.drawString(20, 260, "Form about LaTeX")
 if kind == "form":
     c.acroForm.textfield(name="plain", value="Typed LaTeX value", x=20, y=200, width=300, height=20)

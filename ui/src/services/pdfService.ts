@@ -34,6 +34,8 @@ export interface RepairResult extends OutputResult {
 export type CropResult = OutputPagesResult;
 export interface RedactResult extends OutputPagesResult {
   total_redacted: number;
+  /** Attached files removed because their content held a term. */
+  attachments_removed: number;
 }
 export interface ImagesToPdfResult extends OutputResult {
   page_count: number;

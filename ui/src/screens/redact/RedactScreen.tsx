@@ -46,7 +46,7 @@ export function RedactScreen({ onBack }: { onBack: () => void }) {
       chooseOutput: () => pickPdfOutput(suggestedName(displayName, OUTPUT_SUFFIX.redact)),
       execute: async (outputPath) => {
         const reply = await getPdfService().redactPdfTerms(inputPath, outputPath, searchTexts);
-        return redactionResult(outputPath, reply.total_redacted, reply.total_pages);
+        return redactionResult(outputPath, reply);
       },
       history: (_, outputPath) => ({
         tool: "redact",

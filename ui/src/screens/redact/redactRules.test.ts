@@ -15,13 +15,15 @@ describe("redaction terms", () => {
     expect(terms).toEqual(before);
   });
 
-  it("shows the sum of every term's occurrences and the page count", () => {
-    expect(redactionResult("/out/a_redacted.pdf", 7, 4)).toEqual({
+  it("shows the run's counts and message for the chosen path", () => {
+    const reply = {
       output_path: "/out/a_redacted.pdf",
       total_redacted: 7,
       total_pages: 4,
-      message: "Đã bôi đen 7 vị trí trên 4 trang!",
-    });
+      attachments_removed: 1,
+      message: "Đã bôi đen 7 vị trí trên 4 trang! Đã xóa 1 tệp đính kèm có chứa từ khóa.",
+    };
+    expect(redactionResult("/out/a_redacted.pdf", { ...reply, output_path: "/out/other.pdf" })).toEqual(reply);
     expect(countLine(7, 4)).toBe("7 occurrences on 4 pages");
   });
 });

@@ -9,21 +9,12 @@ export function withTerm(terms: readonly string[], typed: string): string[] | nu
   return [...terms, term];
 }
 
-export function redactedMessage(occurrences: number, pages: number): string {
-  return `Đã bôi đen ${occurrences} vị trí trên ${pages} trang!`;
-}
-
 /** The line under "Redacted" in the result. */
 export function countLine(occurrences: number, pages: number): string {
   return `${occurrences} occurrences on ${pages} pages`;
 }
 
-/** The result shown: the chosen path, the occurrences of every term and the page count. */
-export function redactionResult(outputPath: string, occurrences: number, pages: number): RedactResult {
-  return {
-    output_path: outputPath,
-    total_redacted: occurrences,
-    total_pages: pages,
-    message: redactedMessage(occurrences, pages),
-  };
+/** The result shown: the chosen path with the run's counts and message. */
+export function redactionResult(outputPath: string, reply: RedactResult): RedactResult {
+  return { ...reply, output_path: outputPath };
 }

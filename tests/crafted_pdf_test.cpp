@@ -52,19 +52,9 @@ TEST(CraftedPdf, PageTreeNestedTooDeeplyIsRefusedByEveryPath) {
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
 
-  // The page count reads only the top of the tree: the count it declares.
+  // The page count walks the tree too (the script it then asks may crash on
+  // it; the whole load refuses it).
   auto reply = invoke("get_page_count", {{"filePath", input}});
-  ASSERT_TRUE(reply.ok) << reply.body;
-  EXPECT_EQ(reply.body, "1");
-
-  // A count the top cannot have (none, with a kid) sends it to the script,
-  // whose interpreter may crash on the tree, and to the whole load, which
-  // refuses it. The root is the first node written; the edit keeps every
-  // offset in place.
-  std::string bytes = read_whole_file(input);
-  bytes.replace(bytes.find("/Count 1"), 8, "/Count 0");
-  write_file(input, bytes);
-  reply = invoke("get_page_count", {{"filePath", input}});
   ASSERT_FALSE(reply.ok) << reply.body;
   EXPECT_TRUE(mentions(reply, "lồng quá sâu")) << reply.body;
 }
@@ -110,10 +100,10 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
   }
   EXPECT_FALSE(std::filesystem::exists(scratch.path("out.pdf")));
   EXPECT_TRUE(!std::filesystem::exists(scratch.path("pages")) || std::filesystem::is_empty(scratch.path("pages")));
-  // The page count reads only the top of the tree, which declares two pages.
+  // The page count walks the tree, whatever its top declares.
   auto count = invoke("get_page_count", {{"filePath", input}});
-  ASSERT_TRUE(count.ok) << count.body;
-  EXPECT_EQ(count.body, "2");
+  ASSERT_FALSE(count.ok) << count.body;
+  EXPECT_TRUE(mentions(count, "lặp vòng")) << count.body;
 
   // The scripts' pikepdf refuses it too, so the tools with a fallback end the same way.
   for (const auto& [command, args] : in_process_calls(input, scratch)) {

@@ -61,6 +61,9 @@ TEST(FailureMessages, ProtectAndUnlockNameTheRealCause) {
       const std::string input = scratch.path("in.pdf"), output = scratch.path("out.pdf");
       cause.make_input(input);
       Settings settings;
+      // Where the helpers' own failures are the cause, the library's write
+      // (which needs none of them) is left out.
+      settings.security_in_process = cause.python_body.empty() && !cause.qpdf_missing;
       if (!cause.python_body.empty()) settings.python = fake_program(scratch, "python", cause.python_body);
       if (cause.start.rfind(kInstall, 0) == 0) settings.python = python_reporting_no_pikepdf(scratch);
       if (!cause.qpdf_body.empty()) settings.qpdf = fake_program(scratch, "qpdf", cause.qpdf_body);

@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/crafted_pdfs.h"
 #include "support/pdf_fixtures.h"
 #include "support/security_fakes.h"
 #include "support/test_support.h"
@@ -108,7 +109,8 @@ TEST(InterruptedRun, ProtectLeavesNoHelperNoPasswordFileAndNoTemporaryFile) {
     fs::create_directories(scratch.path("tmp"));
     fs::create_directories(scratch.path("out"));
     const std::string input = scratch.path("in.pdf"), output = scratch.path("out/locked.pdf");
-    make_numbered_pdf(input, 1);
+    // A page tree the library refuses to walk, so that the helpers take over.
+    make_looping_page_tree_pdf(input);
     write_file(output, "an earlier file");
     // qpdf's stand-in notes where its job comes from, starts its output and
     // then works on for a minute.

@@ -45,8 +45,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, CountBothPaths, testing::Values(ToolPath::script
                          tool_path_name);
 
 // Three pages whose page tree declares `count` (no /Count when empty); with
-// `damaged`, a cross-reference offset that only recovery gets past.
-std::string declaring_count(const Scratch& scratch, const std::string& count, bool damaged) {
+// `damaged`, a cross-reference offset that only recovery gets past; with
+// `packed`, the pages kept in object streams.
+std::string declaring_count(const Scratch& scratch, const std::string& count, bool damaged, bool packed = false) {
   const auto plain = scratch.path("plain.pdf"), path = scratch.path("declared.pdf");
   make_numbered_pdf(plain, 3);
   QPDF pdf;
@@ -58,7 +59,7 @@ std::string declaring_count(const Scratch& scratch, const std::string& count, bo
   else
     root.replaceKey("/Count", QPDFObjectHandle::parse(count));
   QPDFWriter writer(pdf, path.c_str());
-  writer.setObjectStreamMode(qpdf_o_disable);
+  writer.setObjectStreamMode(packed ? qpdf_o_generate : qpdf_o_disable);
   writer.write();
   if (damaged) {
     std::string bytes = read_whole_file(path);
@@ -69,22 +70,77 @@ std::string declaring_count(const Scratch& scratch, const std::string& count, bo
   return path;
 }
 
-TEST(PageCount, CountsPagesThemselvesWhenTheDeclaredCountCannotBeTrusted) {
+TEST(PageCount, CountsThePagesTheTreeHoldsWhateverItsCountSays) {
   Scratch scratch;
-  const std::pair<std::string, bool> cases[] = {
-      {"1000000", false},  // more pages than the file has objects
-      {"1", false},        // fewer pages than the root has kids
-      {"0", false},        // none, with kids
-      {"", false},         // none declared
-      {"(3)", false},      // not a number
-      {"2", true},         // a file that needed repairs
+  const struct {
+    std::string count;
+    bool damaged, packed;
+  } cases[] = {
+      {"5", false, false},        // a count a tree of three kids could have
+      {"5", false, true},         // the same, its pages in object streams
+      {"1000000", false, false},  // more pages than the file has objects
+      {"1", false, false},        // fewer pages than the root has kids
+      {"0", false, false},        // none, with kids
+      {"", false, false},         // none declared
+      {"(3)", false, false},      // not a number
+      {"2", true, false},         // a file that needed repairs
   };
-  for (const auto& [count, damaged] : cases) {
-    SCOPED_TRACE(count + (damaged ? " damaged" : ""));
-    auto reply = invoke("get_page_count", count_args(declaring_count(scratch, count, damaged)));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.count + (c.damaged ? " damaged" : "") + (c.packed ? " packed" : ""));
+    auto reply = invoke("get_page_count", count_args(declaring_count(scratch, c.count, c.damaged, c.packed)),
+                        with_python(scratch.path("no-python")));
     ASSERT_TRUE(reply.ok) << reply.body;
     EXPECT_EQ(reply.body, "3");
   }
+}
+
+// Pages 1 to 7 under nested nodes, all kept in object streams, where the
+// count reads a page or a node from its text: a page whose text names /Kids
+// inside a string, one with a name written with a # escape, and a node
+// whose /Kids is an indirect array. The root claims nine pages.
+std::string nested_tree_in_object_streams(const Scratch& scratch) {
+  const auto plain = scratch.path("plain7.pdf"), path = scratch.path("nested.pdf");
+  make_numbered_pdf(plain, 7);
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(plain.c_str());
+  auto pages = pdf.getAllPages();
+  auto root = pdf.getRoot().getKey("/Pages");
+  auto node = [&](std::vector<QPDFObjectHandle> kids, int count, const std::string& kids_key = "/Kids") {
+    auto dict = pdf.makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages >>"));
+    auto array = QPDFObjectHandle::newArray(kids);
+    dict.replaceKey(kids_key, array);
+    dict.replaceKey("/Count", QPDFObjectHandle::newInteger(count));
+    for (auto& kid : kids) kid.replaceKey("/Parent", dict);
+    return dict;
+  };
+  pages[1].replaceKey("/Note", QPDFObjectHandle::newString("not /Kids [1 0 R]"));
+  pages[5].replaceKey("/Spaced Name", QPDFObjectHandle::newInteger(1));  // written /Spaced#20Name
+  auto first = node({pages[0], pages[1], pages[2]}, 3);
+  auto third = node({pages[4], pages[5]}, 2);
+  third.replaceKey("/Kids", pdf.makeIndirectObject(third.getKey("/Kids")));
+  auto second = node({third, pages[6]}, 3);
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray({first, pages[3], second}));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(9));
+  first.replaceKey("/Parent", root);
+  second.replaceKey("/Parent", root);
+  pages[3].replaceKey("/Parent", root);
+  QPDFWriter writer(pdf, path.c_str());
+  writer.setObjectStreamMode(qpdf_o_generate);
+  writer.write();
+  return path;
+}
+
+TEST(PageCount, WalksNestedNodesKeptInObjectStreams) {
+  Scratch scratch;
+  const auto path = nested_tree_in_object_streams(scratch);
+  QPDF reader;
+  reader.setSuppressWarnings(true);
+  reader.processFile(path.c_str());
+  ASSERT_EQ(reader.getAllPages().size(), 7u);
+  auto reply = invoke("get_page_count", count_args(path), with_python(scratch.path("no-python")));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, "7");
 }
 
 TEST(PageCount, ScriptCountsOnlyFilesTheLibraryRefusesAndOnlyByABareNumber) {
@@ -121,20 +177,36 @@ TEST(PageCount, ScriptCountsOnlyFilesTheLibraryRefusesAndOnlyByABareNumber) {
   }
 }
 
-TEST(PageCount, AFileThatDoesNotBeginAsAPdfIsRefusedWithoutReadingIt) {
+TEST(PageCount, AFileWithNoSignOfAPdfIsRefusedWithoutReadingIt) {
   Scratch scratch;
   // Two gigabytes that take no disk: recovering a "PDF" from them would read
   // every byte, in the script and again in-process.
   const auto large = scratch.path("disk.img");
   write_file(large, "not a PDF\n");
   std::filesystem::resize_file(large, 2ull << 30);
-  const auto late_header = scratch.path("late.pdf");
-  write_file(late_header, std::string(1024, ' ') + "%PDF-1.7\n");
-  for (const auto& path : {large, late_header}) {
-    auto reply = invoke("get_page_count", count_args(path), with_python(scratch.path("no-python")));
-    EXPECT_FALSE(reply.ok);
-    EXPECT_EQ(reply.body, "Không thể mở file: không phải file PDF (không có phần đầu %PDF- trong 1024 byte đầu)");
-  }
+  auto reply = invoke("get_page_count", count_args(large), with_python(scratch.path("no-python")));
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.body,
+            "Không thể mở file: không phải file PDF (không có phần đầu %PDF- hay phần cuối %%EOF của một file PDF)");
+}
+
+TEST(PageCount, APdfAfterOtherTextIsCountedAsReadersOpenIt) {
+  Scratch scratch;
+  const auto plain = scratch.path("plain.pdf"), mailed = scratch.path("mailed.pdf");
+  make_numbered_pdf(plain, 2);
+  // A saved mail: its header lines push "%PDF-" past the 1024 bytes where
+  // readers look for it; they recover the file all the same.
+  std::string header;
+  for (int i = 0; header.size() < 3000; ++i)
+    header += "Received: from relay" + std::to_string(i) + ".example.org by mx.example.org\r\n";
+  write_file(mailed, header + "\r\n" + read_whole_file(plain));
+  QPDF reader;
+  reader.setSuppressWarnings(true);
+  reader.processFile(mailed.c_str());
+  ASSERT_EQ(reader.getAllPages().size(), 2u);
+  auto reply = invoke("get_page_count", count_args(mailed), with_python(scratch.path("no-python")));
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(reply.body, "2");
 }
 
 TEST(PageCount, FailureNamesOnlyTheInProcessError) {

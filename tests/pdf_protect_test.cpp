@@ -25,17 +25,22 @@ Json protect_args(const std::string& input, const std::string& user, const std::
           {"allowPrinting", print}, {"allowCopying", copy}, {"outputPath", output}};
 }
 
-// The two ways a protection can be made: the pikepdf script, or qpdf when
+// The ways a protection can be made: in this process, or by the helpers
+// that take over when the library cannot: the pikepdf script, or qpdf when
 // the interpreter has no pikepdf.
-enum class Route { script, qpdf };
+enum class Route { in_process, script, qpdf };
+constexpr Route kRoutes[] = {Route::in_process, Route::script, Route::qpdf};
 
 Settings settings_for(Route route, const Scratch& scratch) {
   Settings settings;
+  settings.security_in_process = route == Route::in_process;
   if (route == Route::qpdf) settings.python = python_reporting_no_pikepdf(scratch);
   return settings;
 }
 
-const char* name_of(Route route) { return route == Route::script ? "script" : "qpdf"; }
+const char* name_of(Route route) {
+  return route == Route::in_process ? "in-process" : route == Route::script ? "script" : "qpdf";
+}
 
 std::vector<std::string> folder_entries(const std::string& folder) {
   std::vector<std::string> names;
@@ -55,7 +60,7 @@ TEST(ProtectPdf, EncryptsWithAes256AndTheChosenPermissions) {
       {"", "chỉ-chủ", false, true},         // opens without a password
       {"   ", "", true, true},              // spaces are a password
   };
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name_of(route)) + " user=[" + c.user + "] owner=[" + c.owner + "]");
       Scratch scratch;
@@ -84,7 +89,7 @@ TEST(ProtectPdf, PasswordsAreTakenLiterally) {
   // Texts a shell, an option parser or an argument file would change.
   const std::string passwords[] = {" có dấu cách ", "\"kép\" 'đơn' \\", "@mật-khẩu", "-mật-khẩu",
                                    "--print=full", "xuống\ndòng"};
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     for (const auto& password : passwords) {
       SCOPED_TRACE(std::string(name_of(route)) + " [" + password + "]");
       Scratch scratch;
@@ -103,7 +108,7 @@ TEST(ProtectPdf, PasswordsAreTakenLiterally) {
 }
 
 TEST(ProtectPdf, OutputMayReplaceTheInput) {
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     SCOPED_TRACE(name_of(route));
     Scratch scratch;
     const std::string path = scratch.path("report.pdf");
@@ -167,6 +172,7 @@ TEST(ProtectPdf, PythonThatCannotStartIsReportedWithoutTryingQpdf) {
   const std::string input = scratch.path("in.pdf"), output = scratch.path("out.pdf");
   make_numbered_pdf(input, 1);
   Settings settings;
+  settings.security_in_process = false;  // the helpers' own behaviour
   settings.python = scratch.path("no-such-python");
   settings.qpdf = fake_program(scratch, "qpdf", "touch '" + scratch.path("qpdf-ran") + "'");
 
@@ -201,6 +207,7 @@ TEST(ProtectPdf, WhenBothHelpersFailTheCauseIsQuoted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = c.python;
     settings.qpdf = c.qpdf;
     Reply reply = invoke("protect_pdf", protect_args(input, "u", "o", true, true, output), settings);
@@ -246,6 +253,7 @@ TEST(ProtectPdf, SucceedsOnlyWhenAHelperReportedSuccessAndWroteThePdf) {
     SCOPED_TRACE(c.what);
     write_file(output, "an earlier file");
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = c.python;
     settings.qpdf = fake_program(scratch, "qpdf", c.qpdf_body);
     Reply reply = invoke("protect_pdf", protect_args(input, "u", "o", true, true, output), settings);
@@ -267,6 +275,7 @@ TEST(ProtectPdf, NoPasswordReachesAnyCommandLine) {
     const std::string log = scratch.path("processes.log");
     make_numbered_pdf(input, 1);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = process_list_spy(scratch, "python", log,
                                        route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
     // The spy also notes what its job file is while qpdf runs.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 #include <unistd.h>
 
@@ -138,6 +140,33 @@ TEST(PageThumbnails, RendersARangeWithEachImageAtItsPage) {
     for (int page = c.from; page <= c.to; ++page) expect_page_image(thumbnails[page - c.from], page, 1000, 100.0 * page);
     EXPECT_TRUE(is_empty_folder(temp_root));
   }
+}
+
+// A page tree whose /Count claims more pages than it holds: the page images
+// are those of the pages there are, as every page tool counts them.
+TEST(PageThumbnails, DrawsThePagesTheTreeHoldsWhateverItsCountSays) {
+  Scratch scratch;
+  const std::string plain = scratch.path("plain.pdf"), input = scratch.path("claims-five.pdf");
+  make_numbered_pdf(plain, 3);
+  {
+    QPDF pdf;
+    pdf.processFile(plain.c_str());
+    pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(5));
+    QPDFWriter writer(pdf, input.c_str());
+    writer.write();
+  }
+  for (const auto& args : {Json{{"filePath", input}}, thumbnail_args(input, 2, std::nullopt, 100)}) {
+    SCOPED_TRACE(args.dump());
+    Reply reply = invoke("generate_page_thumbnails", args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    Json thumbnails = Json::parse(reply.body);
+    ASSERT_FALSE(thumbnails.empty());
+    EXPECT_EQ(thumbnails.back()["page"], 3);
+  }
+  Reply reply = invoke("pdf_to_images",
+                       {{"filePath", input}, {"outputDir", scratch.path("images")}, {"format", "png"}, {"dpi", 20}});
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(Json::parse(reply.body)["page_count"], 3);
 }
 
 TEST(PageThumbnails, RefusesABadRange) {

@@ -29,17 +29,22 @@ void make_locked_pdf(const std::string& path, const std::string& user, const std
   make_numbered_pdf(path, 2, options);
 }
 
-// The two ways a file can be unlocked: the pikepdf script, or qpdf when the
+// The ways a file can be unlocked: in this process, or by the helpers that
+// take over when the library cannot: the pikepdf script, or qpdf when the
 // interpreter has no pikepdf.
-enum class Route { script, qpdf };
+enum class Route { in_process, script, qpdf };
+constexpr Route kRoutes[] = {Route::in_process, Route::script, Route::qpdf};
 
 Settings settings_for(Route route, const Scratch& scratch) {
   Settings settings;
+  settings.security_in_process = route == Route::in_process;
   if (route == Route::qpdf) settings.python = python_reporting_no_pikepdf(scratch);
   return settings;
 }
 
-const char* name_of(Route route) { return route == Route::script ? "script" : "qpdf"; }
+const char* name_of(Route route) {
+  return route == Route::in_process ? "in-process" : route == Route::script ? "script" : "qpdf";
+}
 
 bool has_temporary_files(const std::string& folder) {
   for (const auto& entry : std::filesystem::directory_iterator(folder))
@@ -62,7 +67,7 @@ TEST(UnlockPdf, RemovesTheEncryptionGivenEitherPassword) {
       {"   ", "chủ", "   "},
       {"xuống\ndòng", "chủ", "xuống\ndòng"},  // whole on qpdf's route too
   };
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(name_of(route)) + " [" + c.password + "]");
       Scratch scratch;
@@ -80,7 +85,7 @@ TEST(UnlockPdf, RemovesTheEncryptionGivenEitherPassword) {
 }
 
 TEST(UnlockPdf, WrongPasswordIsReportedOnBothRoutes) {
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     for (const std::string password : {"sai", ""}) {
       SCOPED_TRACE(std::string(name_of(route)) + " [" + password + "]");
       Scratch scratch;
@@ -102,7 +107,7 @@ TEST(UnlockPdf, WrongPasswordIsReportedOnBothRoutes) {
 }
 
 TEST(UnlockPdf, OutputMayReplaceTheInput) {
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     SCOPED_TRACE(name_of(route));
     Scratch scratch;
     const std::string path = scratch.path("report.pdf");
@@ -129,7 +134,7 @@ class InFolder {
 };
 
 TEST(UnlockPdf, RelativePathsThatLookLikeOptionsAreFiles) {
-  for (Route route : {Route::script, Route::qpdf}) {
+  for (Route route : kRoutes) {
     for (const std::string name : {"-locked.pdf", "@locked.pdf"}) {
       SCOPED_TRACE(std::string(name_of(route)) + " " + name);
       Scratch scratch;
@@ -169,6 +174,7 @@ TEST(UnlockPdf, ReadsTheScriptVerdictExactly) {
     make_numbered_pdf(input, 2);
     write_file(scratch.path("printed.txt"), c.printed);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     // Arguments: -c, script, input, output.
     settings.python = fake_program(scratch, "python", std::string(c.script_writes ? "cp \"$3\" \"$4\"\n" : "") +
                                                           "cat '" + scratch.path("printed.txt") + "'\nexit 1");
@@ -206,6 +212,7 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
     make_locked_pdf(input, "mở");
     write_file(scratch.path("error.txt"), c.qpdf_error);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = python_reporting_no_pikepdf(scratch);
     settings.qpdf = fake_program(scratch, "qpdf", "cat '" + scratch.path("error.txt") + "' >&2\nexit 2");
 
@@ -221,6 +228,7 @@ TEST(UnlockPdf, JudgesQpdfFailuresByTheirErrorText) {
   const std::string input = scratch.path("password-invalid.pdf");
   write_file(input, "%PDF-1.7\nnothing else");
   Settings settings;
+  settings.security_in_process = false;  // the helpers' own behaviour
   settings.python = python_reporting_no_pikepdf(scratch);
   Reply reply = invoke("unlock_pdf", unlock_args(input, "", scratch.path("out.pdf")), settings);
   EXPECT_FALSE(reply.ok);
@@ -254,6 +262,7 @@ TEST(UnlockPdf, ReportsMissingInputsAndHelpers) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = c.python;
     settings.qpdf = c.qpdf;
     Reply reply = invoke("unlock_pdf", unlock_args(c.input, "mở", output), settings);
@@ -284,6 +293,7 @@ TEST(UnlockPdf, SucceedsOnlyWhenQpdfReportedSuccessAndWroteThePdf) {
     make_numbered_pdf(input, 2);
     write_file(output, "an earlier file");
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = python_reporting_no_pikepdf(scratch);
     settings.qpdf = fake_program(scratch, "qpdf", c.qpdf_body);
 
@@ -306,6 +316,7 @@ TEST(UnlockPdf, NoPasswordReachesAnyCommandLine) {
     const std::string log = scratch.path("processes.log");
     make_locked_pdf(input, password);
     Settings settings;
+    settings.security_in_process = false;  // the helpers' own behaviour
     settings.python = process_list_spy(scratch, "python", log,
                                        route == Route::script ? "/usr/bin/python3" : python_reporting_no_pikepdf(scratch));
     // Also note what the job file holding the password is while qpdf runs.

@@ -14,11 +14,14 @@ rewrites; a bare PyMuPDF script for redaction, thumbnails, page images,
 images to PDF and the stamps (with qpdf laying a ready-drawn overlay beside
 them for scale); pdftoppm beside the renderers; pdftotext for compare. The
 tool's output is checked after each run (page counts; no redacted word left).
-One table gives the median wall time and the largest peak resident memory
-(GNU time: the largest single process of the run, a script's interpreter
-included) of each, with their ratios, and the start-up costs every row pays.
-Goals: redaction within 1.2x of its peer, every other tool within 1.5x, peak
-memory within 3x.
+One table gives the median wall time, the median processor time (user and
+system, children included: on a machine others load too, the steadier
+figure) and the largest peak resident memory (GNU time: the largest single
+process of the run, a script's interpreter included) of each, with their
+ratios, and the start-up costs every row pays. Goals: protect, unlock,
+extract and the page count within 1.3x of qpdf, redaction within 1.2x of its
+peer, thumbnails within 0.25x and page images within 0.2x of the one-core
+PyMuPDF loop, every other tool within 1.5x; peak memory within 3x.
 """
 import argparse
 import gzip
@@ -162,20 +165,21 @@ def ensure_manual(work):
 
 
 def measured(command, fresh=None):
-    """Wall seconds and peak resident MiB of one run (GNU time's maximum: the
-    largest single process of the run, children included)."""
+    """Wall seconds, peak resident MiB (GNU time's maximum: the largest
+    single process of the run, children included) and processor seconds
+    (user and system, children included) of one run."""
     if fresh:
         fresh()
     start = time.perf_counter()
-    done = subprocess.run(["/usr/bin/time", "-f", "@@ %M"] + command, stdout=subprocess.PIPE,
+    done = subprocess.run(["/usr/bin/time", "-f", "@@ %M %U %S"] + command, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE)
     elapsed = time.perf_counter() - start
     err = done.stderr.decode(errors="replace")
     if done.returncode not in (0, 3):  # qpdf: 3 is success with warnings
         sys.exit("failed: %s\n%s%s" % (" ".join(command)[:300], done.stdout[:500].decode(errors="replace"),
                                        err[-1500:]))
-    peak = [line for line in err.splitlines() if line.startswith("@@ ")][-1]
-    return elapsed, int(peak.split()[1]) / 1024.0
+    _, peak, user, system = [line for line in err.splitlines() if line.startswith("@@ ")][-1].split()
+    return elapsed, int(peak) / 1024.0, float(user) + float(system)
 
 
 class Bench:
@@ -199,28 +203,30 @@ class Bench:
                 check()
             for runs, (_, command) in zip(theirs, peers):
                 runs.append(measured(command, fresh))
-        t_ours = statistics.median(t for t, _ in ours)
-        m_ours = max(m for _, m in ours)
+        t_ours = statistics.median(t for t, _, _ in ours)
+        m_ours = max(m for _, m, _ in ours)
+        c_ours = statistics.median(c for _, _, c in ours)
         for index, ((peer_name, _), runs) in enumerate(zip(peers, theirs)):
-            t_peer = statistics.median(t for t, _ in runs)
-            m_peer = max(m for _, m in runs)
-            row = (name, t_ours, peer_name, t_peer, t_ours / t_peer, m_ours, m_peer, m_ours / m_peer,
-                   goal if index == 0 else None)
+            t_peer = statistics.median(t for t, _, _ in runs)
+            m_peer = max(m for _, m, _ in runs)
+            c_peer = statistics.median(c for _, _, c in runs)
+            row = (name, t_ours, peer_name, t_peer, t_ours / t_peer, c_ours / max(c_peer, 0.005), m_ours, m_peer,
+                   m_ours / m_peer, goal if index == 0 else None)
             self.rows.append(row)
             print(self.format(row), flush=True)
 
     @staticmethod
     def header():
-        return "%-30s %9s  %-22s %9s %6s %9s %9s %6s  %s" % (
-            "tool (zarvo-invoke)", "time", "peer", "time", "ratio", "peak MiB", "peer MiB", "ratio", "goals")
+        return "%-30s %9s  %-22s %9s %6s %6s %9s %9s %6s  %s" % (
+            "tool (zarvo-invoke)", "time", "peer", "time", "ratio", "cpu", "peak MiB", "peer MiB", "ratio", "goals")
 
     @staticmethod
     def format(row):
-        name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, goal = row
+        name, t_ours, peer, t_peer, ratio, c_ratio, m_ours, m_peer, m_ratio, goal = row
         met = "(for scale)" if goal is None else "time %s, memory %s" % (
             "ok" if ratio <= goal else "OVER %gx" % goal, "ok" if m_ratio <= 3 else "OVER 3x")
-        return "%-30s %8.2fs  %-22s %8.2fs %6.2f %9.1f %9.1f %6.2f  %s" % (
-            name, t_ours, peer, t_peer, ratio, m_ours, m_peer, m_ratio, met)
+        return "%-30s %8.2fs  %-22s %8.2fs %6.2f %6.2f %9.1f %9.1f %6.2f  %s" % (
+            name, t_ours, peer, t_peer, ratio, c_ratio, m_ours, m_peer, m_ratio, met)
 
 
 def main():
@@ -294,6 +300,7 @@ def main():
             "python3 -c 'import pikepdf'": [PYTHON, "-c", "import pikepdf"],
             "python3 -c 'import fitz'": [PYTHON, "-c", "import fitz"],
         }
+        print("machine load (1, 5, 15 min): %.1f %.1f %.1f on %d cores" % (os.getloadavg() + (os.cpu_count(),)))
         print("start-up costs: " + ", ".join("%s %.2fs" % (label, statistics.median(
             measured(command)[0] for _ in range(5))) for label, command in starts.items()))
         print(Bench.header(), flush=True)
@@ -304,7 +311,7 @@ def main():
         bench.row("redact_pdf, \"the\"", invoke("redact_pdf", filePath=pdf, outputPath=out, searchText="the"),
                   [("PyMuPDF script", python(REDACT_PEER, pdf, out, "the"))], goal=1.2, check=expect_redacted("the"))
         bench.row("get_page_count", invoke("get_page_count", filePath=pdf),
-                  [("qpdf --show-npages", ["qpdf", "--show-npages", pdf])])
+                  [("qpdf --show-npages", ["qpdf", "--show-npages", pdf])], goal=1.3)
         bench.row("merge_pdfs, manual twice", invoke("merge_pdfs", filePaths=[pdf, pdf], outputPath=out),
                   [("qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, pdf, "--", out])],
                   check=expect_pages(2442))
@@ -314,7 +321,7 @@ def main():
         bench.row("extract_pages, 5 pages",
                   invoke("extract_pages", filePath=pdf, pagesToExtract=[3, 100, 500, 900, 1200], outputPath=out),
                   [("qpdf --empty --pages", ["qpdf", "--empty", "--pages", pdf, "3,100,500,900,1200", "--", out])],
-                  check=expect_pages(5))
+                  goal=1.3, check=expect_pages(5))
         bench.row("remove_pages, 5 pages",
                   invoke("remove_pages", filePath=pdf, pagesToRemove=[2, 100, 500, 900, 1221], outputPath=out),
                   [("qpdf --pages", ["qpdf", pdf, "--pages", pdf, "1,3-99,101-499,501-899,901-1220", "--", out])],
@@ -366,9 +373,10 @@ def main():
                   invoke("protect_pdf", filePath=pdf, userPassword="u", ownerPassword="o", allowPrinting=False,
                          allowCopying=False, outputPath=out),
                   [("qpdf --encrypt", ["qpdf", "--encrypt", "u", "o", "256", "--print=none", "--extract=n", "--",
-                                       pdf, out])])
+                                       pdf, out])], goal=1.3)
         bench.row("unlock_pdf", invoke("unlock_pdf", filePath=locked, password="u", outputPath=out),
-                  [("qpdf --decrypt", ["qpdf", "--decrypt", "--password=u", locked, out])], check=expect_pages(1221))
+                  [("qpdf --decrypt", ["qpdf", "--decrypt", "--password=u", locked, out])], goal=1.3,
+                  check=expect_pages(1221))
         bench.row("convert_to_pdfa",
                   invoke("convert_to_pdfa", filePath=pdf, outputPath=out, level={"part": 1, "conformance": "B"}),
                   [("qpdf --object-streams", ["qpdf", "--object-streams=disable", pdf, out])],
@@ -382,12 +390,12 @@ def main():
         bench.row("generate_page_thumbnails", invoke("generate_page_thumbnails", filePath=pdf, thumbnailWidth=200),
                   [("PyMuPDF script", python(RENDER_PEER, pdf, folder, "width", "200")),
                    ("pdftoppm -scale-to-x", ["pdftoppm", "-png", "-scale-to-x", "200", "-scale-to-y", "-1", pdf,
-                                             os.path.join(folder, "t")])], fresh_folder)
+                                             os.path.join(folder, "t")])], fresh_folder, goal=0.25)
         bench.row("pdf_to_images, PNG 150 dpi",
                   invoke("pdf_to_images", filePath=pdf, outputDir=folder, format="png", dpi=150),
                   [("PyMuPDF script", python(RENDER_PEER, pdf, folder, "dpi", "150")),
                    ("pdftoppm -r 150", ["pdftoppm", "-png", "-r", "150", pdf, os.path.join(folder, "p")])],
-                  fresh_folder)
+                  fresh_folder, goal=0.2)
 
         print()
         print(Bench.header())

@@ -44,12 +44,18 @@ std::string complaint_text(const std::exception& e) {
 
 bool is_page_tree_node(QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); }
 
-using KidTest = std::function<bool(QPDFObjectHandle&)>;
+// The /Kids of a kid that is a page tree node; nothing for a page.
+using NodeKids = std::function<std::optional<QPDFObjectHandle>(QPDFObjectHandle&)>;
 using PageCheck = std::function<Status(QPDFObjectHandle&)>;
 
+std::optional<QPDFObjectHandle> parsed_node_kids(QPDFObjectHandle& kid) {
+  if (!is_page_tree_node(kid)) return std::nullopt;
+  return kid.getKey("/Kids");
+}
+
 // Walks the page tree as check_page_tree describes, telling nodes from pages
-// with `is_node` and handing every page to `check_page`, which may refuse it.
-Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const PageCheck& check_page,
+// with `node_kids` and handing every page to `check_page`, which may refuse it.
+Result<std::uint32_t> walk_page_tree(QPDF& pdf, const NodeKids& node_kids, const PageCheck& check_page,
                                      const std::function<std::string(const std::exception&)>& describe = error_text) {
   using R = Result<std::uint32_t>;
   QPDFObjectHandle tree;
@@ -69,18 +75,17 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const Pa
   std::vector<Step> path;
   std::set<QPDFObjGen> nodes_seen;
   std::uint32_t pages = 0;
-  auto enter = [&](QPDFObjectHandle node) -> Status {
+  auto enter = [&](QPDFObjectHandle node, QPDFObjectHandle kids) -> Status {
     if (node.isIndirect() && !nodes_seen.insert(node.getObjGen()).second)
       return Status::failure("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
     if (path.size() >= static_cast<size_t>(kMaxPageTreeDepth))
       return Status::failure(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
                                             {std::to_string(kMaxPageTreeDepth)}));
-    auto kids = node.getKey("/Kids");
     path.push_back({kids.isArray() ? kids : QPDFObjectHandle::newArray(), 0});
     return success();
   };
   try {
-    if (auto entered = enter(tree); !entered) return R::failure(entered.error());
+    if (auto entered = enter(tree, tree.getKey("/Kids")); !entered) return R::failure(entered.error());
     while (!path.empty()) {
       Step& step = path.back();
       if (step.next >= step.kids.getArrayNItems()) {
@@ -88,8 +93,8 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const Pa
         continue;
       }
       auto kid = step.kids.getArrayItem(step.next++);
-      if (is_node(kid)) {
-        if (auto entered = enter(kid); !entered) return R::failure(entered.error());
+      if (auto kids = node_kids(kid)) {
+        if (auto entered = enter(kid, *kids); !entered) return R::failure(entered.error());
       } else {
         ++pages;
         if (check_page)
@@ -104,7 +109,7 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const KidTest& is_node, const Pa
 
 }  // namespace
 
-Result<std::uint32_t> check_page_tree(QPDF& pdf) { return walk_page_tree(pdf, is_page_tree_node, {}); }
+Result<std::uint32_t> check_page_tree(QPDF& pdf) { return walk_page_tree(pdf, parsed_node_kids, {}); }
 
 Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages) {
   // Mirrors what QPDF follows when it copies a page: everything the page
@@ -422,62 +427,6 @@ Result<std::unique_ptr<QPDF>> open_for_checking(
   return pdf;
 }
 
-}  // namespace
-
-Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password) {
-  auto pdf = open_for_checking(path, password, true);
-  if (!pdf) return Result<std::uint32_t>::failure(pdf.error());
-  return check_page_tree(**pdf);
-}
-
-namespace {
-
-// The count at the top of the page tree when it is one the tree can have: at
-// least one page per kid, none exactly when there are no kids, and fewer
-// pages than the file has objects (every page is an object of its own, and
-// so is the root; the trailer's /Size is one more than the highest object
-// number). Nothing after any warning: the library had to mend something.
-std::optional<std::uint32_t> plausible_declared_count(QPDF& pdf) {
-  try {
-    auto root = pdf.getRoot().getKey("/Pages");
-    if (!root.isDictionary() || !root.getKey("/Type").isNameAndEquals("/Pages")) return std::nullopt;
-    auto kids = root.getKey("/Kids");
-    auto count = root.getKey("/Count");
-    auto size = pdf.getTrailer().getKey("/Size");
-    if (pdf.anyWarnings() || !kids.isArray() || !count.isInteger() || !size.isInteger()) return std::nullopt;
-    const long long declared = count.getIntValue();
-    const long long kid_count = kids.getArrayNItems();
-    const long long objects = size.getIntValue() - 1;
-    if (declared < kid_count || declared >= objects || (declared == 0) != (kid_count == 0)) return std::nullopt;
-    return static_cast<std::uint32_t>(declared);
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-}
-
-}  // namespace
-
-Status check_pdf_header(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return Status::failure(os_error_text(errno));
-  char head[1024];
-  ssize_t got = ::pread(fd, head, sizeof head, 0);
-  int error = got < 0 ? errno : 0;
-  ::close(fd);
-  if (got < 0) return Status::failure(os_error_text(error));
-  if (std::string_view(head, static_cast<size_t>(got)).find("%PDF-") == std::string_view::npos)
-    return Status::failure("không phải file PDF (không có phần đầu %PDF- trong 1024 byte đầu)");
-  return success();
-}
-
-std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path) {
-  auto pdf = open_for_checking(path, "", false);
-  if (!pdf) return std::nullopt;
-  return plausible_declared_count(**pdf);
-}
-
-namespace {
-
 // The source text of objects stored in object streams, read from the
 // stream's header without parsing the objects: telling a page from a page
 // tree node this way spares parsing the hundreds of objects stored around
@@ -563,7 +512,70 @@ bool starts_dictionary(std::string_view text) {
   return at != std::string_view::npos && text.substr(at, 2) == "<<";
 }
 
+
+// Tells page tree nodes from pages exactly as is_page_tree_node does, but
+// from the text of a kid kept in an object stream where that settles it,
+// without QPDF parsing the hundreds of objects stored around it: a
+// dictionary whose text has no "/Kids" (nor a "#", with which a name can
+// spell it) is a page, and a node's own text gives its /Kids.
+class PageTreeKids {
+ public:
+  explicit PageTreeKids(QPDF& pdf) : pdf_(pdf), xref_(pdf.getXRefTable()), stored_(pdf, xref_) {}
+
+  std::optional<QPDFObjectHandle> node_kids(QPDFObjectHandle& kid) {
+    auto text = stored_.of(kid);
+    if (!text || !starts_dictionary(*text) || text->find('#') != std::string_view::npos) return parsed_node_kids(kid);
+    if (text->find("/Kids") == std::string_view::npos) return std::nullopt;
+    try {
+      auto node = QPDFObjectHandle::parse(&pdf_, std::string(*text), kid.unparse());
+      if (!node.isDictionary()) return parsed_node_kids(kid);
+      if (!node.hasKey("/Kids")) return std::nullopt;
+      return node.getKey("/Kids");
+    } catch (const std::exception&) {
+      return parsed_node_kids(kid);  // the library's own reading decides
+    }
+  }
+
+  const std::map<QPDFObjGen, QPDFXRefEntry>& xref() const { return xref_; }
+  StoredObjectText& stored() { return stored_; }
+
+ private:
+  QPDF& pdf_;
+  std::map<QPDFObjGen, QPDFXRefEntry> xref_;
+  StoredObjectText stored_;
+};
+
 }  // namespace
+
+Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password) {
+  auto pdf = open_for_checking(path, password, true);
+  if (!pdf) return Result<std::uint32_t>::failure(pdf.error());
+  PageTreeKids kids(**pdf);
+  return walk_page_tree(**pdf, [&](QPDFObjectHandle& kid) { return kids.node_kids(kid); }, {});
+}
+
+Status check_pdf_header(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return Status::failure(os_error_text(errno));
+  auto read_at = [fd](std::string& into, off_t offset) {
+    ssize_t got;
+    while ((got = ::pread(fd, into.data(), into.size(), offset)) < 0 && errno == EINTR) {
+    }
+    if (got >= 0) into.resize(static_cast<size_t>(got));
+    return got >= 0 ? 0 : errno;
+  };
+  struct stat st {};
+  std::string head(kHeaderSearchBytes, '\0'), tail(kTrailerSearchBytes, '\0');
+  int error = ::fstat(fd, &st) != 0 ? errno : read_at(head, 0);
+  if (error == 0) error = read_at(tail, std::max<off_t>(0, st.st_size - static_cast<off_t>(tail.size())));
+  ::close(fd);
+  if (error != 0) return Status::failure(os_error_text(error));
+  if (head.find("%PDF-") == std::string::npos && tail.find("%%EOF") == std::string::npos &&
+      tail.find("startxref") == std::string::npos)
+    return Status::failure("không phải file PDF (không có phần đầu %PDF- hay phần cuối %%EOF của một file PDF)");
+  return success();
+}
+
 
 namespace {
 
@@ -578,7 +590,7 @@ std::set<std::string> mended_in(const std::vector<PdfSource>& sources) {
       if (!pdf) continue;
       // The walk is here for the warnings parsing leaves behind. A tree it
       // cannot finish (a loop, too deep) is refused by the output's own walk.
-      static_cast<void>(walk_page_tree(**pdf, is_page_tree_node, [](QPDFObjectHandle& page) {
+      static_cast<void>(walk_page_tree(**pdf, parsed_node_kids, [](QPDFObjectHandle& page) {
         page.isDictionary();  // parses it
         return success();
       }));
@@ -602,8 +614,9 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
   // nothing or a blank page, however plausible the declared count looks.
   // A page kept in an object stream is found there by its text (a node has
   // /Kids); any other is parsed.
-  const auto xref = (*pdf)->getXRefTable();
-  StoredObjectText stored(**pdf, xref);
+  PageTreeKids kids(**pdf);
+  const auto& xref = kids.xref();
+  StoredObjectText& stored = kids.stored();
   // An update that writes a page again under a later generation than its
   // references give leaves QPDF reading the older object, while a strict
   // reader takes the newest entry and finds no page behind the reference.
@@ -612,10 +625,7 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
     auto next = xref.upper_bound(page.getObjGen());
     return next != xref.end() && next->first.getObj() == page.getObjectID();
   };
-  auto is_node = [&](QPDFObjectHandle& kid) {
-    auto text = stored.of(kid);
-    return text ? starts_dictionary(*text) && text->find("/Kids") != std::string_view::npos : is_page_tree_node(kid);
-  };
+  auto node_kids = [&](QPDFObjectHandle& kid) { return kids.node_kids(kid); };
   std::uint32_t page_number = 0;
   auto check_page = [&](QPDFObjectHandle& page) -> Status {
     ++page_number;
@@ -625,7 +635,7 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
     return Status::failure(format_message("trang {} trỏ tới một đối tượng không phải trang (kiểu {})",
                                           {std::to_string(page_number), dictionary ? "null" : page.getTypeName()}));
   };
-  auto found = walk_page_tree(**pdf, is_node, check_page, complaint_text);
+  auto found = walk_page_tree(**pdf, node_kids, check_page, complaint_text);
   if (!found) return Status::failure(found.error());
   // A warning means the library had to mend what it read, as a strict
   // reader would not.

@@ -102,22 +102,20 @@ struct PdfSource {
 Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pages = std::nullopt,
                         const std::string& password = "", const std::vector<PdfSource>& sources = {});
 
-// The number of pages of a PDF file, read without loading its content; the
-// error is QPDF's or the page tree's.
+// The number of pages of a PDF file as the reader finds them by walking its
+// page tree (whatever its /Count says), read without loading the content:
+// milliseconds on a long document. The error is QPDF's or the page tree's.
 Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password = "");
 
-// The page count a PDF file declares at the top of its page tree, read from
-// the cross-reference data and two objects only: nothing when the file needs
-// repairs or the count is not one its tree can have. No page is read, so a
-// page tree that is broken further down is found only when the document is
-// loaded (load_pdf); a count of a long document costs milliseconds here where
-// walking its tree costs seconds and hundreds of megabytes.
-std::optional<std::uint32_t> declared_pdf_page_count(const std::string& path);
-
-// Whether the file begins as a PDF: "%PDF-" within its first 1024 bytes, where
-// readers look for it. A file without it is no PDF, and trying to recover one
-// from it reads the whole file (minutes for gigabytes) before giving up. The
-// error says why the file is not one (or why it could not be read).
+// Whether the file holds a PDF a reader would look for: a "%PDF-" header
+// near its start, or a PDF's end ("startxref", "%%EOF") at its end. Readers
+// look for the header in the first 1024 bytes, yet open a file whose header
+// comes later (after a mail header, say) by recovering it; a file with
+// neither sign gives them nothing to recover from, and trying to reads the
+// whole file (minutes for gigabytes) before giving up. The error says why
+// the file is not one (or why it could not be read).
+inline constexpr size_t kHeaderSearchBytes = 1 << 20;
+inline constexpr size_t kTrailerSearchBytes = 1024;
 Status check_pdf_header(const std::string& path);
 
 // The text of an exception from QPDF or the standard library, for messages.

@@ -25,6 +25,10 @@ struct Settings {
   std::string python = ZARVO_PYTHON;
   // The qpdf program, fallback of protect and unlock.
   std::string qpdf = ZARVO_QPDF;
+  // Protect and unlock write their output in this process and run their
+  // helpers (the script, then qpdf) only when the library cannot; tests turn
+  // this off to exercise the helpers on files the library reads.
+  bool security_in_process = true;
   // Chromium-family browsers html_to_pdf tries, in order: the distribution's
   // Chromium, then Chrome, Edge, Brave. Each is the browser program itself,
   // not a launcher script (Debian's /usr/bin/chromium handles some arguments

@@ -49,17 +49,16 @@ std::optional<std::uint32_t> printed_count(std::string_view text) {
   return value;
 }
 
-// The count the file declares answers when it is one its page tree can have
-// (qpdf --show-npages reads it the same way); otherwise the script counts the
-// pages, then the whole load. A file that does not even begin as a PDF is
-// refused at once. A page tree broken below its top (a loop, too
-// deep) is refused by every tool that reads the pages, not here.
+// The pages the reader finds by walking the page tree, as every tool that
+// reads the pages finds them (a /Count in the tree may say otherwise); when
+// the library cannot walk it, the script counts the pages, then the whole
+// load. A file that holds no sign of being a PDF is refused at once.
 Reply get_page_count(const Args& args) {
   const auto input = args.path("filePath");
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (auto pdf = check_pdf_header(input); !pdf)
     return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
-  if (auto count = declared_pdf_page_count(input)) return Reply::success(Json(*count));
+  if (auto count = count_pdf_pages(input)) return Reply::success(Json(*count));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
   if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));

@@ -4,6 +4,7 @@
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"
+#include "lib/pdf_io.h"
 #include "lib/records.h"
 #include "lib/script_run.h"
 
@@ -52,6 +53,27 @@ Json qpdf_encryption(const ProtectOptions& options) {
             {"256bit", restrictions}}}};
 }
 
+// The encrypted copy written in this process, as the script has pikepdf
+// write it (AES-256, the chosen permissions and pikepdf's defaults for the
+// others): no interpreter to start, no slow reading of a long document
+// through Python, and nothing to read back, since the library writes what
+// it read itself.
+Status protect_in_process(const ProtectOptions& options, const std::string& output_path) {
+  auto loaded = load_pdf(options.file_path);
+  if (!loaded) return Status::failure(loaded.error());
+  const qpdf_r3_print_e print = options.allow_printing ? qpdf_r3p_full : qpdf_r3p_none;
+  return write_pdf_file(
+      loaded->get(), output_path,
+      [&](QPDFWriter& writer) {
+        writer.setR6EncryptionParameters(options.user_password.c_str(), options.owner_password.c_str(),
+                                         /*allow_accessibility=*/true, options.allow_copying,
+                                         /*allow_assemble=*/false, /*allow_annotate_and_form=*/true,
+                                         /*allow_form_filling=*/true, /*allow_modify_other=*/true, print,
+                                         /*encrypt_metadata_aes=*/true);
+      },
+      false);
+}
+
 Reply protect_pdf(const Args& args) {
   ProtectOptions options;
   options.file_path = args.path("filePath");
@@ -77,6 +99,8 @@ Reply protect_pdf(const Args& args) {
   auto output = OutputFile::beside(output_path);
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã khóa file PDF bằng mật khẩu!"}.to_json());
+  if (args.settings().security_in_process && protect_in_process(options, output->path()))
+    return commit_output(*output, done);
   // The encrypted copy must open with the owner password and keep every page.
   HelperOutput written(*output, known_page_count(options.file_path), options.owner_password,
                        {options.file_path, ""});

@@ -131,18 +131,18 @@ struct RenderRequest {
   std::uint32_t last_page = 0;  // 0: the document's last page
 };
 
-// Runs `scripts` scripts at once, the k-th rendering every scripts-th page
-// from first_page + k.
+// Runs `scripts` scripts at once, sharing the pages (share_pages).
 std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
                                                       unsigned scripts, std::stop_source& stop) {
+  const PageShares shares = share_pages(request.first_page, request.last_page, scripts);
   return run_page_scripts(settings.python,
                           std::string(kYieldToTheWindow) + page_script_text(settings, "pdf_thumbnails/thumbnails.py"),
                           scripts,
                           [&](unsigned k) {
                             return std::vector<std::string>{
                                 request.file_path,  request.folder, std::to_string(request.width),
-                                std::to_string(request.first_page + k), std::to_string(request.last_page),
-                                std::to_string(scripts)};
+                                std::to_string(request.first_page), std::to_string(request.last_page),
+                                std::to_string(scripts), std::to_string(k), std::to_string(shares.block)};
                           },
                           stop);
 }
@@ -178,7 +178,7 @@ Reply draw_page_range(const Settings& settings, const std::string& file_path, st
   // page on a long document): past the end, the helper says so.
   bool counted = false;
   if (!last || *last > first) {
-    if (auto count = declared_pdf_page_count(file_path)) {
+    if (auto count = count_pdf_pages(file_path)) {
       last = std::min(last.value_or(*count), *count);
       counted = true;
       if (first > *last) return Reply::success(Json::array());
@@ -187,7 +187,7 @@ Reply draw_page_range(const Settings& settings, const std::string& file_path, st
   CancellableRequests::Entry listed(running_requests(), request_id);
   std::vector<PageImageAnswer> answers;
   if (!last || (!counted && *last > first)) {
-    // A file that needs repairs has no declared count: the first page tells it.
+    // A page tree the library cannot walk: the first page tells the count.
     answers = draw_page_images(settings, file_path, width, {first}, listed.token());
     if (answers[0].kind != PageImageAnswer::Kind::image) return page_images_reply(std::move(answers), listed.cancelled());
     last = std::min(last.value_or(answers[0].document_pages), answers[0].document_pages);
@@ -218,12 +218,13 @@ Reply generate_page_thumbnails(const Args& args) {
     return draw_page_range(args.settings(), file_path, width, first_page.value_or(1), last_page, request_id);
 
   // The whole document, in one reply (the screens fall back to it when the
-  // page count cannot be read): the declared count, read in milliseconds,
-  // shares the pages out among scripts; without one (a file that needs
-  // repairs) one script finds the end itself.
-  RenderRequest request{file_path, "", width, 1, 0};
-  std::optional<std::uint32_t> pages_to_render = declared_pdf_page_count(file_path);
+  // page count cannot be read): the pages the page tree holds (its /Count
+  // may say more) are shared out among scripts; when the tree cannot be
+  // walked, one script finds the end itself.
+  std::optional<std::uint32_t> pages_to_render;
+  if (auto count = count_pdf_pages(file_path)) pages_to_render = *count;
   if (pages_to_render == 0u) return Reply::failure("Không thể tạo thumbnail cho file PDF này.");
+  RenderRequest request{file_path, "", width, 1, pages_to_render.value_or(0)};
 
   // A private folder with an unpredictable name per call, removed with its
   // images whatever happens below.
@@ -250,7 +251,7 @@ Reply generate_page_thumbnails(const Args& args) {
   for (auto& run : runs)
     for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
       if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
-  // Each script printed its share in page order; together they interleave.
+  // Each script printed its share in page order; together they take turns.
   if (runs.size() > 1)
     std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
   if (rendered.empty())

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -106,11 +107,14 @@ Reply pdf_to_images(const Args& args) {
   // and replace the user's files only once every one of them is complete.
   auto staging = PrivateDir::create_in(output_dir);
   if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
-  // The pages are shared among helpers, one per core, each taking every
-  // n-th page; without a declared count (a file that needs repairs) one
-  // helper finds the end itself.
+  // The pages, up to the last the page tree holds (its /Count may say
+  // more), are shared among helpers, one per core (share_pages); when the
+  // tree cannot be walked, one helper finds the end itself.
   const Settings& settings = args.settings();
-  unsigned helpers = std::min(page_helper_slots(), std::max(1u, declared_pdf_page_count(file_path).value_or(1)));
+  std::optional<std::uint32_t> pages;
+  if (auto count = count_pdf_pages(file_path)) pages = *count;
+  unsigned helpers = std::min(page_helper_slots(), std::max(1u, pages.value_or(1)));
+  const PageShares dealt = share_pages(1, pages.value_or(1), helpers);
   std::stop_source stop;
   auto runs = run_page_scripts(settings.python, page_script_text(settings, "pdf_to_images/render.py"), helpers,
                                [&](unsigned k) {
@@ -120,8 +124,10 @@ Reply pdf_to_images(const Args& args) {
                                                                  script_format,
                                                                  std::to_string(dpi),
                                                                  staging->path(""),
-                                                                 std::to_string(k + 1),
-                                                                 std::to_string(helpers)};
+                                                                 std::to_string(pages.value_or(0)),
+                                                                 std::to_string(helpers),
+                                                                 std::to_string(k),
+                                                                 std::to_string(dealt.block)};
                                },
                                stop);
   for (auto& run : runs)
@@ -132,17 +138,20 @@ Reply pdf_to_images(const Args& args) {
     if (run->exit_code != 0 && !run->stopped)
       return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
-  // Helper k wrote pages k+1, k+1+n, ...: put them back in page order.
+  // Each helper wrote its share in page order: the pages are put back in
+  // order as they were dealt out.
   std::vector<std::vector<std::string>> shares;
-  size_t total = 0;
-  for (auto& run : runs) {
-    shares.push_back(collect_path_records(run->out));
-    total += shares.back().size();
-  }
+  for (auto& run : runs) shares.push_back(collect_path_records(run->out));
   std::vector<std::string> paths;
-  for (size_t i = 0; paths.size() < total; ++i)
-    for (const auto& share : shares)
-      if (i < share.size()) paths.push_back(share[i]);
+  if (shares.size() == 1) {
+    paths = std::move(shares.front());
+  } else {
+    std::vector<size_t> next(shares.size(), 0);
+    for (std::uint32_t page = 1; page <= pages.value_or(0); ++page) {
+      const unsigned owner = dealt.owner(page);
+      if (next[owner] < shares[owner].size()) paths.push_back(shares[owner][next[owner]++]);
+    }
+  }
   if (paths.empty()) return Reply::failure(no_page_drawn_message(file_path, "Không thể render bất kỳ trang nào."));
   std::vector<std::string> names;
   for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));

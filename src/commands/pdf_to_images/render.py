@@ -5,8 +5,9 @@
 # moves them into place once every one of them is complete.
 # Arguments: PDF path, output folder, file stem, "png" or "jpeg", resolution,
 # the folder to write the images into (the output folder when not given),
-# then the first page (from 1) and the step between pages, so that several
-# of these scripts can share a document. Runs after shared/page_limits.py.
+# then the last page (0: the document's last) and this script's share of the
+# pages: the number of scripts sharing them, this one's index (from 0) and
+# their block size (pages_of_share). Runs after shared/page_limits.py.
 import os
 import sys
 import fitz
@@ -26,13 +27,14 @@ def save_image(pix, path, fmt):
 def main():
     pdf_path, out_dir, stem, fmt_word, resolution = sys.argv[1:6]
     staging = sys.argv[6] if len(sys.argv) > 6 else out_dir
-    first = int(sys.argv[7]) if len(sys.argv) > 7 else 1
-    step = int(sys.argv[8]) if len(sys.argv) > 8 else 1
+    last = int(sys.argv[7]) if len(sys.argv) > 7 else 0
+    scripts, share, block = (int(value) for value in sys.argv[8:11]) if len(sys.argv) > 10 else (1, 0, 1)
     scale = int(resolution) / 72.0
     matrix = fitz.Matrix(scale, scale)
     ext = "png" if fmt_word == "png" else "jpg"
     doc = fitz.open(pdf_path)
-    for number in range(first, len(doc) + 1, step):
+    last = len(doc) if last == 0 else min(last, len(doc))
+    for number in pages_of_share(1, last, scripts, share, block):
         with page_limits(number):
             pix = doc[number - 1].get_pixmap(matrix=matrix, alpha=False)
             name = stem + "_page_" + str(number) + "." + ext

@@ -4,6 +4,7 @@
 #include "commands/units.h"
 #include "lib/embedded_scripts.h"
 #include "lib/format.h"
+#include "lib/pdf_io.h"
 #include "lib/records.h"
 #include "lib/script_run.h"
 
@@ -34,6 +35,16 @@ bool qpdf_blames_password(std::string error, const std::vector<std::string>& pat
   return error.find("password") != std::string::npos || error.find("invalid") != std::string::npos;
 }
 
+// The open copy written in this process, as the script has pikepdf write
+// it: no interpreter to start and nothing to read back. A wrong password
+// is left to the script, whose verdict names it.
+Status unlock_in_process(const std::string& file_path, const std::string& password, const std::string& output_path) {
+  auto loaded = load_pdf(file_path, password);
+  if (!loaded) return Status::failure(loaded.error());
+  return write_pdf_file(
+      loaded->get(), output_path, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); }, false);
+}
+
 Reply unlock_pdf(const Args& args) {
   const std::string file_path = args.path("filePath");
   const std::string password = args.text("password");
@@ -46,6 +57,8 @@ Reply unlock_pdf(const Args& args) {
   auto output = OutputFile::beside(output_path);
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã mở khóa file PDF thành công!"}.to_json());
+  if (args.settings().security_in_process && unlock_in_process(file_path, password, output->path()))
+    return commit_output(*output, done);
   // The open copy must keep every page of the locked file.
   HelperOutput written(*output, known_page_count(file_path, password), "", {file_path, password});
 

@@ -208,19 +208,34 @@ QPDFObjectHandle Destinations::resolve(QPDFObjectHandle destination) {
     auto dests = pdf_.getRoot().getKey("/Dests");
     if (dests.isDictionary()) found = dests.getKey(destination.getName());
   } else if (destination.isString()) {
-    if (!named_) {
-      named_.emplace();
-      auto tree = pdf_.getRoot().getKey("/Names").getKey("/Dests");
-      if (tree.isDictionary())
-        for (const auto& [name, value] : QPDFNameTreeObjectHelper(tree, pdf_, false)) named_->emplace(name, value);
-    }
-    if (auto entry = named_->find(destination.getUTF8Value()); entry != named_->end()) found = entry->second;
+    found = named(destination.getUTF8Value());
   } else {
     found = destination;
   }
   if (found.isDictionary()) found = found.getKey("/D");
   if (found.isArray() && found.getArrayNItems() > 0) return found;
   return QPDFObjectHandle::newNull();
+}
+
+QPDFObjectHandle Destinations::named(const std::string& name) {
+  auto tree = pdf_.getRoot().getKey("/Names").getKey("/Dests");
+  if (!tree.isDictionary()) return QPDFObjectHandle::newNull();
+  // A long document's tree holds thousands of names where a few pages' links
+  // need a handful: each is looked up where the tree's order puts it. A tree
+  // out of order hides names from that search, so a name not found there
+  // sends it to be read whole, once.
+  if (!named_) {
+    try {
+      QPDFObjectHandle value;
+      if (QPDFNameTreeObjectHelper(tree, pdf_, false).findObject(name, value)) return value;
+    } catch (const std::exception&) {
+      // read whole below
+    }
+    named_.emplace();
+    for (const auto& [key, value] : QPDFNameTreeObjectHelper(tree, pdf_, false)) named_->emplace(key, value);
+  }
+  auto entry = named_->find(name);
+  return entry == named_->end() ? QPDFObjectHandle::newNull() : entry->second;
 }
 
 CopySource::CopySource(QPDF& pdf) : pdf_(pdf), pages_(pdf.getAllPages()), forms_(pdf), destinations_(pdf) {

@@ -49,7 +49,12 @@ class Destinations {
   QPDFObjectHandle resolve(QPDFObjectHandle destination);
 
  private:
+  // The value of a name in the document's /Names /Dests tree; null when
+  // it has none.
+  QPDFObjectHandle named(const std::string& name);
+
   QPDF& pdf_;
+  // The whole tree, once a search in it failed.
   std::optional<std::map<std::string, QPDFObjectHandle>> named_;
 };
 

@@ -368,6 +368,14 @@ std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const st
 
 void end_idle_page_helpers() { page_pool().end_idle(); }
 
+PageShares share_pages(std::uint32_t first, std::uint32_t last, unsigned scripts) {
+  constexpr std::uint32_t kBlocksPerScript = 4;
+  scripts = std::max(1u, scripts);
+  const std::uint32_t pages = last >= first ? last - first + 1 : 1;
+  const std::uint32_t blocks = scripts * kBlocksPerScript;
+  return {first, scripts, std::max<std::uint32_t>(1, (pages + blocks - 1) / blocks)};
+}
+
 unsigned page_helper_slots() { return std::max(1u, std::thread::hardware_concurrency()); }
 
 std::vector<Result<ProcessResult>> run_page_scripts(const std::string& python, const std::string& script,

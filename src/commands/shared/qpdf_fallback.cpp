@@ -109,8 +109,8 @@ bool HelperOutput::usable() {
   return checked.ok();
 }
 
-Reply HelperOutput::commit(Reply done) {
-  auto committed = output_.commit();
+Reply commit_output(OutputFile& output, Reply done) {
+  auto committed = output.commit();
   if (!committed) return Reply::failure(format_message("Không thể lưu file: {}", {committed.error()}));
   return done;
 }

@@ -38,6 +38,10 @@ Reply helpers_failure(const ProcessResult& script, const QpdfRun& qpdf, const Ou
 // protect or open the file with less than the user typed, so it is refused.
 Status check_password(std::string_view password);
 
+// Makes the file written at `output` the user's and answers `done`, or the
+// save message when that fails.
+Reply commit_output(OutputFile& output, Reply done);
+
 // The output a helper wrote at `output` and reported as done, checked whole
 // before it may replace the user's file: it opens (with `password` when it
 // is encrypted) and has `pages` pages when given; defects it carries from
@@ -51,7 +55,7 @@ class HelperOutput {
   bool usable();
   // Makes the checked file the user's and answers `done`, or the save
   // message when that fails.
-  Reply commit(Reply done);
+  Reply commit(Reply done) { return commit_output(output_, std::move(done)); }
   // The reply when a helper reported success but its file did not pass;
   // none when no helper did.
   std::optional<Reply> unusable_reply() const;

@@ -2,10 +2,14 @@
 // process: none may crash the program (a crash here ends the test program),
 // and none may pass for a document without pages.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "lib/process.h"
+#include "lib/stream_limits.h"
 #include "support/crafted_pdfs.h"
 #include "support/page_probes.h"
 #include "support/page_tool_fixtures.h"
@@ -87,6 +91,82 @@ TEST(CraftedPdf, ObjectChainTooDeepToCopyIsRefusedWhereAPageIsCopied) {
       EXPECT_TRUE(reply.ok) << reply.body;
     }
   }
+}
+
+// The most memory this process held while `run` ran, in MiB.
+long peak_mib_during(const std::function<void()>& run) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak starts again from what is held now
+  }
+  run();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
+
+// The filters and stored bytes of the file's images.
+std::vector<std::pair<std::string, std::string>> stored_images(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::vector<std::pair<std::string, std::string>> images;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image")) continue;
+    auto raw = object.getRawStreamData();
+    images.emplace_back(object.getDict().getKey("/Filter").unparse(),
+                        std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+  }
+  return images;
+}
+
+TEST(CraftedPdf, StreamDecodingPastTheCapLeavesTheStreamAsStored) {
+  Scratch scratch;
+  const std::string input = scratch.path("bomb.pdf");
+  make_flate_bomb_pdf(input, kMaxDecodedStreamBytes + (std::uint64_t{64} << 20));
+  const auto stored = stored_images(input);
+  ASSERT_EQ(stored.size(), 1u);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    // Compress and repair decode streams themselves; the others hand the
+    // document to the writer, as extract does (crop writes streams as they
+    // are stored, and the file has one page to remove).
+    if (command != "compress_pdf" && command != "repair_pdf" && command != "extract_pages" &&
+        command != "add_page_numbers" && command != "convert_to_pdfa")
+      continue;
+    SCOPED_TRACE(command);
+    Reply reply;
+    const long peak = peak_mib_during([&] { reply = invoke(command, args, in_process); });
+    ASSERT_TRUE(reply.ok) << reply.body;
+    // Decoded whole, the image alone would take 320 MiB.
+    EXPECT_LT(peak, 200) << "MiB";
+    EXPECT_EQ(pdf_page_count(scratch.path("out.pdf")), 1);
+    EXPECT_EQ(stored_images(scratch.path("out.pdf")), stored);
+  }
+}
+
+TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {
+  Scratch scratch;
+  const std::string small = scratch.path("small-padding.pdf"), bomb = scratch.path("bomb.pdf");
+  make_object_stream_bomb_pdf(small, 1 << 20);
+  make_object_stream_bomb_pdf(bomb, kMaxDecodedStreamBytes + (std::uint64_t{64} << 20));
+  const std::string out = scratch.path("out.pdf");
+  const Json args = {{"filePath", small}, {"pagesToExtract", {1}}, {"outputPath", out}};
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  auto reply = invoke("extract_pages", args, in_process);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(pdf_page_count(out), 1);
+
+  Json bomb_args = args;
+  bomb_args["filePath"] = bomb;
+  std::filesystem::remove(out);
+  const long peak = peak_mib_during([&] { reply = invoke("extract_pages", bomb_args, in_process); });
+  ASSERT_FALSE(reply.ok) << reply.body;
+  EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
+  EXPECT_LT(peak, 200) << "MiB";
+  EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {

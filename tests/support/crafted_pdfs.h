@@ -39,6 +39,16 @@ void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::
 // space, compressed twice.
 void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws);
 
+// One page "Bomb page" with a grey image whose data is two Flate layers
+// over `decoded` zero bytes (a whole number of MiB): a few kilobytes for a
+// gigabyte.
+void make_flate_bomb_pdf(const std::string& path, size_t decoded);
+
+// One page, its objects (and the catalog and page tree) kept in an object
+// stream whose data goes on with `padding` zero bytes (a whole number of
+// MiB) under two Flate layers.
+void make_object_stream_bomb_pdf(const std::string& path, size_t padding);
+
 // Two pages: a plain numbered one, then one that takes minutes to draw.
 void make_plain_then_slow_pdf(const std::string& path);
 

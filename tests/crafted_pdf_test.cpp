@@ -169,6 +169,115 @@ TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {
   EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// The page tools that keep form fields, with the arguments that make them
+// copy or keep page 1 of a two-page `input`; outputs go to out.pdf, or the
+// folder "pages" for split.
+std::vector<std::pair<std::string, Json>> field_keeping_calls(const std::string& input, const Scratch& scratch) {
+  const std::string out = scratch.path("out.pdf");
+  return {
+      {"extract_pages", {{"filePath", input}, {"pagesToExtract", {1}}, {"outputPath", out}}},
+      {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("pages")}}},
+      {"merge_pdfs", {{"filePaths", {input, input}}, {"outputPath", out}}},
+      {"remove_pages", {{"filePath", input}, {"pagesToRemove", {2}}, {"outputPath", out}}},
+      {"reorder_pages", {{"filePath", input}, {"newOrder", {2, 1}}, {"outputPath", out}}},
+  };
+}
+
+std::string first_output(const std::string& command, const std::string& input, const Scratch& scratch) {
+  if (command != "split_pdf") return scratch.path("out.pdf");
+  return scratch.path("pages/" + std::filesystem::path(input).stem().string() + "_page_1.pdf");
+}
+
+// The levels of the field tree above the first widget of the file's pages
+// (the widget counted), and whether the top of it is one of the form's
+// /Fields; 0 without a widget.
+std::pair<int, bool> widget_levels(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  for (auto page : pdf.getAllPages()) {
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray() || annots.getArrayNItems() == 0) continue;
+    int levels = 0;
+    auto node = annots.getArrayItem(0), top = node;
+    for (; node.isDictionary(); node = node.getKey("/Parent")) ++levels, top = node;
+    bool listed = false;
+    for (auto& field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems())
+      listed = listed || field.getObjGen() == top.getObjGen();
+    return {levels, listed};
+  }
+  return {0, false};
+}
+
+// The levels of the file's bookmarks, following the first child down.
+int outline_levels(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  int levels = 0;
+  for (auto item = pdf.getRoot().getKey("/Outlines").getKey("/First"); item.isDictionary();
+       item = item.getKey("/First"))
+    ++levels;
+  return levels;
+}
+
+TEST(CraftedPdf, FieldTreeNestedTooDeeplyIsRefusedWithoutTryingTheScript) {
+  for (const int levels : {101, 5000, 100000}) {
+    Scratch scratch;
+    const std::string input = scratch.path("deep-form.pdf"), ran = scratch.path("script-ran");
+    make_deep_field_tree_pdf(input, levels);
+    const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
+    for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
+      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels");
+      auto reply = invoke(command, args, marking);
+      ASSERT_FALSE(reply.ok) << reply.body;
+      EXPECT_TRUE(mentions(reply, "Không thể mở file")) << reply.body;
+      EXPECT_TRUE(mentions(reply, "cây trường biểu mẫu (/AcroForm) lồng quá sâu (hơn 100 cấp)")) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(ran));
+      EXPECT_FALSE(std::filesystem::exists(first_output(command, input, scratch)));
+    }
+  }
+}
+
+TEST(CraftedPdf, FieldTreeAtTheDepthLimitKeepsItsField) {
+  Scratch scratch;
+  const std::string input = scratch.path("deep-form.pdf");
+  make_deep_field_tree_pdf(input, 100);
+  for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(widget_levels(first_output(command, input, scratch)), std::make_pair(100, true));
+  }
+}
+
+TEST(CraftedPdf, BookmarksNestedTooDeeplyAreRefusedWhereTheyAreKept) {
+  Scratch scratch;
+  const std::string deep = scratch.path("deep-outline.pdf"), limit = scratch.path("outline-at-limit.pdf");
+  make_deep_outline_pdf(deep, 101);
+  make_deep_outline_pdf(limit, 100);
+  const std::string ran = scratch.path("script-ran");
+  const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
+  for (const auto& [command, args] : field_keeping_calls(deep, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args, marking);
+    if (command == "remove_pages" || command == "reorder_pages") {
+      ASSERT_FALSE(reply.ok) << reply.body;
+      EXPECT_TRUE(mentions(reply, "cây bookmark (/Outlines) lồng quá sâu (hơn 100 cấp)")) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(ran));
+    } else {
+      EXPECT_TRUE(reply.ok) << reply.body;  // these carry no bookmarks
+    }
+  }
+  for (const auto& [command, args] : field_keeping_calls(limit, scratch)) {
+    if (command != "remove_pages" && command != "reorder_pages") continue;
+    SCOPED_TRACE(command + " at the limit");
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(outline_levels(scratch.path("out.pdf")), 100);
+  }
+}
+
 TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
   Scratch scratch;
   const std::string input = scratch.path("loop.pdf");

@@ -199,6 +199,51 @@ void make_deep_page_tree_pdf(const std::string& path, int levels) {
   write_objects(path, objects);
 }
 
+void make_deep_field_tree_pdf(const std::string& path, int levels) {
+  // 1 catalog, 2 page tree, 3 page, 4 form, 5 ... fields from the top down.
+  const int widget = 4 + levels;
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Form page) Tj ET";
+  std::map<int, std::string> objects{
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R " + reference(widget + 2) + "] /Count 2 >>"},
+      {3, "<< " + kPage + " /Parent 2 0 R /Annots [" + reference(widget) + "] /Contents " + reference(widget + 1) +
+              " /Resources << /Font << /F1 " + reference(widget + 3) + " >> >> >>"},
+      {4, "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>"},
+      {widget + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+      {widget + 2, "<< " + kPage + " /Parent 2 0 R >>"},
+      {widget + 3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+  for (int level = 1; level < levels; ++level) {
+    const int number = 4 + level;
+    std::string field = "<< /T (f" + std::to_string(level) + ") /Kids [" + reference(number + 1) + "]";
+    if (level == 1) field += " /FT /Tx /V (deep)";
+    if (level > 1) field += " /Parent " + reference(number - 1);
+    objects[number] = field + " >>";
+  }
+  objects[widget] = "<< /Type /Annot /Subtype /Widget /Rect [72 600 272 620] /P 3 0 R /T (leaf)" +
+                    (levels > 1 ? " /Parent " + reference(widget - 1) : std::string(" /FT /Tx /V (deep)")) + " >>";
+  write_objects(path, objects);
+}
+
+void make_deep_outline_pdf(const std::string& path, int levels) {
+  // 1 catalog, 2 page tree, 3 and 4 pages, 5 outline root, 6 ... bookmarks from the top down.
+  std::map<int, std::string> objects{
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< " + kPage + " /Parent 2 0 R >>"},
+      {4, "<< " + kPage + " /Parent 2 0 R >>"},
+      {5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count " + std::to_string(levels) + " >>"}};
+  for (int level = 1; level <= levels; ++level) {
+    const int number = 5 + level;
+    std::string item = "<< /Title (Level " + std::to_string(level) + ") /Parent " + reference(number - 1) +
+                       " /Dest [3 0 R /Fit]";
+    if (level < levels)
+      item += " /First " + reference(number + 1) + " /Last " + reference(number + 1) + " /Count " +
+              std::to_string(levels - level);
+    objects[number] = item + " >>";
+  }
+  write_objects(path, objects);
+}
+
 void make_deep_object_chain_pdf(const std::string& path, int links) {
   std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                                      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},

@@ -10,6 +10,15 @@ namespace zarvo::test {
 // One page under a chain of `levels` nested /Pages nodes.
 void make_deep_page_tree_pdf(const std::string& path, int levels);
 
+// Two pages: "Form page" with one text field whose widget lies `levels`
+// levels down the form's field tree (/Kids down, /Parent up; the widget is
+// the last level), and an empty page.
+void make_deep_field_tree_pdf(const std::string& path, int levels);
+
+// Two empty pages and a chain of bookmarks "Level 1" ... `levels` levels
+// deep, each leading to page 1.
+void make_deep_outline_pdf(const std::string& path, int levels);
+
 // One page whose dictionary leads into a chain of `links` arrays, each
 // holding a reference to the next.
 void make_deep_object_chain_pdf(const std::string& path, int links);

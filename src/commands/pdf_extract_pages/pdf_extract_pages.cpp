@@ -53,6 +53,8 @@ pages::Attempt<ExtractPagesResult> extract_pages_in_process(const std::string& i
   try {
     pages::CopySource from(source->get());
     extracted_pages.append(from, order);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(format_message("Lỗi: {}", {error_text(e)}));
   }

@@ -23,9 +23,11 @@ std::string merged_message(size_t files, std::uint32_t pages) {
 // each copied into a new document in list order with their form fields (a
 // field whose name another input already uses is renamed) and their links
 // among the input's own pages; a file listed again gives copies with fields
-// and links of their own. The error is the message for the user.
-Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
-  using R = Result<OutputPagesResult>;
+// and links of their own. A refusal or failure holds the message for the
+// user.
+pages::Attempt<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths,
+                                                        const std::string& output) {
+  using R = pages::Attempt<OutputPagesResult>;
   std::map<std::string, LoadedPdf> inputs;
   for (const auto& path : paths) {
     if (inputs.count(path)) continue;
@@ -46,6 +48,8 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
       for (size_t n = 0; n < count; ++n) every_page[n] = n;
       merged.append(from, every_page);
       total += static_cast<std::uint32_t>(count);
+    } catch (const pages::Refusal& e) {
+      return R::refusal(format_message("Không thể mở file {}: {}", {path, e.what()}));
     } catch (const std::exception& e) {
       return R::failure(format_message("Không thể mở file {}: {}", {path, error_text(e)}));
     }
@@ -55,7 +59,7 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
     for (auto& [path, input] : inputs) writer.setMinimumPDFVersion(input.get().getPDFVersion());
   });
   if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
-  return OutputPagesResult{output, total, merged_message(paths.size(), total)};
+  return R::success(OutputPagesResult{output, total, merged_message(paths.size(), total)});
 }
 
 // The in-process merge first; the script runs only when it fails.
@@ -67,7 +71,8 @@ Reply merge_pdfs(const Args& args) {
     if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());
 
   auto in_process = merge_pdfs_in_process(paths, output);
-  if (in_process) return Reply::success(in_process->to_json());
+  if (in_process.done) return Reply::success(in_process.done->to_json());
+  if (in_process.refused) return Reply::failure(in_process.message);
   const std::string path_list = to_json_text(Json(paths));
   // Defects the inputs already carry are not held against the merged file.
   std::vector<PdfSource> sources;
@@ -84,7 +89,7 @@ Reply merge_pdfs(const Args& args) {
     return Reply::success(OutputPagesResult{output, total, merged_message(paths.size(), total)}.to_json());
   }
   return Reply::failure(format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script.text, 200), in_process.error()}));
+                                       {first_chars_of_text(script.text, 200), in_process.message}));
 }
 
 constexpr CommandSpec kCommands[] = {{"merge_pdfs", false, merge_pdfs}};

@@ -126,6 +126,8 @@ pages::Attempt<OutputPagesResult> reorder_pages_in_process(const std::string& in
   }
   try {
     pages::rearrange_pages(pdf, order);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(error_text(e));
   }

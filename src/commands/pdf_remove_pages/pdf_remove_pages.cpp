@@ -68,6 +68,8 @@ pages::Attempt<RemovePagesResult> remove_pages_in_process(const std::string& inp
     if (!gone.count(number)) kept.push_back(number - 1);
   try {
     pages::rearrange_pages(pdf, kept);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(format_message("Không thể mở file: {}", {error_text(e)}));
   }

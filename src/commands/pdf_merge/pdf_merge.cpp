@@ -62,7 +62,8 @@ pages::Attempt<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::s
   return R::success(OutputPagesResult{output, total, merged_message(paths.size(), total)});
 }
 
-// The in-process merge first; the script runs only when it fails.
+// The in-process merge first; the script runs only when it fails
+// (pages::answer_in_order).
 Reply merge_pdfs(const Args& args) {
   const auto paths = args.path_list("filePaths");
   const auto output = args.path("outputPath");
@@ -70,26 +71,23 @@ Reply merge_pdfs(const Args& args) {
   for (const auto& path : paths)
     if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());
 
-  auto in_process = merge_pdfs_in_process(paths, output);
-  if (in_process.done) return Reply::success(in_process.done->to_json());
-  if (in_process.refused) return Reply::failure(in_process.message);
   const std::string path_list = to_json_text(Json(paths));
   // Defects the inputs already carry are not held against the merged file.
   std::vector<PdfSource> sources;
   for (const auto& path : paths) sources.push_back({path, ""});
-  auto script = pages::run_pdf_script(
-      args.settings(), "pdf_merge/merge.py", output,
-      [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
-      /*refusal_prefix=*/"", sources);
-  using Kind = pages::ScriptReport::Kind;
-  if (script.kind == Kind::not_started)
-    return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
-  if (script.kind == Kind::success) {
-    auto total = read_status_number<std::uint32_t>(script.text);
-    return Reply::success(OutputPagesResult{output, total, merged_message(paths.size(), total)}.to_json());
-  }
-  return Reply::failure(format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script.text, 200), in_process.message}));
+  return pages::answer_in_order<OutputPagesResult>(
+      args.settings(), output, merge_pdfs_in_process(paths, output),
+      {"pdf_merge/merge.py",
+       [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
+       /*refusal_prefix=*/"", sources},
+      [&](std::string_view status) {
+        auto total = read_status_number<std::uint32_t>(status);
+        return OutputPagesResult{output, total, merged_message(paths.size(), total)};
+      },
+      [](const std::string& script_error, const std::string& in_process) {
+        return format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
+                              {first_chars_of_text(script_error, 200), in_process});
+      });
 }
 
 constexpr CommandSpec kCommands[] = {{"merge_pdfs", false, merge_pdfs}};

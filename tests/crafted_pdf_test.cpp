@@ -3,10 +3,12 @@
 // and none may pass for a document without pages.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "lib/process.h"
 #include "lib/stream_limits.h"
@@ -145,6 +147,44 @@ TEST(CraftedPdf, StreamDecodingPastTheCapLeavesTheStreamAsStored) {
     EXPECT_EQ(pdf_page_count(scratch.path("out.pdf")), 1);
     EXPECT_EQ(stored_images(scratch.path("out.pdf")), stored);
   }
+}
+
+// zlib's stored form of `bytes` (level 0): as long as the bytes, so only
+// decoding tells how far it goes.
+std::string zlib_stored(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                bytes.size(), 0) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
+
+TEST(CraftedPdf, WritingDecodesAtMostAFewLimitsWorthToFindStreamsPastTheLimit) {
+  // With a limit of 1 MiB: a bomb past it, then streams of 768 KiB that
+  // only decoding tells apart from bombs.
+  const std::uint64_t limit = 1 << 20;
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto flate = [&](const std::string& data, int layers) {
+    auto stream = pdf.newStream(data);
+    auto filters = QPDFObjectHandle::newArray();
+    for (int i = 0; i < layers; ++i) filters.appendItem(QPDFObjectHandle::newName("/FlateDecode"));
+    stream.replaceDict(QPDFObjectHandle::parse("<< /Length " + std::to_string(data.size()) + " >>"));
+    stream.getDict().replaceKey("/Filter", filters);
+    return stream;
+  };
+  auto bomb = flate(zlib_stored(zlib_stored(std::string(2 << 20, '\0'))), 2);
+  std::vector<QPDFObjectHandle> doubtful;
+  for (int i = 0; i < 6; ++i) doubtful.push_back(flate(zlib_stored(std::string(768 << 10, 'x')), 1));
+  keep_oversized_streams_encoded(pdf, limit);
+  EXPECT_FALSE(bomb.getFilterOnWrite());
+  // 1 MiB for the bomb, then 768 KiB each: the first four fit the budget
+  // of 4 MiB and are decoded as usual; the last comes after it, untried.
+  ASSERT_EQ(kDecodingBudgetInLimits, 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(doubtful[i].getFilterOnWrite()) << i;
+  EXPECT_FALSE(doubtful[5].getFilterOnWrite());
 }
 
 TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {

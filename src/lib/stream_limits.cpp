@@ -1,5 +1,6 @@
 #include "lib/stream_limits.h"
 
+#include <qpdf/Pl_Count.hh>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFXRefEntry.hh>
 
@@ -74,18 +75,20 @@ std::vector<QPDFObjectHandle> filters_of(QPDFObjectHandle dict) {
 
 StreamDecoding pipe_decoded(QPDFObjectHandle stream, Pipeline& sink, qpdf_stream_decode_level_e level,
                             std::uint64_t limit) {
+  LimitedPipeline limited(sink, limit);
   try {
     // Without a pipeline QPDF only tells whether it would decode: with one
     // it pipes the stored bytes instead when it would not.
     bool decodes = false;
     stream.pipeStreamData(nullptr, &decodes, 0, level, true, false);
     if (!decodes) return StreamDecoding::not_decoded;
-    LimitedPipeline limited(sink, limit);
+    // QPDF takes the limit's refusal for a decoding error and returns false;
+    // data held in memory lets it through as the exception it is.
     const bool ok = stream.pipeStreamData(&limited, &decodes, 0, level, true, false);
     if (limited.passed()) return StreamDecoding::too_large;
     return ok ? StreamDecoding::whole : StreamDecoding::failed;
   } catch (const std::exception&) {
-    return StreamDecoding::failed;
+    return limited.passed() ? StreamDecoding::too_large : StreamDecoding::failed;
   }
 }
 
@@ -143,14 +146,25 @@ void keep_oversized_streams_encoded(QPDF& pdf, std::uint64_t limit) {
   } catch (const std::exception&) {
     return;  // the writer reports what cannot be read
   }
+  // Finding out costs a decode up to the limit: a file of many small bombs
+  // would cost that many times over. Past a few limits' worth of decoding,
+  // the streams still in doubt are left as stored without trying.
+  const std::uint64_t budget = kDecodingBudgetInLimits * limit;
+  std::uint64_t spent = 0;
   for (auto& object : objects) {
     try {
       // The level QPDFWriter decodes at unless told otherwise.
       if (!object.isStream() || !object.getFilterOnWrite() || !may_decode_past(object, qpdf_dl_generalized, limit))
         continue;
-      Pl_Discard discard;
-      if (pipe_decoded(object, discard, qpdf_dl_generalized, limit) == StreamDecoding::too_large)
+      if (spent >= budget) {
         object.setFilterOnWrite(false);
+        continue;
+      }
+      Pl_Discard discard;
+      Pl_Count counted("decoded stream size", &discard);
+      const auto decoded = pipe_decoded(object, counted, qpdf_dl_generalized, limit);
+      spent += static_cast<std::uint64_t>(counted.getCount());
+      if (decoded == StreamDecoding::too_large) object.setFilterOnWrite(false);
     } catch (const std::exception&) {
       // A stream that cannot be read is the writer's to report.
     }

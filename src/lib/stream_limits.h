@@ -47,7 +47,11 @@ Status check_object_streams(QPDF& pdf, std::uint64_t limit = kMaxDecodedStreamBy
 
 // Makes the writer store as they are the streams that decode past `limit`
 // (setFilterOnWrite(false)), so that writing the document never decodes
-// them; the writer decodes the others as it is told.
+// them; the writer decodes the others as it is told. Finding out decodes
+// at most kDecodingBudgetInLimits times `limit` bytes in all, plus one
+// stream: streams that might pass the limit after that are stored as they
+// are untried.
+inline constexpr std::uint64_t kDecodingBudgetInLimits = 4;
 void keep_oversized_streams_encoded(QPDF& pdf, std::uint64_t limit = kMaxDecodedStreamBytes);
 
 }  // namespace zarvo

@@ -2,10 +2,16 @@
 // process: none may crash the program (a crash here ends the test program),
 // and none may pass for a document without pages.
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <zlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <stdexcept>
 
 #include "lib/process.h"
+#include "lib/stream_limits.h"
 #include "support/crafted_pdfs.h"
 #include "support/page_probes.h"
 #include "support/page_tool_fixtures.h"
@@ -76,6 +82,229 @@ TEST(CraftedPdf, ObjectChainTooDeepToCopyIsRefusedWhereAPageIsCopied) {
       // Rewriting the document walks no chain recursively.
       EXPECT_TRUE(reply.ok) << reply.body;
     }
+  }
+}
+
+// The most memory this process held while `run` ran, in MiB.
+long peak_mib_during(const std::function<void()>& run) {
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";  // the peak starts again from what is held now
+  }
+  run();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  ADD_FAILURE() << "no VmHWM in /proc/self/status";
+  return 0;
+}
+
+// The filters and stored bytes of the file's images.
+std::vector<std::pair<std::string, std::string>> stored_images(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  std::vector<std::pair<std::string, std::string>> images;
+  for (auto& object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getDict().getKey("/Subtype").isNameAndEquals("/Image")) continue;
+    auto raw = object.getRawStreamData();
+    images.emplace_back(object.getDict().getKey("/Filter").unparse(),
+                        std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+  }
+  return images;
+}
+
+TEST(CraftedPdf, StreamDecodingPastTheCapLeavesTheStreamAsStored) {
+  Scratch scratch;
+  const std::string input = scratch.path("bomb.pdf");
+  make_flate_bomb_pdf(input, kMaxDecodedStreamBytes + (std::uint64_t{64} << 20));
+  const auto stored = stored_images(input);
+  ASSERT_EQ(stored.size(), 1u);
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  for (const auto& [command, args] : in_process_calls(input, scratch)) {
+    // Compress and repair decode streams themselves; the others hand the
+    // document to the writer, as extract does (crop writes streams as they
+    // are stored, and the file has one page to remove).
+    if (command != "compress_pdf" && command != "repair_pdf" && command != "extract_pages" &&
+        command != "add_page_numbers" && command != "convert_to_pdfa")
+      continue;
+    SCOPED_TRACE(command);
+    Reply reply;
+    const long peak = peak_mib_during([&] { reply = invoke(command, args, in_process); });
+    ASSERT_TRUE(reply.ok) << reply.body;
+    // Decoded whole, the image alone would take 320 MiB.
+    EXPECT_LT(peak, 200) << "MiB";
+    EXPECT_EQ(pdf_page_count(scratch.path("out.pdf")), 1);
+    EXPECT_EQ(stored_images(scratch.path("out.pdf")), stored);
+  }
+}
+
+// zlib's stored form of `bytes` (level 0): as long as the bytes, so only
+// decoding tells how far it goes.
+std::string zlib_stored(const std::string& bytes) {
+  uLongf size = compressBound(bytes.size());
+  std::string out(size, '\0');
+  if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                bytes.size(), 0) != Z_OK)
+    throw std::runtime_error("compress2 failed");
+  out.resize(size);
+  return out;
+}
+
+TEST(CraftedPdf, WritingDecodesAtMostAFewLimitsWorthToFindStreamsPastTheLimit) {
+  // With a limit of 1 MiB: a bomb past it, then streams of 768 KiB that
+  // only decoding tells apart from bombs.
+  const std::uint64_t limit = 1 << 20;
+  QPDF pdf;
+  pdf.emptyPDF();
+  auto flate = [&](const std::string& data, int layers) {
+    auto stream = pdf.newStream(data);
+    auto filters = QPDFObjectHandle::newArray();
+    for (int i = 0; i < layers; ++i) filters.appendItem(QPDFObjectHandle::newName("/FlateDecode"));
+    stream.replaceDict(QPDFObjectHandle::parse("<< /Length " + std::to_string(data.size()) + " >>"));
+    stream.getDict().replaceKey("/Filter", filters);
+    return stream;
+  };
+  auto bomb = flate(zlib_stored(zlib_stored(std::string(2 << 20, '\0'))), 2);
+  std::vector<QPDFObjectHandle> doubtful;
+  for (int i = 0; i < 6; ++i) doubtful.push_back(flate(zlib_stored(std::string(768 << 10, 'x')), 1));
+  keep_oversized_streams_encoded(pdf, limit);
+  EXPECT_FALSE(bomb.getFilterOnWrite());
+  // 1 MiB for the bomb, then 768 KiB each: the first four fit the budget
+  // of 4 MiB and are decoded as usual; the last comes after it, untried.
+  ASSERT_EQ(kDecodingBudgetInLimits, 4u);
+  for (int i = 0; i < 4; ++i) EXPECT_TRUE(doubtful[i].getFilterOnWrite()) << i;
+  EXPECT_FALSE(doubtful[5].getFilterOnWrite());
+}
+
+TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {
+  Scratch scratch;
+  const std::string small = scratch.path("small-padding.pdf"), bomb = scratch.path("bomb.pdf");
+  make_object_stream_bomb_pdf(small, 1 << 20);
+  make_object_stream_bomb_pdf(bomb, kMaxDecodedStreamBytes + (std::uint64_t{64} << 20));
+  const std::string out = scratch.path("out.pdf");
+  const Json args = {{"filePath", small}, {"pagesToExtract", {1}}, {"outputPath", out}};
+  const Settings in_process = with_python(python_without_pikepdf(scratch));
+  auto reply = invoke("extract_pages", args, in_process);
+  ASSERT_TRUE(reply.ok) << reply.body;
+  EXPECT_EQ(pdf_page_count(out), 1);
+
+  Json bomb_args = args;
+  bomb_args["filePath"] = bomb;
+  std::filesystem::remove(out);
+  const long peak = peak_mib_during([&] { reply = invoke("extract_pages", bomb_args, in_process); });
+  ASSERT_FALSE(reply.ok) << reply.body;
+  EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
+  EXPECT_LT(peak, 200) << "MiB";
+  EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// The page tools that keep form fields, with the arguments that make them
+// copy or keep page 1 of a two-page `input`; outputs go to out.pdf, or the
+// folder "pages" for split.
+std::vector<std::pair<std::string, Json>> field_keeping_calls(const std::string& input, const Scratch& scratch) {
+  const std::string out = scratch.path("out.pdf");
+  return {
+      {"extract_pages", {{"filePath", input}, {"pagesToExtract", {1}}, {"outputPath", out}}},
+      {"split_pdf", {{"filePath", input}, {"outputDir", scratch.path("pages")}}},
+      {"merge_pdfs", {{"filePaths", {input, input}}, {"outputPath", out}}},
+      {"remove_pages", {{"filePath", input}, {"pagesToRemove", {2}}, {"outputPath", out}}},
+      {"reorder_pages", {{"filePath", input}, {"newOrder", {2, 1}}, {"outputPath", out}}},
+  };
+}
+
+std::string first_output(const std::string& command, const std::string& input, const Scratch& scratch) {
+  if (command != "split_pdf") return scratch.path("out.pdf");
+  return scratch.path("pages/" + std::filesystem::path(input).stem().string() + "_page_1.pdf");
+}
+
+// The levels of the field tree above the first widget of the file's pages
+// (the widget counted), and whether the top of it is one of the form's
+// /Fields; 0 without a widget.
+std::pair<int, bool> widget_levels(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  for (auto page : pdf.getAllPages()) {
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray() || annots.getArrayNItems() == 0) continue;
+    int levels = 0;
+    auto node = annots.getArrayItem(0), top = node;
+    for (; node.isDictionary(); node = node.getKey("/Parent")) ++levels, top = node;
+    bool listed = false;
+    for (auto& field : pdf.getRoot().getKey("/AcroForm").getKey("/Fields").aitems())
+      listed = listed || field.getObjGen() == top.getObjGen();
+    return {levels, listed};
+  }
+  return {0, false};
+}
+
+// The levels of the file's bookmarks, following the first child down.
+int outline_levels(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  int levels = 0;
+  for (auto item = pdf.getRoot().getKey("/Outlines").getKey("/First"); item.isDictionary();
+       item = item.getKey("/First"))
+    ++levels;
+  return levels;
+}
+
+TEST(CraftedPdf, FieldTreeNestedTooDeeplyIsRefusedWithoutTryingTheScript) {
+  for (const int levels : {101, 5000, 100000}) {
+    Scratch scratch;
+    const std::string input = scratch.path("deep-form.pdf"), ran = scratch.path("script-ran");
+    make_deep_field_tree_pdf(input, levels);
+    const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
+    for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
+      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels");
+      auto reply = invoke(command, args, marking);
+      ASSERT_FALSE(reply.ok) << reply.body;
+      EXPECT_TRUE(mentions(reply, "Không thể mở file")) << reply.body;
+      EXPECT_TRUE(mentions(reply, "cây trường biểu mẫu (/AcroForm) lồng quá sâu (hơn 100 cấp)")) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(ran));
+      EXPECT_FALSE(std::filesystem::exists(first_output(command, input, scratch)));
+    }
+  }
+}
+
+TEST(CraftedPdf, FieldTreeAtTheDepthLimitKeepsItsField) {
+  Scratch scratch;
+  const std::string input = scratch.path("deep-form.pdf");
+  make_deep_field_tree_pdf(input, 100);
+  for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(widget_levels(first_output(command, input, scratch)), std::make_pair(100, true));
+  }
+}
+
+TEST(CraftedPdf, BookmarksNestedTooDeeplyAreRefusedWhereTheyAreKept) {
+  Scratch scratch;
+  const std::string deep = scratch.path("deep-outline.pdf"), limit = scratch.path("outline-at-limit.pdf");
+  make_deep_outline_pdf(deep, 101);
+  make_deep_outline_pdf(limit, 100);
+  const std::string ran = scratch.path("script-ran");
+  const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
+  for (const auto& [command, args] : field_keeping_calls(deep, scratch)) {
+    SCOPED_TRACE(command);
+    auto reply = invoke(command, args, marking);
+    if (command == "remove_pages" || command == "reorder_pages") {
+      ASSERT_FALSE(reply.ok) << reply.body;
+      EXPECT_TRUE(mentions(reply, "cây bookmark (/Outlines) lồng quá sâu (hơn 100 cấp)")) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(ran));
+    } else {
+      EXPECT_TRUE(reply.ok) << reply.body;  // these carry no bookmarks
+    }
+  }
+  for (const auto& [command, args] : field_keeping_calls(limit, scratch)) {
+    if (command != "remove_pages" && command != "reorder_pages") continue;
+    SCOPED_TRACE(command + " at the limit");
+    auto reply = invoke(command, args);
+    ASSERT_TRUE(reply.ok) << reply.body;
+    EXPECT_EQ(outline_levels(scratch.path("out.pdf")), 100);
   }
 }
 

@@ -3,11 +3,11 @@
 #include <span>
 
 #include "lib/dispatcher.h"
+#include "lib/utility_commands.h"
 
 // Each tool unit lists the commands it provides.
 namespace zarvo {
 
-std::span<const CommandSpec> utility_commands();
 std::span<const CommandSpec> pdf_merge_commands();
 std::span<const CommandSpec> pdf_split_commands();
 std::span<const CommandSpec> pdf_extract_pages_commands();

@@ -23,6 +23,7 @@
 
 #include "lib/format.h"
 #include "lib/fs_util.h"
+#include "lib/stream_limits.h"
 
 namespace zarvo {
 
@@ -170,6 +171,7 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
+    if (auto streams = check_object_streams(*pdf); !streams) return R::failure(streams.error());
     if (auto tree = check_page_tree(*pdf); !tree) return R::failure(tree.error());
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
@@ -262,6 +264,7 @@ enum class FlateLevel { usual, best };
 Status write_pdf_with_level(QPDF& pdf, int fd, const std::function<void(QPDFWriter&)>& configure, bool flush,
                             FlateLevel level) {
   state_read_key_length(pdf);
+  keep_oversized_streams_encoded(pdf);
   FileSink sink(fd);
   try {
     QPDFWriter writer(pdf);

@@ -34,8 +34,9 @@ class LoadedPdf {
 };
 
 // Reads the whole file and parses it, with QPDF's warnings kept off the
-// program's stderr, and checks its page tree (check_page_tree): a file whose
-// tree loops or nests too deeply is refused here, before anything walks it.
+// program's stderr, and checks its object streams (check_object_streams) and
+// its page tree (check_page_tree): a file whose tree loops or nests too
+// deeply is refused here, before anything walks it.
 // The error is the system's text when the file cannot be read, otherwise
 // QPDF's own or the page tree's.
 Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password = "");
@@ -61,8 +62,10 @@ Status check_copy_depth(const std::vector<QPDFObjectHandle>& pages);
 std::unique_ptr<QPDF> new_empty_pdf();
 
 // Writes the document into the file at `path` (created or emptied), every
-// write checked; with `flush` the data is on the disk when it returns. The
-// error is the system's text, or QPDF's when the document cannot be written.
+// write checked; with `flush` the data is on the disk when it returns. A
+// stream that decodes past kMaxDecodedStreamBytes is written as it is stored
+// (keep_oversized_streams_encoded). The error is the system's text, or
+// QPDF's when the document cannot be written.
 Status write_pdf_file(QPDF& pdf, const std::string& path, const std::function<void(QPDFWriter&)>& configure = {},
                       bool flush = true);
 

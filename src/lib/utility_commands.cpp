@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "commands/units.h"
 #include "lib/format.h"
 #include "lib/fs_util.h"
 

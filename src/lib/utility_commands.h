@@ -2,12 +2,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
+#include "lib/dispatcher.h"
 #include "lib/result.h"
 
 namespace zarvo {
+
+// The commands get_home_dir, show_in_finder and read_file_base64, for the
+// command table.
+std::span<const CommandSpec> utility_commands();
 
 // A file read whole for the front end, within a limit of `max_mb` MiB (10
 // when absent). The error is the whole reply: "Cannot read file: {}" with the

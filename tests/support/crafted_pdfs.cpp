@@ -10,6 +10,7 @@
 #include <map>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -80,7 +81,112 @@ std::string deflated(const std::string& bytes) {
   return out;
 }
 
+// A zlib stream of `size` zero bytes (a multiple of 1 MiB), made without
+// deflating them all: after a full flush the compressor starts afresh, so
+// every further MiB of zeros deflates to the same bytes.
+std::string zlib_zeros(size_t size) {
+  const size_t mib = size_t{1} << 20;
+  if (size == 0 || size % mib != 0) throw std::invalid_argument("whole MiB only");
+  static const std::string zeros(mib, '\0');
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+  auto deflate_with = [&](const std::string& in, int flush) {
+    std::string out(deflateBound(&stream, in.size()) + 64, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+    stream.avail_in = static_cast<uInt>(in.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    if (deflate(&stream, flush) == Z_STREAM_ERROR || stream.avail_in != 0) throw std::runtime_error("deflate failed");
+    out.resize(out.size() - stream.avail_out);
+    return out;
+  };
+  const std::string first = deflate_with(zeros, Z_FULL_FLUSH);  // the two-byte header, then a MiB
+  const std::string next = deflate_with(zeros, Z_FULL_FLUSH);
+  std::string end = deflate_with("", Z_FINISH);  // the last block, then the checksum
+  deflateEnd(&stream);
+  if (first.size() != next.size() + 2 || first.compare(2, std::string::npos, next) != 0)
+    throw std::runtime_error("a full flush did not repeat");
+  std::string out = first;
+  for (size_t done = mib; done < size; done += mib) out += next;
+  // Adler-32 of zeros: the sum of bytes stays 1, the sum of sums is the length.
+  const uLong adler = ((static_cast<uLong>(size % 65521)) << 16) | 1;
+  for (int i = 0; i < 4; ++i) end[end.size() - 4 + i] = static_cast<char>((adler >> (24 - 8 * i)) & 0xff);
+  return out + end;
+}
+
 }  // namespace
+
+void make_object_stream_bomb_pdf(const std::string& path, size_t padding) {
+  // Catalog, page tree and page in object stream 4, followed by `padding`
+  // zero bytes (white space to a parser), under two Flate layers; the
+  // cross-reference stream is object 5.
+  const std::vector<std::string> stored = {"<< /Type /Catalog /Pages 2 0 R >>",
+                                           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>", "<< " + kPage + " /Parent 2 0 R >>"};
+  std::string header, body;
+  for (size_t i = 0; i < stored.size(); ++i) {
+    header += std::to_string(i + 1) + " " + std::to_string(body.size()) + " ";
+    body += stored[i] + "\n";
+  }
+  std::string objects = header + body;
+  objects.resize((objects.size() + 1023) / 1024 * 1024, ' ');  // whole KiB, for the zeros that follow
+  // The stored objects, then the zeros as a zlib stream can go on after a
+  // full flush: one zlib stream of objects and zeros alike.
+  z_stream stream{};
+  if (deflateInit(&stream, Z_BEST_COMPRESSION) != Z_OK) throw std::runtime_error("deflateInit failed");
+  std::string lead(deflateBound(&stream, objects.size()) + 64, '\0');
+  stream.next_in = reinterpret_cast<Bytef*>(objects.data());
+  stream.avail_in = static_cast<uInt>(objects.size());
+  stream.next_out = reinterpret_cast<Bytef*>(lead.data());
+  stream.avail_out = static_cast<uInt>(lead.size());
+  deflate(&stream, Z_FULL_FLUSH);
+  lead.resize(lead.size() - stream.avail_out);
+  deflateEnd(&stream);
+  const std::string zeros = zlib_zeros(padding);  // header, MiB blocks, last block, checksum
+  const uLong adler = adler32_combine(adler32(1, reinterpret_cast<const Bytef*>(objects.data()), objects.size()),
+                                      static_cast<uLong>(((padding % 65521) << 16) | 1), padding);
+  std::string inner = lead + zeros.substr(2, zeros.size() - 6);
+  for (int i = 0; i < 4; ++i) inner += static_cast<char>((adler >> (24 - 8 * i)) & 0xff);
+  const std::string data = deflated(inner);
+
+  std::string out = "%PDF-1.7\n";
+  const size_t objstm = out.size();
+  out += "4 0 obj\n<< /Type /ObjStm /N 3 /First " + std::to_string(header.size()) +
+         " /Filter [/FlateDecode /FlateDecode] /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+         "\nendstream\nendobj\n";
+  const size_t xref = out.size();
+  std::string entries;
+  auto entry = [&](int type, size_t field2, int field3) {
+    entries += static_cast<char>(type);
+    for (int shift = 24; shift >= 0; shift -= 8) entries += static_cast<char>((field2 >> shift) & 0xff);
+    entries += static_cast<char>((field3 >> 8) & 0xff);
+    entries += static_cast<char>(field3 & 0xff);
+  };
+  entry(0, 0, 65535);
+  for (int i = 0; i < 3; ++i) entry(2, 4, i);
+  entry(1, objstm, 0);
+  entry(1, xref, 0);
+  out += "5 0 obj\n<< /Type /XRef /Size 6 /W [1 4 2] /Root 1 0 R /Length " + std::to_string(entries.size()) +
+         " >>\nstream\n" + entries + "\nendstream\nendobj\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  write_file(path, out);
+}
+
+void make_flate_bomb_pdf(const std::string& path, size_t decoded) {
+  const std::string image = deflated(zlib_zeros(decoded));
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Bomb page) Tj ET\nq 200 0 0 100 72 500 cm /Im0 Do Q\n";
+  const size_t width = 16384;
+  write_objects(
+      path,
+      {{1, "<< /Type /Catalog /Pages 2 0 R >>"},
+       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+       {3, "<< " + kPage +
+               " /Parent 2 0 R /Resources << /Font << /F1 6 0 R >> /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>"},
+       {4, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+       {5, "<< /Type /XObject /Subtype /Image /Width " + std::to_string(width) + " /Height " +
+               std::to_string(decoded / width) +
+               " /ColorSpace /DeviceGray /BitsPerComponent 8 /Filter [/FlateDecode /FlateDecode] /Length " +
+               std::to_string(image.size()) + " >>\nstream\n" + image + "\nendstream"},
+       {6, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}});
+}
 
 void make_deep_page_tree_pdf(const std::string& path, int levels) {
   std::map<int, std::string> objects{{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
@@ -90,6 +196,51 @@ void make_deep_page_tree_pdf(const std::string& path, int levels) {
     objects[number] = "<< /Type /Pages /Kids [" + reference(number + 1) + "] /Count 1" + parent + " >>";
   }
   objects[2 + levels] = "<< " + kPage + " /Parent " + reference(1 + levels) + " >>";
+  write_objects(path, objects);
+}
+
+void make_deep_field_tree_pdf(const std::string& path, int levels) {
+  // 1 catalog, 2 page tree, 3 page, 4 form, 5 ... fields from the top down.
+  const int widget = 4 + levels;
+  const std::string content = "BT /F1 24 Tf 72 700 Td (Form page) Tj ET";
+  std::map<int, std::string> objects{
+      {1, "<< /Type /Catalog /Pages 2 0 R /AcroForm 4 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R " + reference(widget + 2) + "] /Count 2 >>"},
+      {3, "<< " + kPage + " /Parent 2 0 R /Annots [" + reference(widget) + "] /Contents " + reference(widget + 1) +
+              " /Resources << /Font << /F1 " + reference(widget + 3) + " >> >> >>"},
+      {4, "<< /Fields [5 0 R] /DA (/Helv 0 Tf 0 g) >>"},
+      {widget + 1, "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"},
+      {widget + 2, "<< " + kPage + " /Parent 2 0 R >>"},
+      {widget + 3, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+  for (int level = 1; level < levels; ++level) {
+    const int number = 4 + level;
+    std::string field = "<< /T (f" + std::to_string(level) + ") /Kids [" + reference(number + 1) + "]";
+    if (level == 1) field += " /FT /Tx /V (deep)";
+    if (level > 1) field += " /Parent " + reference(number - 1);
+    objects[number] = field + " >>";
+  }
+  objects[widget] = "<< /Type /Annot /Subtype /Widget /Rect [72 600 272 620] /P 3 0 R /T (leaf)" +
+                    (levels > 1 ? " /Parent " + reference(widget - 1) : std::string(" /FT /Tx /V (deep)")) + " >>";
+  write_objects(path, objects);
+}
+
+void make_deep_outline_pdf(const std::string& path, int levels) {
+  // 1 catalog, 2 page tree, 3 and 4 pages, 5 outline root, 6 ... bookmarks from the top down.
+  std::map<int, std::string> objects{
+      {1, "<< /Type /Catalog /Pages 2 0 R /Outlines 5 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+      {3, "<< " + kPage + " /Parent 2 0 R >>"},
+      {4, "<< " + kPage + " /Parent 2 0 R >>"},
+      {5, "<< /Type /Outlines /First 6 0 R /Last 6 0 R /Count " + std::to_string(levels) + " >>"}};
+  for (int level = 1; level <= levels; ++level) {
+    const int number = 5 + level;
+    std::string item = "<< /Title (Level " + std::to_string(level) + ") /Parent " + reference(number - 1) +
+                       " /Dest [3 0 R /Fit]";
+    if (level < levels)
+      item += " /First " + reference(number + 1) + " /Last " + reference(number + 1) + " /Count " +
+              std::to_string(levels - level);
+    objects[number] = item + " >>";
+  }
   write_objects(path, objects);
 }
 

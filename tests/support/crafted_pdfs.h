@@ -10,6 +10,15 @@ namespace zarvo::test {
 // One page under a chain of `levels` nested /Pages nodes.
 void make_deep_page_tree_pdf(const std::string& path, int levels);
 
+// Two pages: "Form page" with one text field whose widget lies `levels`
+// levels down the form's field tree (/Kids down, /Parent up; the widget is
+// the last level), and an empty page.
+void make_deep_field_tree_pdf(const std::string& path, int levels);
+
+// Two empty pages and a chain of bookmarks "Level 1" ... `levels` levels
+// deep, each leading to page 1.
+void make_deep_outline_pdf(const std::string& path, int levels);
+
 // One page whose dictionary leads into a chain of `links` arrays, each
 // holding a reference to the next.
 void make_deep_object_chain_pdf(const std::string& path, int links);
@@ -38,6 +47,16 @@ void make_bulky_pdf(const std::string& path, int pages, size_t bulk, const std::
 // draws `draws` times a form whose content is `megabytes` MiB of white
 // space, compressed twice.
 void make_slow_to_draw_pdf(const std::string& path, int megabytes, int draws);
+
+// One page "Bomb page" with a grey image whose data is two Flate layers
+// over `decoded` zero bytes (a whole number of MiB): a few kilobytes for a
+// gigabyte.
+void make_flate_bomb_pdf(const std::string& path, size_t decoded);
+
+// One page, its objects (and the catalog and page tree) kept in an object
+// stream whose data goes on with `padding` zero bytes (a whole number of
+// MiB) under two Flate layers.
+void make_object_stream_bomb_pdf(const std::string& path, size_t padding);
 
 // Two pages: a plain numbered one, then one that takes minutes to draw.
 void make_plain_then_slow_pdf(const std::string& path);

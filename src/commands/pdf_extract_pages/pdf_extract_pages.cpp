@@ -53,6 +53,8 @@ pages::Attempt<ExtractPagesResult> extract_pages_in_process(const std::string& i
   try {
     pages::CopySource from(source->get());
     extracted_pages.append(from, order);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(format_message("Lỗi: {}", {error_text(e)}));
   }
@@ -70,28 +72,17 @@ Reply extract_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (wanted.empty()) return Reply::failure("Chưa chọn trang nào để trích xuất.");
 
-  auto attempt = extract_pages_in_process(input, wanted, output);
-  if (attempt.done) return Reply::success(attempt.done->to_json());
-  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string page_list = pages::page_list_json(wanted);
-  auto script = pages::run_pdf_script(args.settings(), "pdf_extract_pages/extract_pages.py", output,
-                                      [&](const std::string& script_output) {
-                                        return std::vector<std::string>{input, script_output, page_list};
-                                      },
-                                      "ERR:", {{input, ""}});
-  using Kind = pages::ScriptReport::Kind;
-  switch (script.kind) {
-    case Kind::not_started:
-      return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
-    case Kind::success:
-      return Reply::success(extracted(output, read_status_number<std::uint32_t>(script.text)).to_json());
-    case Kind::refusal:
-      return Reply::failure(script.text);
-    case Kind::failure:
-      break;
-  }
-  return Reply::failure(
-      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), attempt.message}));
+  return pages::answer_in_order<ExtractPagesResult>(
+      args.settings(), output, extract_pages_in_process(input, wanted, output),
+      {"pdf_extract_pages/extract_pages.py",
+       [&](const std::string& script_output) { return std::vector<std::string>{input, script_output, page_list}; },
+       "ERR:",
+       {{input, ""}}},
+      [&](std::string_view status) { return extracted(output, read_status_number<std::uint32_t>(status)); },
+      [](const std::string& script_error, const std::string& in_process) {
+        return format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script_error, 200), in_process});
+      });
 }
 
 constexpr CommandSpec kCommands[] = {{"extract_pages", false, extract_pages}};

@@ -23,9 +23,11 @@ std::string merged_message(size_t files, std::uint32_t pages) {
 // each copied into a new document in list order with their form fields (a
 // field whose name another input already uses is renamed) and their links
 // among the input's own pages; a file listed again gives copies with fields
-// and links of their own. The error is the message for the user.
-Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths, const std::string& output) {
-  using R = Result<OutputPagesResult>;
+// and links of their own. A refusal or failure holds the message for the
+// user.
+pages::Attempt<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& paths,
+                                                        const std::string& output) {
+  using R = pages::Attempt<OutputPagesResult>;
   std::map<std::string, LoadedPdf> inputs;
   for (const auto& path : paths) {
     if (inputs.count(path)) continue;
@@ -46,6 +48,8 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
       for (size_t n = 0; n < count; ++n) every_page[n] = n;
       merged.append(from, every_page);
       total += static_cast<std::uint32_t>(count);
+    } catch (const pages::Refusal& e) {
+      return R::refusal(format_message("Không thể mở file {}: {}", {path, e.what()}));
     } catch (const std::exception& e) {
       return R::failure(format_message("Không thể mở file {}: {}", {path, error_text(e)}));
     }
@@ -55,10 +59,11 @@ Result<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::string>& 
     for (auto& [path, input] : inputs) writer.setMinimumPDFVersion(input.get().getPDFVersion());
   });
   if (!saved) return R::failure(format_message("Không thể lưu file: {}", {saved.error()}));
-  return OutputPagesResult{output, total, merged_message(paths.size(), total)};
+  return R::success(OutputPagesResult{output, total, merged_message(paths.size(), total)});
 }
 
-// The in-process merge first; the script runs only when it fails.
+// The in-process merge first; the script runs only when it fails
+// (pages::answer_in_order).
 Reply merge_pdfs(const Args& args) {
   const auto paths = args.path_list("filePaths");
   const auto output = args.path("outputPath");
@@ -66,25 +71,23 @@ Reply merge_pdfs(const Args& args) {
   for (const auto& path : paths)
     if (auto usable = check_input_file(path); !usable) return Reply::failure(usable.error());
 
-  auto in_process = merge_pdfs_in_process(paths, output);
-  if (in_process) return Reply::success(in_process->to_json());
   const std::string path_list = to_json_text(Json(paths));
   // Defects the inputs already carry are not held against the merged file.
   std::vector<PdfSource> sources;
   for (const auto& path : paths) sources.push_back({path, ""});
-  auto script = pages::run_pdf_script(
-      args.settings(), "pdf_merge/merge.py", output,
-      [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
-      /*refusal_prefix=*/"", sources);
-  using Kind = pages::ScriptReport::Kind;
-  if (script.kind == Kind::not_started)
-    return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
-  if (script.kind == Kind::success) {
-    auto total = read_status_number<std::uint32_t>(script.text);
-    return Reply::success(OutputPagesResult{output, total, merged_message(paths.size(), total)}.to_json());
-  }
-  return Reply::failure(format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
-                                       {first_chars_of_text(script.text, 200), in_process.error()}));
+  return pages::answer_in_order<OutputPagesResult>(
+      args.settings(), output, merge_pdfs_in_process(paths, output),
+      {"pdf_merge/merge.py",
+       [&](const std::string& script_output) { return std::vector<std::string>{path_list, script_output}; },
+       /*refusal_prefix=*/"", sources},
+      [&](std::string_view status) {
+        auto total = read_status_number<std::uint32_t>(status);
+        return OutputPagesResult{output, total, merged_message(paths.size(), total)};
+      },
+      [](const std::string& script_error, const std::string& in_process) {
+        return format_message("Lỗi gộp PDF. Python: {}. velodex: {}",
+                              {first_chars_of_text(script_error, 200), in_process});
+      });
 }
 
 constexpr CommandSpec kCommands[] = {{"merge_pdfs", false, merge_pdfs}};

@@ -125,6 +125,8 @@ pages::Attempt<OutputPagesResult> reorder_pages_in_process(const std::string& in
   }
   try {
     pages::rearrange_pages(pdf, order);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(error_text(e));
   }
@@ -142,33 +144,24 @@ Reply reorder_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (new_order.empty()) return Reply::failure("Chưa chọn trang nào để sắp xếp.");
 
-  auto attempt = reorder_pages_in_process(input, new_order, output);
-  if (attempt.done) return Reply::success(attempt.done->to_json());
-  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string order = pages::page_list_json(new_order);
-  auto script = pages::run_pdf_script(args.settings(), "pdf_organize/reorder_pages.py", output,
-                                      [&](const std::string& script_output) {
-                                        return std::vector<std::string>{input, script_output, order};
-                                      },
-                                      "ERR:", {{input, ""}});
-  using Kind = pages::ScriptReport::Kind;
-  switch (script.kind) {
-    case Kind::not_started:
-      return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
-    case Kind::success: {
-      // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one.
-      auto fields = pages::status_fields(script.text);
-      auto total = read_status_number<std::uint32_t>(fields[0]);
-      std::optional<std::uint32_t> written;
-      if (fields.size() > 1) written = read_status_number<std::uint32_t>(fields[1]);
-      return Reply::success(reordered(output, total, written).to_json());
-    }
-    case Kind::refusal:
-      return Reply::failure(script.text);
-    case Kind::failure:
-      break;
-  }
-  return Reply::failure(format_message("Lỗi sắp xếp PDF: {}", {first_chars_of_text(script.text, 300)}));
+  return pages::answer_in_order<OutputPagesResult>(
+      args.settings(), output, reorder_pages_in_process(input, new_order, output),
+      {"pdf_organize/reorder_pages.py",
+       [&](const std::string& script_output) { return std::vector<std::string>{input, script_output, order}; },
+       "ERR:",
+       {{input, ""}}},
+      [&](std::string_view status) {
+        // "TOTAL" for a full order; "TOTAL:WRITTEN" for a shorter one.
+        auto fields = pages::status_fields(status);
+        auto total = read_status_number<std::uint32_t>(fields[0]);
+        std::optional<std::uint32_t> written;
+        if (fields.size() > 1) written = read_status_number<std::uint32_t>(fields[1]);
+        return reordered(output, total, written);
+      },
+      [](const std::string& script_error, const std::string&) {
+        return format_message("Lỗi sắp xếp PDF: {}", {first_chars_of_text(script_error, 300)});
+      });
 }
 
 Reply rotate_pages(const Args& args) {

@@ -68,6 +68,8 @@ pages::Attempt<RemovePagesResult> remove_pages_in_process(const std::string& inp
     if (!gone.count(number)) kept.push_back(number - 1);
   try {
     pages::rearrange_pages(pdf, kept);
+  } catch (const pages::Refusal& e) {
+    return A::refusal(format_message("Không thể mở file: {}", {e.what()}));
   } catch (const std::exception& e) {
     return A::failure(format_message("Không thể mở file: {}", {error_text(e)}));
   }
@@ -85,32 +87,22 @@ Reply remove_pages(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (doomed.empty()) return Reply::failure("Chưa chọn trang nào để xóa.");
 
-  auto attempt = remove_pages_in_process(input, doomed, output);
-  if (attempt.done) return Reply::success(attempt.done->to_json());
-  if (attempt.refused) return Reply::failure(attempt.message);
   const std::string page_list = pages::page_list_json(doomed);
-  auto script = pages::run_pdf_script(args.settings(), "pdf_remove_pages/remove_pages.py", output,
-                                      [&](const std::string& script_output) {
-                                        return std::vector<std::string>{input, script_output, page_list};
-                                      },
-                                      "ERR:", {{input, ""}});
-  using Kind = pages::ScriptReport::Kind;
-  switch (script.kind) {
-    case Kind::not_started:
-      return Reply::failure(format_message("Không thể chạy Python: {}", {script.text}));
-    case Kind::success: {
-      auto fields = pages::status_fields(script.text);
-      auto count = read_status_number<std::uint32_t>(fields[0]);
-      auto remaining = fields.size() > 1 ? read_status_number<std::uint32_t>(fields[1]) : 0;
-      return Reply::success(removed(output, count, remaining).to_json());
-    }
-    case Kind::refusal:
-      return Reply::failure(script.text);
-    case Kind::failure:
-      break;
-  }
-  return Reply::failure(
-      format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script.text, 200), attempt.message}));
+  return pages::answer_in_order<RemovePagesResult>(
+      args.settings(), output, remove_pages_in_process(input, doomed, output),
+      {"pdf_remove_pages/remove_pages.py",
+       [&](const std::string& script_output) { return std::vector<std::string>{input, script_output, page_list}; },
+       "ERR:",
+       {{input, ""}}},
+      [&](std::string_view status) {
+        auto fields = pages::status_fields(status);
+        auto count = read_status_number<std::uint32_t>(fields[0]);
+        auto remaining = fields.size() > 1 ? read_status_number<std::uint32_t>(fields[1]) : 0;
+        return removed(output, count, remaining);
+      },
+      [](const std::string& script_error, const std::string& in_process) {
+        return format_message("Lỗi. Python: {}. velodex: {}", {first_chars_of_text(script_error, 200), in_process});
+      });
 }
 
 constexpr CommandSpec kCommands[] = {{"remove_pages", false, remove_pages}};

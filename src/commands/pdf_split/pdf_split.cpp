@@ -179,7 +179,8 @@ Status put_in_place(PrivateDir& staging, const std::vector<std::string>& paths,
 }
 
 // The in-process split's answer; `refused` marks ranges that do not fit the
-// document, whose text goes to the user as it is.
+// document and documents refused on purpose (pages::Refusal), whose text
+// goes to the user as it is.
 struct InProcessSplit {
   Result<SplitResult> result;
   bool refused = false;
@@ -200,8 +201,13 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
   const auto ranges = chosen ? *chosen : every_page(source_pages.size());
   const std::string version = source->get().getPDFVersion();
   std::optional<pages::CopySource> from;
+  auto refused = [](const pages::Refusal& e) {
+    return InProcessSplit{Result<SplitResult>::failure(format_message("Không thể mở file: {}", {e.what()})), true};
+  };
   try {
     from.emplace(source->get());
+  } catch (const pages::Refusal& e) {
+    return refused(e);
   } catch (const std::exception& e) {
     return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
   }
@@ -217,6 +223,8 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
       std::vector<size_t> order;
       for (auto n = range.first; n <= range.last; ++n) order.push_back(n - 1);
       part.append(*from, order);
+    } catch (const pages::Refusal& e) {
+      return refused(e);
     } catch (const std::exception& e) {
       return {R::failure(format_message("Lỗi khi tải file: {}", {error_text(e)}))};
     }

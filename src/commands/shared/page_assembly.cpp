@@ -3,17 +3,16 @@
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
+#include <map>
 #include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 
+#include "lib/format.h"
+
 namespace zarvo::pages {
 namespace {
-
-// Outline and field trees are walked by following the file's own links: a
-// file whose links loop or nest absurdly deep must not hang or overflow.
-constexpr int kMaxTreeDepth = 100;
 
 bool is_goto_action(QPDFObjectHandle action) {
   return action.isDictionary() && action.getKey("/S").isNameAndEquals("/GoTo");
@@ -76,7 +75,7 @@ void drop_dead_links(QPDF& pdf, Destinations& destinations, const std::set<QPDFO
 // Keeps the fields (and the kids of fields) that still have a widget on a
 // page of the document; says whether `field` itself stays.
 bool prune_field(QPDFObjectHandle field, const std::set<QPDFObjGen>& widgets, std::set<QPDFObjGen>& seen, int depth) {
-  if (!field.isDictionary() || depth > kMaxTreeDepth) return false;
+  if (!field.isDictionary() || depth > kMaxNestingDepth) return false;
   if (field.isIndirect() && !seen.insert(field.getObjGen()).second) return false;
   bool keep = field.isIndirect() && widgets.count(field.getObjGen());
   auto kids = field.getKey("/Kids");
@@ -115,7 +114,7 @@ int prune_outline_level(Destinations& destinations, QPDFObjectHandle parent, con
                         std::set<QPDFObjGen>& seen, int depth) {
   std::vector<QPDFObjectHandle> kept;
   std::vector<int> shown_under;
-  if (depth <= kMaxTreeDepth) {
+  if (depth <= kMaxNestingDepth) {
     for (auto item = parent.getKey("/First"); item.isDictionary(); item = item.getKey("/Next")) {
       if (item.isIndirect() && !seen.insert(item.getObjGen()).second) break;
       int shown = prune_outline_level(destinations, item, pages, seen, depth + 1);
@@ -200,7 +199,92 @@ void carry_form_defaults(QPDF& input, QPDF& output) {
   if (need.isBool() && need.getBoolValue()) to.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
 }
 
+[[noreturn]] void refuse_depth(const char* tree) {
+  throw Refusal(format_message("{} lồng quá sâu (hơn {} cấp)", {tree, std::to_string(kMaxNestingDepth)}));
+}
+
+const char kFieldTree[] = "cây trường biểu mẫu (/AcroForm)";
+
+// The form's fields from /Fields down through /Kids, each node once.
+void check_field_depth_down(QPDF& pdf) {
+  auto acroform = pdf.getRoot().getKey("/AcroForm");
+  auto fields = acroform.isDictionary() ? acroform.getKey("/Fields") : QPDFObjectHandle::newNull();
+  if (!fields.isArray()) return;
+  struct Level {
+    std::vector<QPDFObjectHandle> fields;
+    size_t next = 0;
+  };
+  std::vector<Level> path{{fields.getArrayAsVector()}};  // path.size(): the level of its last fields
+  std::set<QPDFObjGen> seen;
+  while (!path.empty()) {
+    if (path.back().next == path.back().fields.size()) {
+      path.pop_back();
+      continue;
+    }
+    auto field = path.back().fields[path.back().next++];
+    if (!field.isDictionary() || (field.isIndirect() && !seen.insert(field.getObjGen()).second)) continue;
+    auto kids = field.getKey("/Kids");
+    if (!kids.isArray() || kids.getArrayNItems() == 0) continue;
+    if (path.size() >= static_cast<size_t>(kMaxNestingDepth)) refuse_depth(kFieldTree);
+    path.push_back({kids.getArrayAsVector()});
+  }
+}
+
+// Every page annotation up through /Parent: copying a widget copies the
+// field tree above it, which /Fields need not list.
+void check_field_depth_up(QPDF& pdf) {
+  std::map<QPDFObjGen, size_t> levels;  // of a node walked before: it and all above it
+  for (auto page : pdf.getAllPages()) {
+    auto annots = page.getKey("/Annots");
+    if (!annots.isArray()) continue;
+    for (auto& annot : annots.aitems()) {
+      std::vector<QPDFObjectHandle> chain;
+      std::set<QPDFObjGen> on_chain;
+      size_t above = 0;
+      for (auto node = annot; node.isDictionary(); node = node.getKey("/Parent")) {
+        if (node.isIndirect()) {
+          if (auto known = levels.find(node.getObjGen()); known != levels.end()) {
+            above = known->second;
+            break;
+          }
+          if (!on_chain.insert(node.getObjGen()).second) break;  // a loop ends the chain, as for QPDF
+        }
+        chain.push_back(node);
+        if (chain.size() > static_cast<size_t>(kMaxNestingDepth)) refuse_depth(kFieldTree);
+      }
+      if (chain.size() + above > static_cast<size_t>(kMaxNestingDepth)) refuse_depth(kFieldTree);
+      for (size_t i = 0; i < chain.size(); ++i)
+        if (chain[i].isIndirect()) levels.emplace(chain[i].getObjGen(), chain.size() - i + above);
+    }
+  }
+}
+
 }  // namespace
+
+void check_field_depth(QPDF& pdf) {
+  check_field_depth_down(pdf);
+  check_field_depth_up(pdf);
+}
+
+void check_outline_depth(QPDF& pdf) {
+  auto outlines = pdf.getRoot().getKey("/Outlines");
+  if (!outlines.isDictionary()) return;
+  // The bookmark to look at next on each level, down to the current one.
+  std::vector<QPDFObjectHandle> path{outlines.getKey("/First")};
+  std::set<QPDFObjGen> seen;
+  while (!path.empty()) {
+    auto item = path.back();
+    if (!item.isDictionary() || (item.isIndirect() && !seen.insert(item.getObjGen()).second)) {
+      path.pop_back();
+      continue;
+    }
+    path.back() = item.getKey("/Next");
+    auto first = item.getKey("/First");
+    if (!first.isDictionary()) continue;
+    if (path.size() >= static_cast<size_t>(kMaxNestingDepth)) refuse_depth("cây bookmark (/Outlines)");
+    path.push_back(first);
+  }
+}
 
 QPDFObjectHandle Destinations::resolve(QPDFObjectHandle destination) {
   QPDFObjectHandle found = QPDFObjectHandle::newNull();
@@ -238,7 +322,18 @@ QPDFObjectHandle Destinations::named(const std::string& name) {
   return entry == named_->end() ? QPDFObjectHandle::newNull() : entry->second;
 }
 
-CopySource::CopySource(QPDF& pdf) : pdf_(pdf), pages_(pdf.getAllPages()), forms_(pdf), destinations_(pdf) {
+namespace {
+
+// The fields are checked before QPDF's form helper walks them.
+std::vector<QPDFObjectHandle> pages_with_fields_checked(QPDF& pdf) {
+  check_field_depth(pdf);
+  return pdf.getAllPages();
+}
+
+}  // namespace
+
+CopySource::CopySource(QPDF& pdf)
+    : pdf_(pdf), pages_(pages_with_fields_checked(pdf)), forms_(pdf), destinations_(pdf) {
   for (size_t i = 0; i < pages_.size(); ++i) indices_.emplace(pages_[i].getObjGen(), i);
 }
 
@@ -246,7 +341,7 @@ void CopySource::check_copy_depth(const std::vector<size_t>& order) {
   std::vector<QPDFObjectHandle> unchecked;
   for (size_t index : order)
     if (checked_.insert(index).second) unchecked.push_back(pages_.at(index));
-  if (auto shallow = zarvo::check_copy_depth(unchecked); !shallow) throw std::runtime_error(shallow.error());
+  if (auto shallow = zarvo::check_copy_depth(unchecked); !shallow) throw Refusal(shallow.error());
 }
 
 std::optional<size_t> CopySource::page_index(QPDFObjectHandle page) {
@@ -266,6 +361,8 @@ void keep_clean(QPDF& pdf) {
 }
 
 void rearrange_pages(QPDF& pdf, const std::vector<size_t>& order) {
+  check_field_depth(pdf);
+  check_outline_depth(pdf);
   const std::vector<QPDFObjectHandle> before = pdf.getAllPages();
   QPDFAcroFormDocumentHelper forms(pdf);
   pdf.pushInheritedAttributesToPage();

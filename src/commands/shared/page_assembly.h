@@ -15,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,39 @@
 
 namespace zarvo::pages {
 
+// Form-field trees (/Kids down, /Parent up) and bookmark trees (/First) are
+// followed level by level, and each level costs more than the one above it
+// (a field's full name is the names of all its parents): a few thousand
+// levels take minutes, and the scripts' readers overflow their stacks on
+// deeper ones. Real forms and bookmarks nest fewer than ten levels; a
+// hundred is ten times what any of them needs and still handled at once.
+inline constexpr int kMaxNestingDepth = 100;
+
+// A document a page tool refuses on purpose, for a reason no other way of
+// doing the work would get past (a tree nested beyond what can be handled
+// safely): the text says why, for the user, and nothing else is tried.
+class Refusal : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Throws Refusal for a document whose form fields nest deeper than
+// kMaxNestingDepth levels, counted down from the form's /Fields or up from
+// any annotation of a page.
+void check_field_depth(QPDF& pdf);
+
+// Throws Refusal for a document whose bookmarks nest deeper than
+// kMaxNestingDepth levels.
+void check_outline_depth(QPDF& pdf);
+
 // Rearranges the document's own pages into `order` (indices into its pages
 // as they were, 0-based; a page may appear more than once, and a page left
 // out is removed). Pages keep their objects, so links, bookmarks and named
 // destinations that lead to kept pages keep working; a page that appears
 // again is a copy with fields and annotations of its own. What led to a
 // removed page is cleaned up (keep_clean), and a removed page is written
-// nowhere. Throws QPDF's errors.
+// nowhere. Throws Refusal for fields or bookmarks nested too deeply
+// (check_field_depth, check_outline_depth), else QPDF's errors.
 void rearrange_pages(QPDF& pdf, const std::vector<size_t>& order);
 
 // Drops what points at pages the document no longer holds: form fields
@@ -62,6 +89,7 @@ class Destinations {
 // it worked out once (one input may give many outputs, as in a split).
 class CopySource {
  public:
+  // Throws Refusal for fields nested too deeply (check_field_depth).
   explicit CopySource(QPDF& pdf);
 
   QPDF& pdf() { return pdf_; }
@@ -71,7 +99,7 @@ class CopySource {
   // The index of a page of this document, none for anything else.
   std::optional<size_t> page_index(QPDFObjectHandle page);
   // check_copy_depth() for these pages, each page checked once; throws its
-  // message.
+  // message as a Refusal.
   void check_copy_depth(const std::vector<size_t>& order);
 
  private:
@@ -95,8 +123,7 @@ class PageAssembly {
   // Appends copies of the source's pages in `order` (0-based indices, a page
   // may repeat). The source's document must outlive the writing of the
   // output: copies read their stream data from it. Throws QPDF's errors, and
-  // a message for the user for pages too deeply nested to copy
-  // (check_copy_depth).
+  // a Refusal for pages too deeply nested to copy (check_copy_depth).
   void append(CopySource& source, const std::vector<size_t>& order);
 
   QPDF& output() { return *output_; }

@@ -1,6 +1,7 @@
 #include "commands/shared/page_tools.h"
 
 #include "lib/embedded_scripts.h"
+#include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/json.h"
 #include "lib/pdf_io.h"
@@ -32,6 +33,29 @@ ScriptReport run_pdf_script(const Settings& settings, std::string_view script_na
                             std::string_view refusal_prefix, const std::vector<PdfSource>& sources) {
   return zarvo::run_pdf_script(settings.python, script_text(script_name), output_path, make_args, refusal_prefix,
                                std::nullopt, sources);
+}
+
+Reply answer_in_order(const Settings& settings, const std::string& output, Attempt<Json> in_process,
+                      const FallbackScript& script, const std::function<Json(std::string_view status)>& result_of_status,
+                      const BothFailed& both_failed) {
+  if (in_process.done) return Reply::success(*in_process.done);
+  // A refusal is the answer: the script would meet the same document, and
+  // what the in-process work refuses on purpose can crash the script's
+  // reader.
+  if (in_process.refused) return Reply::failure(in_process.message);
+  auto report = run_pdf_script(settings, script.name, output, script.make_args, script.refusal_prefix, script.sources);
+  using Kind = ScriptReport::Kind;
+  switch (report.kind) {
+    case Kind::not_started:
+      return Reply::failure(format_message("Không thể chạy Python: {}", {report.text}));
+    case Kind::success:
+      return Reply::success(result_of_status(report.text));
+    case Kind::refusal:
+      return Reply::failure(report.text);
+    case Kind::failure:
+      break;
+  }
+  return Reply::failure(both_failed(report.text, in_process.message));
 }
 
 std::vector<QPDFObjectHandle> document_pages(QPDF& pdf) {

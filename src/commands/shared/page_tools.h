@@ -1,7 +1,8 @@
 #pragma once
 
 // Pieces shared by the page tools (merge, split, page count, extract, remove,
-// reorder, rotate): running their scripts and the in-process page work.
+// reorder, rotate): running their scripts, the in-process page work, and the
+// order in which they try the two.
 
 #include <qpdf/QPDF.hh>
 
@@ -11,8 +12,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "lib/dispatcher.h"
+#include "lib/json.h"
 #include "lib/pdf_script.h"
 #include "lib/settings.h"
 
@@ -54,5 +58,43 @@ struct Attempt {
   static Attempt refusal(std::string text) { return {std::nullopt, true, std::move(text)}; }
   static Attempt failure(std::string text) { return {std::nullopt, false, std::move(text)}; }
 };
+
+// The script a page tool falls back on (run as run_pdf_script above runs
+// it): its name below src/commands, its arguments built from the path it
+// writes, the prefix of its refusal lines ("" when it has none) and the
+// documents it reads.
+struct FallbackScript {
+  std::string_view name;
+  std::function<std::vector<std::string>(const std::string& output)> make_args;
+  std::string_view refusal_prefix = "ERR:";
+  std::vector<PdfSource> sources;
+};
+
+// Words the answer when both ways failed, from the script's error text and
+// the in-process failure.
+using BothFailed = std::function<std::string(const std::string& script_error, const std::string& in_process)>;
+
+// The page tools' order of attempts. The in-process work's result or its
+// refusal is the answer; only when it failed does the script run, writing
+// `output`. Python that cannot be started ends it ("Không thể chạy Python:
+// {}"); the script's success status (after "OK:") makes the result with
+// `result_of_status`, its refusal is the answer as it stands, and when it
+// failed too `both_failed` words the answer.
+Reply answer_in_order(const Settings& settings, const std::string& output, Attempt<Json> in_process,
+                      const FallbackScript& script, const std::function<Json(std::string_view status)>& result_of_status,
+                      const BothFailed& both_failed);
+
+// answer_in_order() for a tool whose result is a record with to_json().
+template <class T>
+Reply answer_in_order(const Settings& settings, const std::string& output, Attempt<T> in_process,
+                      const FallbackScript& script,
+                      const std::type_identity_t<std::function<T(std::string_view status)>>& result_of_status,
+                      const BothFailed& both_failed) {
+  Attempt<Json> first{std::nullopt, in_process.refused, std::move(in_process.message)};
+  if (in_process.done) first.done = in_process.done->to_json();
+  return answer_in_order(
+      settings, output, std::move(first), script,
+      [&](std::string_view status) { return result_of_status(status).to_json(); }, both_failed);
+}
 
 }  // namespace zarvo::pages

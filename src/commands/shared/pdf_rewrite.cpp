@@ -16,10 +16,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <stdexcept>
 
 #include "lib/format.h"
 #include "lib/fs_util.h"
 #include "lib/pdf_io.h"
+#include "lib/stream_limits.h"
 
 namespace zarvo {
 
@@ -203,8 +205,8 @@ class PngRows {
   size_t pixel_bytes_, filled_ = 0, produced_ = 0;
 };
 
-// Inflates `raw` and deflates it again at level 9, piece by piece: a small
-// stream that inflates to gigabytes costs time here, never memory. With
+// Inflates `raw` and deflates it again at level 9, piece by piece, up to
+// the decoded size a stream may have (kMaxDecodedStreamBytes). With
 // `rows`, the PNG predictor is undone on the way and the plain bytes are
 // deflated; data ending in a part of a row must give the `needed` bytes.
 // Nothing when the data does not inflate to its end or the new form is not
@@ -242,6 +244,7 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
     in.avail_out = sizeof piece;
     const int status = inflate(&in, Z_NO_FLUSH);
     if (status != Z_OK && status != Z_STREAM_END) ok = false;
+    if (in.total_out > kMaxDecodedStreamBytes) ok = false;  // left as it is stored
     inflated = status == Z_STREAM_END;
     if (ok && !inflated && in.avail_out != 0 && in.avail_in == 0) ok = false;  // cut short
     if (ok && inflated && in.total_out == 0) break;  // nothing to deflate
@@ -261,6 +264,58 @@ std::optional<std::string> reflate_best(const std::string& raw, std::optional<Pn
   if (empty) return std::string();  // stored plain: no filter needed
   return packed;
 }
+
+// Deflates the bytes it is given at level 9, giving up (refusing more)
+// once the result reaches `ceiling` bytes: then it would not be smaller
+// than what is stored already.
+class DeflatingSink : public Pipeline {
+ public:
+  explicit DeflatingSink(size_t ceiling) : Pipeline("deflate at the best level", nullptr), ceiling_(ceiling) {
+    ready_ = deflate_init_best(stream_) == Z_OK;
+  }
+  ~DeflatingSink() override {
+    if (ready_) deflateEnd(&stream_);
+  }
+  DeflatingSink(const DeflatingSink&) = delete;
+  DeflatingSink& operator=(const DeflatingSink&) = delete;
+
+  void write(const unsigned char* data, size_t len) override {
+    while (len > 0) {
+      const size_t take = std::min<size_t>(len, 1 << 20);
+      deflate_piece(data, take, Z_NO_FLUSH);
+      data += take, len -= take;
+    }
+  }
+  void finish() override {
+    deflate_piece(nullptr, 0, Z_FINISH);
+    finished_ = true;
+  }
+  // The deflated bytes, once all came and the result is under the ceiling.
+  const std::string* result() const { return finished_ && packed_.size() < ceiling_ ? &packed_ : nullptr; }
+
+ private:
+  void deflate_piece(const unsigned char* data, size_t size, int flush) {
+    if (!ready_ || finished_) throw std::logic_error("deflate not ready");
+    stream_.next_in = const_cast<Bytef*>(data);
+    stream_.avail_in = static_cast<uInt>(size);
+    int status = Z_OK;
+    do {
+      const size_t at = packed_.size();
+      packed_.resize(at + (1 << 16));
+      stream_.next_out = reinterpret_cast<Bytef*>(packed_.data() + at);
+      stream_.avail_out = 1 << 16;
+      status = deflate(&stream_, flush);
+      packed_.resize(at + (1 << 16) - stream_.avail_out);
+      if (status == Z_STREAM_ERROR) throw std::runtime_error("deflate failed");
+      if (packed_.size() >= ceiling_) throw std::length_error("no smaller than the stored data");
+    } while (stream_.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+  }
+
+  z_stream stream_{};
+  bool ready_ = false, finished_ = false;
+  size_t ceiling_;
+  std::string packed_;
+};
 
 // The bytes an image's samples take, where the stream is an image whose
 // colour space tells how many components a sample has.
@@ -395,10 +450,13 @@ void recompress_flate_streams(QPDF& pdf) {
         jobs.push_back({stream, std::move(data), png_rows_of(dict.getKey("/DecodeParms")), image_sample_bytes(dict),
                         std::nullopt});
       } else if (std::all_of(filters.begin(), filters.end(), is_lossless_coding)) {
-        auto decoded = stream.getStreamData(qpdf_dl_generalized);
-        auto packed = deflate_best(decoded->getBuffer(), decoded->getSize());
-        if (packed && packed->size() < data.size())
-          stream.replaceStreamData(*packed, QPDFObjectHandle::newName("/FlateDecode"), QPDFObjectHandle::newNull());
+        // Decoded and deflated piece by piece: layers of Flate over
+        // gigabytes of zeros are a few kilobytes, and nothing smaller than
+        // those comes out of them.
+        DeflatingSink packed(data.size());
+        if (pipe_decoded(stream, packed, qpdf_dl_generalized) == StreamDecoding::whole && packed.result())
+          stream.replaceStreamData(*packed.result(), QPDFObjectHandle::newName("/FlateDecode"),
+                                   QPDFObjectHandle::newNull());
       }
     } catch (const std::exception&) {
       // One stream that cannot be read or replaced stays as it was.

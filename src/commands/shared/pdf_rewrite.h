@@ -48,9 +48,11 @@ void drop_empty_content_streams(QPDF& pdf);
 // decodes to stays exactly as it was, so no image or content changes; a PNG
 // predictor stays where it pays, and is undone where the plain bytes deflate
 // smaller. A stream whose data does not
-// inflate cleanly is left as it is. A stream coded by a chain of lossless
-// filters (ASCII85 around Flate, say) is decoded and stored flated once
-// instead, where that is smaller.
+// inflate cleanly, or that decodes past kMaxDecodedStreamBytes, is left as
+// it is. A stream coded by a chain of lossless filters (ASCII85 around
+// Flate, say) is decoded and stored flated once instead, where that is
+// smaller. Nothing is decoded whole: memory stays bounded whatever a stream
+// decodes to.
 void recompress_flate_streams(QPDF& pdf);
 
 // Makes streams whose dictionaries (but for /Length) and stored bytes are

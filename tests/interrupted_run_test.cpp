@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "support/crafted_pdfs.h"
+#include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/security_fakes.h"
 #include "support/test_support.h"
@@ -180,14 +181,14 @@ TEST(InterruptedRun, AMoveKilledHalfwayIsUndoneByTheNextRunInThatFolder) {
     return run_invoke({"split_pdf", args.dump()}, scratch.path("tmp"), env);
   };
   // The old set: pages 2 and 3.
-  make_pdf(input, {{"Old one"}, {"Old two"}, {"Old three"}});
+  make_pdf(input, {page("Old one"), page("Old two"), page("Old three")});
   ASSERT_EQ(split(input, Json::array({Json::array({2, 2}), Json::array({3, 3})})), 0);
   // A private folder in use by a running program (this one) stays throughout.
   auto in_use = PrivateDir::create_in(folder);
   ASSERT_TRUE(in_use) << in_use.error();
   // A new split of every page, killed once two files are in place: page 1
   // where none stood, page 2 swapped for the old one, page 3 not yet moved.
-  make_pdf(input, {{"New one"}, {"New two"}, {"New three"}});
+  make_pdf(input, {page("New one"), page("New two"), page("New three")});
   const int killed = split(input, nullptr, {"LD_PRELOAD=" KILL_MID_MOVE_PATH, "ZARVO_KILL_AFTER_RENAMES=2"});
   ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
   EXPECT_EQ(pdf_page_texts(folder + "/in_page_2.pdf"), std::vector<std::string>{"New two"});
@@ -195,7 +196,7 @@ TEST(InterruptedRun, AMoveKilledHalfwayIsUndoneByTheNextRunInThatFolder) {
   ASSERT_EQ(private_folders_in(folder).size(), 2u);
 
   // The next run that writes into the folder puts the old set back first.
-  make_pdf(scratch.path("other.pdf"), {{"Other"}});
+  make_pdf(scratch.path("other.pdf"), {page("Other")});
   ASSERT_EQ(split(scratch.path("other.pdf"), nullptr), 0);
   auto entries = folder_entries(folder);
   std::erase_if(entries, [](const std::string& name) { return name.rfind(".zarvo-", 0) == 0; });

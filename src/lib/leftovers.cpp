@@ -32,7 +32,9 @@ int signal_pipe[2] = {-1, -1};
 void on_termination_signal(int signal_number) {
   int saved = errno;
   unsigned char number = static_cast<unsigned char>(signal_number);
-  (void)::write(signal_pipe[1], &number, 1);
+  // Nothing to do if the pipe is full: a signal is already on its way.
+  if (::write(signal_pipe[1], &number, 1) < 0) {
+  }
   errno = saved;
 }
 

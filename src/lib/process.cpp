@@ -266,7 +266,9 @@ class StopSignal {
     int fd;
     void operator()() const {
       std::uint64_t one = 1;
-      (void)::write(fd, &one, sizeof one);
+      // A full counter already wakes the reader.
+      if (::write(fd, &one, sizeof one) < 0) {
+      }
     }
   };
   int fd_ = -1;

@@ -149,7 +149,8 @@ class PageHelper {
       if (auto answer = complete_answer(got)) return std::move(*answer);
       auto now = Clock::now();
       if (job.stop.stop_requested() && !cancelled_at) cancelled_at = now;
-      if (cancelled_at && now - *cancelled_at >= (job.lane == PageLane::in_view ? kCancelledPageInViewGrace : kCancelledPageGrace)) {
+      auto grace = job.lane == PageLane::in_view ? kCancelledPageInViewGrace : kCancelledPageGrace;
+      if (cancelled_at && now - *cancelled_at >= grace) {
         end();
         return answer_of(PageImageAnswer::Kind::cancelled);
       }

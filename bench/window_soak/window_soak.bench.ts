@@ -14,7 +14,7 @@
 // the kernel lines logged meanwhile about crashed processes are printed, and
 // the run fails if any program died.
 import { execFileSync, spawn, type ChildProcess } from "node:child_process";
-import { existsSync, mkdtempSync, readdirSync, readFileSync, realpathSync } from "node:fs";
+import { existsSync, mkdtempSync, readdirSync, readFileSync, realpathSync, rmSync } from "node:fs";
 import { cpus, tmpdir } from "node:os";
 import { join } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -192,6 +192,8 @@ async function soakWindow(ratio: number, files: string[], until: number, started
     }
   }
   await app.quit();
+  // The folder stays only for the core files it holds.
+  if (result.deaths.length === 0 || readdirSync(cwd).length === 0) rmSync(cwd, { recursive: true, force: true });
   return result;
 }
 

@@ -251,7 +251,7 @@ TEST(PageThumbnails, OneFailingScriptStopsTheOthers) {
   EXPECT_TRUE(running_children().empty());
 }
 
-TEST(PageThumbnails, HelpersYieldTheProcessorToTheWindow) {
+TEST(PageThumbnails, HelpersYieldTheProcessorToTheWindowSaveForThePageInView) {
   Scratch scratch;
   std::string input = scratch.path("doc.pdf");
   make_numbered_pdf(input, 1);
@@ -267,6 +267,33 @@ TEST(PageThumbnails, HelpersYieldTheProcessorToTheWindow) {
   ASSERT_TRUE(reply.ok) << reply.body;
   EXPECT_EQ(Json::parse(reply.body).size(), 1u);
   EXPECT_EQ(read_whole_file(seen), std::to_string(::nice(0) + 10));
+
+  // Pages drawn ahead of the user yield too; the page the user looks at is
+  // drawn at the window's own priority. The long-lived helper waits for the
+  // next page, with the niceness it has.
+  auto niceness_of = [](pid_t pid) {
+    std::string stat = read_whole_file("/proc/" + std::to_string(pid) + "/stat");
+    std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+    std::string field;
+    for (int i = 0; i <= 16; ++i) fields >> field;  // the 19th field of the line
+    return std::stoi(field);
+  };
+  const std::pair<Json, int> pages[] = {
+      {{{"inView", true}}, 0},
+      {Json::object(), 0},  // unsaid: in view
+      {{{"inView", false}}, 10},
+  };
+  for (const auto& [lane, niceness] : pages) {
+    SCOPED_TRACE(lane.dump());
+    Json args = thumbnail_args(input, 1, 1, 200);
+    args.update(lane);
+    Reply page = invoke("generate_page_thumbnails", args);
+    ASSERT_TRUE(page.ok) << page.body;
+    auto helpers = running_children();
+    ASSERT_EQ(helpers.size(), 1u);
+    EXPECT_EQ(niceness_of(helpers[0]), ::nice(0) + niceness);
+    end_idle_page_helpers();
+  }
 }
 
 TEST(PageThumbnails, ReadsScriptLinesByTheirFields) {
@@ -401,7 +428,9 @@ TEST(PageThumbnails, PageRequestsShareALongLivedHelperAndGiveTheSameImages) {
 
 // A page over the time limit ends its helper with the message naming the
 // page; the next page gets a fresh helper. A page no longer wanted is
-// answered at once, and its helper does not keep drawing it.
+// answered at once, and its helper does not keep drawing it for long: a
+// page drawn ahead ends it within half a second, a page in view (whose
+// helper has the document open for the next screen) is given a few seconds.
 TEST(PageThumbnails, PageRequestsKeepTheTimeLimitAndCancel) {
   Scratch scratch;
   const auto input = scratch.path("in.pdf");
@@ -417,20 +446,30 @@ TEST(PageThumbnails, PageRequestsKeepTheTimeLimitAndCancel) {
   ASSERT_TRUE(next.ok) << next.body;
   EXPECT_EQ(Json::parse(next.body).size(), 1u);
 
-  std::optional<Reply> cancelled;
-  std::thread call([&] {
-    cancelled = invoke("generate_page_thumbnails",
-                       {{"filePath", input}, {"firstPage", 2}, {"lastPage", 2}, {"requestId", "slow-page"}});
-  });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the drawing
-  auto helpers = running_children();
-  auto asked = std::chrono::steady_clock::now();
-  invoke("cancel_page_thumbnails", {{"requestId", "slow-page"}});
-  call.join();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
-  ASSERT_TRUE(cancelled);
-  EXPECT_EQ(cancelled->body, "Đã hủy tạo ảnh trang.");
-  for (pid_t helper : helpers) EXPECT_TRUE(process_ends(helper)) << helper;
+  end_idle_page_helpers();
+  for (bool in_view : {false, true}) {
+    SCOPED_TRACE(in_view ? "in view" : "ahead");
+    std::optional<Reply> cancelled;
+    std::thread call([&] {
+      cancelled = invoke("generate_page_thumbnails", {{"filePath", input},
+                                                      {"firstPage", 2},
+                                                      {"lastPage", 2},
+                                                      {"inView", in_view},
+                                                      {"requestId", "slow-page"}});
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // well into the drawing
+    auto helpers = running_children();
+    ASSERT_EQ(helpers.size(), 1u);
+    auto asked = std::chrono::steady_clock::now();
+    invoke("cancel_page_thumbnails", {{"requestId", "slow-page"}});
+    call.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(300));
+    ASSERT_TRUE(cancelled);
+    EXPECT_EQ(cancelled->body, "Đã hủy tạo ảnh trang.");
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(::kill(helpers[0], 0) == 0, in_view);
+    EXPECT_TRUE(process_ends(helpers[0]));
+  }
 }
 
 }  // namespace

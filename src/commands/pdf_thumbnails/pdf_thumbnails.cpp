@@ -173,7 +173,8 @@ Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
 // The pages first..last (last unknown: to the document's end) from the
 // long-lived helpers, which the screens ask one page at a time.
 Reply draw_page_range(const Settings& settings, const std::string& file_path, std::uint32_t width,
-                      std::uint32_t first, std::optional<std::uint32_t> last, const std::string& request_id) {
+                      std::uint32_t first, std::optional<std::uint32_t> last, PageLane lane,
+                      const std::string& request_id) {
   // A single page needs no count (reading it costs as much as drawing a
   // page on a long document): past the end, the helper says so.
   bool counted = false;
@@ -188,14 +189,14 @@ Reply draw_page_range(const Settings& settings, const std::string& file_path, st
   std::vector<PageImageAnswer> answers;
   if (!last || (!counted && *last > first)) {
     // A page tree the library cannot walk: the first page tells the count.
-    answers = draw_page_images(settings, file_path, width, {first}, listed.token());
+    answers = draw_page_images(settings, file_path, width, {first}, lane, listed.token());
     if (answers[0].kind != PageImageAnswer::Kind::image) return page_images_reply(std::move(answers), listed.cancelled());
     last = std::min(last.value_or(answers[0].document_pages), answers[0].document_pages);
   }
   std::vector<std::uint32_t> pages;
   for (std::uint32_t page = first + static_cast<std::uint32_t>(answers.size()); page <= *last && page != 0; ++page)
     pages.push_back(page);
-  auto rest = draw_page_images(settings, file_path, width, pages, listed.token());
+  auto rest = draw_page_images(settings, file_path, width, pages, lane, listed.token());
   answers.insert(answers.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
   return page_images_reply(std::move(answers), listed.cancelled());
 }
@@ -206,6 +207,9 @@ Reply generate_page_thumbnails(const Args& args) {
   std::optional<std::uint32_t> first_page = args.optional_u32("firstPage");
   std::optional<std::uint32_t> last_page = args.optional_u32("lastPage");
   std::string request_id = args.read_optional("requestId", read_value::text).value_or("");
+  // Pages the screen does not show yet (drawn ahead) yield; unsaid, a page is
+  // taken to be in view.
+  bool in_view = args.read_optional("inView", read_value::boolean).value_or(true);
   if (auto usable = check_input_file(file_path); !usable) return Reply::failure(usable.error());
   if (width > kMaxWidth)
     return Reply::failure(
@@ -215,7 +219,8 @@ Reply generate_page_thumbnails(const Args& args) {
     return Reply::failure(format_message("Khoảng trang không hợp lệ: trang đầu {} lớn hơn trang cuối {}.",
                                          {std::to_string(first_page.value_or(1)), std::to_string(*last_page)}));
   if (first_page || last_page)
-    return draw_page_range(args.settings(), file_path, width, first_page.value_or(1), last_page, request_id);
+    return draw_page_range(args.settings(), file_path, width, first_page.value_or(1), last_page,
+                           in_view ? PageLane::in_view : PageLane::ahead, request_id);
 
   // The whole document, in one reply (the screens fall back to it when the
   // page count cannot be read): the pages the page tree holds (its /Count

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -27,10 +28,17 @@ class HelperSlots {
  public:
   explicit HelperSlots(unsigned count) : free_(count) {}
 
-  // False when `stop` was requested before a slot came free.
-  bool acquire(std::stop_token stop) {
+  // False when `stop` was requested before a slot came free. A page in view
+  // (`first`) takes the next free slot before any page drawn ahead.
+  bool acquire(std::stop_token stop, bool first = false) {
     std::unique_lock lock(mutex_);
-    if (!freed_.wait(lock, stop, [&] { return free_ > 0; })) return false;
+    if (first) ++first_waiting_;
+    bool got = freed_.wait(lock, stop, [&] { return free_ > 0 && (first || first_waiting_ == 0); });
+    if (first) {
+      --first_waiting_;
+      freed_.notify_all();  // pages drawn ahead may go now, if slots are left
+    }
+    if (!got) return false;
     --free_;
     return true;
   }
@@ -40,13 +48,14 @@ class HelperSlots {
       std::lock_guard lock(mutex_);
       ++free_;
     }
-    freed_.notify_one();
+    freed_.notify_all();
   }
 
  private:
   std::mutex mutex_;
   std::condition_variable_any freed_;
   unsigned free_;
+  unsigned first_waiting_ = 0;
 };
 
 HelperSlots& slots() {
@@ -61,8 +70,11 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kIdleHelperLife = std::chrono::seconds(30);
 // A page no longer wanted while being drawn: most pages are done within
 // this, and the helper stays warm for the next; a page still drawing then
-// costs its helper.
+// costs its helper. A helper drawing pages in view is given longer: it has
+// the document open for the next screen on the same file (grid, crop,
+// signature, editor), which would otherwise start, import and open again.
 constexpr auto kCancelledPageGrace = std::chrono::milliseconds(500);
+constexpr auto kCancelledPageInViewGrace = std::chrono::seconds(3);
 // The helper ends itself at a page's time limit; this much later the
 // program ends it, should it not have.
 constexpr auto kPageLimitSlack = std::chrono::seconds(5);
@@ -76,6 +88,7 @@ struct PageJob {
   std::string file_path;
   std::uint32_t page = 0;
   std::uint32_t width = 0;
+  PageLane lane = PageLane::in_view;
   std::stop_token stop;
   std::optional<PageImageAnswer> answer;  // with the pool's lock held
 };
@@ -118,6 +131,8 @@ class PageHelper {
     if (process_.pid > 0) end_running_process(process_);
   }
 
+  bool running() const { return process_.pid > 0; }
+
  private:
   bool has_ended() const {
     pollfd fd{process_.output, POLLIN, 0};
@@ -134,7 +149,8 @@ class PageHelper {
       if (auto answer = complete_answer(got)) return std::move(*answer);
       auto now = Clock::now();
       if (job.stop.stop_requested() && !cancelled_at) cancelled_at = now;
-      if (cancelled_at && now - *cancelled_at >= kCancelledPageGrace) {
+      auto grace = job.lane == PageLane::in_view ? kCancelledPageInViewGrace : kCancelledPageGrace;
+      if (cancelled_at && now - *cancelled_at >= grace) {
         end();
         return answer_of(PageImageAnswer::Kind::cancelled);
       }
@@ -217,14 +233,22 @@ class PageHelper {
   bool errors_open_ = true;
 };
 
-// The queue of pages and the threads that each own one helper, started as
-// work comes (up to one per core) and ending when idle for a while.
+// Helpers that may run in a lane at once. Pages in view are drawn at the
+// window's own priority by half the cores at most, so the window keeps the
+// other half for its answers; pages drawn ahead yield and may use every core.
+size_t lane_helpers(PageLane lane) {
+  unsigned cores = page_helper_slots();
+  return lane == PageLane::in_view ? std::max(1u, cores / 2) : cores;
+}
+
+// The queues of pages, one per lane, and the threads that each own one
+// helper of a lane, started as work comes and ending when idle for a while.
 class PagePool {
  public:
   void submit(const std::vector<std::shared_ptr<PageJob>>& jobs) {
     std::lock_guard lock(mutex_);
-    for (const auto& job : jobs) queue_.push_back(job);
-    grow();
+    for (const auto& job : jobs) lane(job->lane).queue.push_back(job);
+    for (PageLane each : {PageLane::in_view, PageLane::ahead}) grow(each);
     work_.notify_all();
   }
 
@@ -238,7 +262,8 @@ class PagePool {
     };
     answered_.wait(lock, stop, all_answered);
     if (!all_answered())
-      std::erase_if(queue_, [&](const auto& job) { return std::find(jobs.begin(), jobs.end(), job) != jobs.end(); });
+      for (auto& each : lanes_)
+        std::erase_if(each.queue, [&](const auto& job) { return std::find(jobs.begin(), jobs.end(), job) != jobs.end(); });
     std::vector<PageImageAnswer> answers;
     for (const auto& job : jobs) {
       PageImageAnswer answer = job->answer ? std::move(*job->answer) : answer_of(PageImageAnswer::Kind::cancelled);
@@ -248,35 +273,57 @@ class PagePool {
     return answers;
   }
 
-  // One more helper when pages wait and none is starting: helpers started
-  // all at once would each open the document while sharing the cores, and
-  // the first would be slower for it; one at a time, those that run already
-  // keep drawing meanwhile.
-  void grow() {
-    size_t waiting = queue_.size() > idle_ ? queue_.size() - idle_ : 0;
-    if (waiting == 0 || starting_ > 0 || owners_ >= page_helper_slots()) return;
-    try {
-      std::thread([this] { own_helper(); }).detach();
-      ++owners_;
-      ++starting_;
-    } catch (const std::system_error& error) {
-      if (owners_ > 0) return;
-      // No thread to draw anything: every page says why.
-      for (const auto& job : queue_) job->answer = answer_of(PageImageAnswer::Kind::failed, error.what());
-      queue_.clear();
-      answered_.notify_all();
-    }
-  }
-
   void end_idle() {
     std::unique_lock lock(mutex_);
     ++idle_end_requests_;
     work_.notify_all();
-    answered_.wait(lock, [&] { return idle_ == 0 && ending_ == 0; });
+    answered_.wait(lock, [&] {
+      return std::all_of(std::begin(lanes_), std::end(lanes_), [](const Lane& each) { return each.idle.empty(); }) &&
+             ending_ == 0;
+    });
   }
 
  private:
-  void own_helper() {
+  struct Lane {
+    std::deque<std::shared_ptr<PageJob>> queue;
+    size_t owners = 0;
+    size_t starting = 0;  // owners whose helper has not answered a page yet
+    // The file each idle owner's helper drew last ("" for none), one entry each.
+    std::multiset<std::string> idle;
+  };
+
+  Lane& lane(PageLane which) { return lanes_[which == PageLane::in_view ? 0 : 1]; }
+
+  // One more helper when pages wait and none is starting in the lane:
+  // helpers started all at once would each open the document while sharing
+  // the cores, and the first would be slower for it; one at a time, those
+  // that run already keep drawing meanwhile.
+  void grow(PageLane which) {
+    Lane& state = lane(which);
+    size_t waiting = state.queue.size() > state.idle.size() ? state.queue.size() - state.idle.size() : 0;
+    if (waiting == 0 || state.starting > 0 || state.owners >= lane_helpers(which)) return;
+    try {
+      std::thread([this, which] { own_helper(which); }).detach();
+      ++state.owners;
+      ++state.starting;
+    } catch (const std::system_error& error) {
+      if (state.owners > 0) return;
+      // No thread to draw anything: every page says why.
+      for (const auto& job : state.queue) job->answer = answer_of(PageImageAnswer::Kind::failed, error.what());
+      state.queue.clear();
+      answered_.notify_all();
+    }
+  }
+
+  // Whether the owner of a helper that drew `file` last takes the next page
+  // of the lane: a helper that has the page's document open goes first.
+  bool takes_next(const Lane& state, const std::string& file) const {
+    if (state.queue.empty()) return false;
+    const std::string& wanted = state.queue.front()->file_path;
+    return file == wanted || state.idle.count(wanted) == 0;
+  }
+
+  void own_helper(PageLane which) {
     // A helper that died leaves its input pipe without a reader: a write
     // then fails with EPIPE instead of ending the program.
     sigset_t pipe_signal;
@@ -285,29 +332,32 @@ class PagePool {
     pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
 
     PageHelper helper;
+    std::string file;  // what the helper drew last
+    Lane& state = lane(which);
     std::unique_lock lock(mutex_);
     bool started = false;
     auto done_starting = [&] {
       if (started) return;
       started = true;
-      --starting_;
-      grow();
+      --state.starting;
+      grow(which);
     };
     for (;;) {
       // Nothing left for this one: it no longer holds back another's start.
-      if (queue_.empty()) done_starting();
-      ++idle_;
+      if (state.queue.empty()) done_starting();
+      auto idle_entry = state.idle.insert(file);
       auto asked_to_end = idle_end_requests_;
       bool woken = work_.wait_for(lock, kIdleHelperLife,
-                                  [&] { return !queue_.empty() || idle_end_requests_ != asked_to_end; });
-      --idle_;
-      if (!woken || queue_.empty()) break;
-      auto job = queue_.front();
-      queue_.pop_front();
+                                  [&] { return takes_next(state, file) || idle_end_requests_ != asked_to_end; });
+      state.idle.erase(idle_entry);
+      if (!woken || !takes_next(state, file)) break;
+      auto job = state.queue.front();
+      state.queue.pop_front();
       lock.unlock();
       PageImageAnswer answer = answer_of(PageImageAnswer::Kind::cancelled);
-      if (!job->stop.stop_requested() && slots().acquire(job->stop)) {
+      if (!job->stop.stop_requested() && slots().acquire(job->stop, which == PageLane::in_view)) {
         answer = helper.serve(*job);
+        file = job->file_path;
         slots().release();
       }
       timespec none{0, 0};
@@ -317,9 +367,14 @@ class PagePool {
       job->answer = std::move(answer);
       answered_.notify_all();
       done_starting();
+      // A helper ended (killed over a page no longer wanted or over the time
+      // limit, or failed) is not started again here: the next start waits
+      // its turn, one at a time, like any other.
+      if (started && !helper.running()) break;
     }
-    --owners_;
+    --state.owners;
     done_starting();
+    grow(which);
     ++ending_;
     lock.unlock();
     helper.end();
@@ -331,11 +386,8 @@ class PagePool {
   std::mutex mutex_;
   std::condition_variable_any work_;
   std::condition_variable_any answered_;
-  std::deque<std::shared_ptr<PageJob>> queue_;
-  size_t owners_ = 0;
-  size_t idle_ = 0;
+  Lane lanes_[2];
   size_t ending_ = 0;
-  size_t starting_ = 0;  // owners whose helper has not answered a page yet
   std::uint64_t idle_end_requests_ = 0;
 };
 
@@ -349,8 +401,9 @@ PagePool& page_pool() {
 
 std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const std::string& file_path,
                                               std::uint32_t width, const std::vector<std::uint32_t>& pages,
-                                              std::stop_token stop) {
-  std::string script = std::string(kYieldToTheWindow) + page_script_text(settings, "shared/page_server.py");
+                                              PageLane lane, std::stop_token stop) {
+  std::string script = page_script_text(settings, "shared/page_server.py");
+  if (lane == PageLane::ahead) script = std::string(kYieldToTheWindow) + script;
   std::vector<std::shared_ptr<PageJob>> jobs;
   for (auto page : pages) {
     auto job = std::make_shared<PageJob>();
@@ -359,6 +412,7 @@ std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const st
     job->file_path = file_path;
     job->page = page;
     job->width = width;
+    job->lane = lane;
     job->stop = stop;
     jobs.push_back(std::move(job));
   }

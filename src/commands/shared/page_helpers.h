@@ -64,20 +64,28 @@ struct PageImageAnswer {
   std::string error;
 };
 
+// Which helpers draw a page: those for the pages the user looks at run at
+// the window's own priority, those for pages drawn ahead (out of view) yield
+// to everything else on the machine.
+enum class PageLane { in_view, ahead };
+
 // Draws `pages` of the PDF at `file_path`, each `width` pixels wide, with
-// the long-lived helpers: up to one per core, each reading page requests on
-// a pipe and answering each page as soon as it is drawn, keeping the
-// documents it opened while the same files are asked for. Pages are taken
-// in the order asked (the screens ask for those in view first), within the
-// same per-page time limit and per-helper memory bound as the scripts; a
-// helper over the time limit, or gone, is replaced by a fresh one. A request
-// on `stop` answers the pages not yet drawn as cancelled at once; a page
-// being drawn is given a moment to finish (its helper is kept warm), then
-// its helper is killed. Helpers idle for a while end; so do all of them
-// with the program. The answers are in the order of `pages`.
+// the long-lived helpers of `lane`: each reading page requests on a pipe and
+// answering each page as soon as it is drawn, keeping the documents it
+// opened while the same files are asked for (an idle helper that has the
+// file open takes its pages first, so the next screen on the same file finds
+// it warm). Helpers start one at a time per lane. Pages are taken in the
+// order asked (the screens ask for those in view first), in-view pages
+// before pages drawn ahead when the cores are all drawing, within the same
+// per-page time limit and per-helper memory bound as the scripts; a helper
+// over the time limit, or gone, is replaced by a fresh one. A request on
+// `stop` answers the pages not yet drawn as cancelled at once; a page being
+// drawn is given a moment to finish (its helper is kept warm; longer in
+// view), then its helper is killed. Helpers idle for a while end; so do all
+// of them with the program. The answers are in the order of `pages`.
 std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const std::string& file_path,
                                               std::uint32_t width, const std::vector<std::uint32_t>& pages,
-                                              std::stop_token stop);
+                                              PageLane lane, std::stop_token stop);
 
 // Ends the helpers that wait for work now and waits until they are gone
 // (for tests that count the processes left).

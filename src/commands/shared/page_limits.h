@@ -17,10 +17,13 @@ namespace zarvo {
 // script, which wraps the work on each page in `with page_limits(number):`.
 std::string page_script_text(const Settings& settings, std::string_view name);
 
-// Put before the script of the helpers that draw the screens' page images,
-// by as many as there are cores: they yield the processor to the window,
-// whose answers to clicks and pointer moves would otherwise wait behind them.
-// On an otherwise idle machine they run as fast as before.
+// Put before the script of the helpers that draw the screens' page images
+// ahead of the user (pages out of view, whole documents), by as many as there
+// are cores: they yield the processor to the window, whose answers to clicks
+// and pointer moves would otherwise wait behind them. On an otherwise idle
+// machine they run as fast as before. The pages in view are drawn at the
+// window's own priority instead: yielding, they would get next to nothing
+// of a machine whose cores are all busy with other programs.
 inline constexpr std::string_view kYieldToTheWindow = "__import__('os').nice(10)\n";
 
 // When the run was ended at the time limit of a page: the message naming

@@ -47,16 +47,15 @@ bool InvokeBridge::from_app_page(const Json& call) const {
 }
 
 void InvokeBridge::handle(JSCValue* message, WebKitScriptMessageReply* reply) {
-  JSCContext* context = jsc_value_get_context(message);
   const Json call = parse_message(message);
   if (from_app_page(call) && call.contains("part")) {
     const Json& index = call.contains("index") ? call["index"] : Json();
     std::optional<std::string> part;
     if (index.is_number_unsigned()) part = parts_->take(string_field(call, "part"), index.get<std::size_t>());
-    send_reply_part(reply, context, std::move(part));
+    send_reply_part(reply, message, part);
     return;
   }
-  ReplySink sink = make_reply_sink(reply, context, parts_);
+  ReplySink sink = make_reply_sink(reply, parts_);
   try {
     route(call, sink);
   } catch (const std::exception& e) {

@@ -8,9 +8,12 @@ namespace {
 
 // Runs first. Sends {key, command, args} to the native handler and unwraps
 // its answer, the JSON text {"ok": bool, "value": ...}: the promise resolves
-// with the value or rejects with it (a message string). A long answer comes
+// with the value or rejects with it (a message string). The native side
+// hands that text over as the message of the posted message's rejection
+// (it carries no script value; see reply_channel.h). A long answer comes
 // as {"parts": id, "count": n} instead: its parts are fetched one call at a
-// time ({key, part, index}), so the window paints between them, and joined.
+// time ({key, part, index}), each the resolved value, so the window paints
+// between them, and joined.
 // The key and the native postMessage are captured here, before any page
 // script can touch them.
 constexpr std::string_view bridge_js = R"JS(
@@ -20,14 +23,29 @@ constexpr std::string_view bridge_js = R"JS(
   const post = handler.postMessage.bind(handler);
   const parse = JSON.parse;
   const join = Array.prototype.join;
+  const lost = (command) => "The reply of " + command + " was lost on its way to the page";
+  const answerText = async (message) => {
+    try {
+      await post(message);
+    } catch (error) {
+      if (error !== null && typeof error === "object" && typeof error.message === "string") return error.message;
+    }
+    return null;
+  };
   const invoke = async (command, args) => {
     command = String(command);
-    let reply = parse(await post({ key, command, args: args === undefined ? {} : args }));
+    let reply;
+    try {
+      reply = parse(await answerText({ key, command, args: args === undefined ? {} : args }));
+    } catch {
+      reply = null;
+    }
+    if (reply === null || typeof reply !== "object") throw lost(command);
     if (typeof reply.parts === "string") {
       const parts = [];
       for (let index = 0; index < reply.count; index++) {
         const part = await post({ key, part: reply.parts, index });
-        if (typeof part !== "string") throw "The reply of " + command + " was lost on its way to the page";
+        if (typeof part !== "string") throw lost(command);
         parts[index] = part;
       }
       reply = parse(join.call(parts, ""));

@@ -10,21 +10,16 @@ namespace zarvo::host {
 
 namespace {
 
-// Owns references to WebKit objects, which may only be touched on the main
-// thread, while copies of the sink travel to worker threads. Whichever
-// thread drops the last copy, the references are released on the main loop.
+// Owns a reference to the WebKit reply, which may only be touched on the
+// main thread, while copies of the sink travel to worker threads. Whichever
+// thread drops the last copy, the reference is released on the main loop.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  explicit PendingReply(WebKitScriptMessageReply* reply) : reply_(webkit_script_message_reply_ref(reply)) {}
 
   ~PendingReply() {
     WebKitScriptMessageReply* reply = reply_;
-    JSCContext* context = context_;
-    post_to_main_loop([reply, context] {
-      webkit_script_message_reply_unref(reply);
-      g_object_unref(context);
-    });
+    post_to_main_loop([reply] { webkit_script_message_reply_unref(reply); });
   }
 
   PendingReply(const PendingReply&) = delete;
@@ -32,16 +27,11 @@ class PendingReply {
 
   bool claim() { return !answered_.exchange(true); }
 
-  // Main thread only.
-  void deliver(const std::optional<std::string>& text) {
-    JSCValue* value = text ? jsc_value_new_string(context_, text->c_str()) : jsc_value_new_null(context_);
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
-  }
+  // Main thread only. The envelope is JSON text (valid UTF-8, no NUL).
+  void deliver(const std::string& text) { webkit_script_message_reply_return_error_message(reply_, text.c_str()); }
 
  private:
   WebKitScriptMessageReply* reply_;
-  JSCContext* context_;
   std::atomic<bool> answered_{false};
 };
 
@@ -84,12 +74,12 @@ std::optional<std::string> PartedReplies::take(const std::string& id, std::size_
   return part;
 }
 
-ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PartedReplies> parts) {
-  auto pending = std::make_shared<PendingReply>(reply, context);
+ReplySink make_reply_sink(WebKitScriptMessageReply* reply, std::shared_ptr<PartedReplies> parts) {
+  auto pending = std::make_shared<PendingReply>(reply);
   return [pending, parts = std::move(parts)](Reply answer) {
     if (!pending->claim()) return;
-    // Always through the loop, even on the main thread, so a synchronous
-    // answer never reaches WebKit from inside its own signal handler.
+    // Always through the loop, even on the main thread: the long-reply store
+    // belongs to the main thread.
     post_to_main_loop([pending, parts, text = reply_envelope(answer)]() mutable {
       if (text.size() > reply_part_bytes) text = parts->keep(std::move(text));
       pending->deliver(text);
@@ -97,9 +87,11 @@ ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context, 
   };
 }
 
-void send_reply_part(WebKitScriptMessageReply* reply, JSCContext* context, std::optional<std::string> part) {
-  auto pending = std::make_shared<PendingReply>(reply, context);
-  post_to_main_loop([pending, part = std::move(part)] { pending->deliver(part); });
+void send_reply_part(WebKitScriptMessageReply* reply, JSCValue* message, const std::optional<std::string>& part) {
+  JSCContext* context = jsc_value_get_context(message);
+  JSCValue* value = part ? jsc_value_new_string(context, part->c_str()) : jsc_value_new_null(context);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
 }
 
 }  // namespace zarvo::host

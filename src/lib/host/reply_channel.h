@@ -59,10 +59,21 @@ class PartedReplies {
 // view on the main loop, in parts (through `parts`) when it is long. Only
 // the first call counts. Called on the main thread, inside the script
 // message handler.
-ReplySink make_reply_sink(WebKitScriptMessageReply* reply, JSCContext* context, std::shared_ptr<PartedReplies> parts);
+//
+// An answer given after the handler returned carries no script value:
+// WebKit reads a reply value inside the script context it holds at the
+// moment of the reply, and drops that context after a second without
+// messages for a new one (a separate engine). A value made earlier, in the
+// context the message came with, would then be read by another engine,
+// which damages both engines' memory. So the answer travels as the text of
+// webkit_script_message_reply_return_error_message, which involves no
+// engine, and the bridge script reads it from there.
+ReplySink make_reply_sink(WebKitScriptMessageReply* reply, std::shared_ptr<PartedReplies> parts);
 
 // Answers a call for one part of a long reply with the part's text, or
-// with null when there is no such part. Called on the main thread.
-void send_reply_part(WebKitScriptMessageReply* reply, JSCContext* context, std::optional<std::string> part);
+// with null when there is no such part, at once: called on the main thread
+// inside the script message handler, whose `message` gives the context that
+// WebKit reads the value in.
+void send_reply_part(WebKitScriptMessageReply* reply, JSCValue* message, const std::optional<std::string>& part);
 
 }  // namespace zarvo::host

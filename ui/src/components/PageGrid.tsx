@@ -288,12 +288,15 @@ function CardGrid({
 
   // The images of the cards drawn, those from the top of the view first; withdrawn when the grid goes.
   const topInView = Math.min(shown.length - 1, (view.first > 0 ? OVERSCAN_ROWS : 0) * columns);
+  // The cards on screen, without the rows drawn below it ahead of the user.
+  const endInView = Math.max(topInView + 1, shown.length - (view.last < rowCount - 1 ? OVERSCAN_ROWS : 0) * columns);
   useEffect(() => {
     if (!images) return;
     images.want(
       "grid",
       shown.map((card) => card.page),
       shown[topInView]?.page,
+      shown.slice(topInView, endInView).map((card) => card.page),
     );
   });
   useEffect(() => {

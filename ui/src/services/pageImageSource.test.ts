@@ -141,20 +141,39 @@ describe("the page-image source", () => {
     }
   });
 
-  it("draws the first page alone for a moment at most", async () => {
+  it("holds the neighbours back until the page in view has its image, however long it takes", async () => {
     vi.useFakeTimers();
     try {
       const { service, calls } = fakeNative(50);
       const source = new PageImageSource("/docs/heavy.pdf", 200, service, { parallel: 4 });
       await source.open();
       source.want("grid", [1, 2, 3], 1);
-      await vi.advanceTimersByTimeAsync(900);
+      await vi.advanceTimersByTimeAsync(30_000);
       expect(calls).toHaveLength(1);
-      await vi.advanceTimersByTimeAsync(200);
+      // A page in view that cannot be drawn holds nothing back.
+      calls[0].fail("Lỗi render thumbnail: broken");
+      await vi.advanceTimersByTimeAsync(0);
       expect(calls.map((call) => call.range?.firstPage)).toEqual([1, 2, 3]);
     } finally {
       vi.useRealTimers();
     }
+  });
+
+  it("says which pages are on screen: those are drawn first-hand, the others made ahead yield", async () => {
+    const { service, calls } = fakeNative(50);
+    const source = new PageImageSource("/docs/a.pdf", 200, service, { parallel: 8 });
+    await source.open();
+    expect(calls[0].range).toMatchObject({ firstPage: 1, inView: true });
+    calls[0].answer();
+    await settle();
+    // The grid shows pages 10-12 and draws 8-9 and 13-14 around them.
+    source.want("grid", [8, 9, 10, 11, 12, 13, 14], 10, [10, 11, 12]);
+    const inView = (page: number) => calls.find((call) => call.range?.firstPage === page)?.range?.inView;
+    expect([8, 9, 10, 11, 12, 13, 14].map(inView)).toEqual([false, false, true, true, true, false, false]);
+    // A screen of one page at a time: the page in view, its neighbours ahead.
+    source.want("grid", []);
+    source.want("view", [20, 21, 22], 21);
+    expect([20, 21, 22].map(inView)).toEqual([false, true, false]);
   });
 
   it("cancels a batch scrolled away from and drops its late answer", async () => {

@@ -7,13 +7,6 @@ export type PageImageService = Pick<PdfService, "generatePageThumbnails" | "getP
 /** A page's size as the screen lays it out (CSS pixels at the source's `width`). */
 type ImageSize = Pick<PageThumbnail, "width" | "height">;
 
-/**
- * Until a source's first image is there, the page the user looks at is drawn
- * alone for up to this long: helpers starting for its neighbours (each an
- * interpreter and the document's opening) would share the cores it needs.
- */
-const FIRST_IMAGE_ALONE_MS = 1000;
-
 interface Options {
   batchSize?: number;
   /** Images kept at most (those on screen are never dropped). */
@@ -29,8 +22,11 @@ interface Options {
  * asked for while the page count is read (every screen opens on it); with
  * the count a screen lays out every page at once, and images are then asked
  * for in batches around the pages that the screen says it shows, nearest
- * first (the first image alone, until it is there), and a bounded number of
- * them is kept. A batch
+ * first (the first image alone, until it is there: helpers starting for its
+ * neighbours, each an interpreter and the document's opening, would share
+ * the cores it needs), and a bounded number of them is kept. Pages the
+ * screen shows are drawn at the window's own priority, the others ahead of
+ * the user yield to the rest of the machine. A batch
  * that is no longer wanted (scrolled away, the screen left, another file
  * chosen) is cancelled on the native side, and its answer is dropped.
  * `width` is the width pages are laid out at, in CSS pixels; the images are
@@ -48,6 +44,7 @@ export class PageImageSource {
   private readonly failedBatches = new Set<number>();
   private readonly failures = new Map<number, unknown>();
   private readonly wanted = new Map<string, readonly number[]>();
+  private readonly inView = new Map<string, readonly number[]>();
   private readonly listeners = new Set<() => void>();
   private readonly batchSize: number;
   private readonly cacheLimit: number;
@@ -60,8 +57,6 @@ export class PageImageSource {
   private closed = false;
   /** Every image came in one reply: nothing more to ask for. */
   private whole = false;
-  /** Until then, while no image has come, the focus page is drawn alone. */
-  private aloneUntil = 0;
   /** A screen named pages it shows; until then the first page is wanted. */
   private asked = false;
 
@@ -129,14 +124,17 @@ export class PageImageSource {
   }
 
   /**
-   * The pages that one part of a screen (`who`) shows now; `focus` is the
-   * page the user looks at, asked for first. An empty list withdraws them.
+   * The pages that one part of a screen (`who`) wants now; `focus` is the
+   * page the user looks at, asked for first, and `inView` those of `pages`
+   * on screen (the others are made ahead). An empty list withdraws them.
    */
-  want(who: string, pages: readonly number[], focus = pages[0]): void {
+  want(who: string, pages: readonly number[], focus = pages[0], inView: readonly number[] = focus === undefined ? [] : [focus]): void {
     if (this.closed) return;
     if (pages.length > 0) this.asked = true;
     if (pages.length === 0) this.wanted.delete(who);
     else this.wanted.set(who, pages);
+    if (pages.length === 0) this.inView.delete(who);
+    else this.inView.set(who, inView);
     if (focus !== undefined) this.focus = focus;
     for (const page of pages) {
       const image = this.images.get(page);
@@ -175,6 +173,7 @@ export class PageImageSource {
     this.running.clear();
     this.images.clear();
     this.wanted.clear();
+    this.inView.clear();
     this.changed();
     this.listeners.clear();
   }
@@ -198,19 +197,16 @@ export class PageImageSource {
     for (const batch of batches) {
       if (this.running.size >= this.parallel) break;
       if (this.running.has(batch) || this.failedBatches.has(batch) || this.holdsBatch(batch)) continue;
-      if (this.drawsFirstImageAlone(focusBatch)) break;
+      // Until the first image is there, the focus batch (asked for first) is drawn alone.
+      if (this.images.size === 0 && this.running.has(focusBatch)) break;
       this.request(batch);
     }
   }
 
-  /** True while the focus batch, asked for first, should have the cores to itself. */
-  private drawsFirstImageAlone(focusBatch: number): boolean {
-    if (this.images.size > 0 || !this.running.has(focusBatch)) return false;
-    if (this.aloneUntil === 0) {
-      this.aloneUntil = Date.now() + FIRST_IMAGE_ALONE_MS;
-      setTimeout(() => this.schedule(), FIRST_IMAGE_ALONE_MS);
-    }
-    return Date.now() < this.aloneUntil;
+  /** True when the screen shows a page of `first`..`last` (or, before it said which, when the focus is there). */
+  private shows(first: number, last: number): boolean {
+    const shown = this.asked ? [...this.inView.values()].flat() : [this.focus];
+    return shown.some((page) => page >= first && page <= last);
   }
 
   private holdsBatch(batch: number): boolean {
@@ -225,7 +221,8 @@ export class PageImageSource {
     const requestId = randomUuid();
     this.running.set(batch, requestId);
     const current = () => this.running.get(batch) === requestId;
-    this.service.generatePageThumbnails(this.filePath, this.pixelWidth, { firstPage: first, lastPage: last, requestId }).then(
+    const range = { firstPage: first, lastPage: last, requestId, inView: this.shows(first, last) };
+    this.service.generatePageThumbnails(this.filePath, this.pixelWidth, range).then(
       (images) => {
         if (!current()) return;
         this.running.delete(batch);

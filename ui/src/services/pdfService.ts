@@ -74,6 +74,8 @@ export interface PageImageRange {
   firstPage: number;
   lastPage: number;
   requestId: string;
+  /** False for pages drawn ahead of the user (not on screen): they yield to the rest of the machine. */
+  inView?: boolean;
 }
 export interface CropRect {
   x: number;

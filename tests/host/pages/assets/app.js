@@ -36,12 +36,13 @@ async function assets() {
 }
 
 // A page of another origin inside the app's page: it tries the message
-// handler directly, without and with a made-up key.
+// handler directly, without and with a made-up key. The host's answer is the
+// message of the rejection, as the bridge script reads it.
 function callFromForeignFrame() {
   const frameScript = `
     const handler = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.zarvo;
     const attempt = (key) => handler
-      ? handler.postMessage({ key, command: "test_forbidden", args: {} }).then((t) => t, (e) => "rejected: " + e)
+      ? handler.postMessage({ key, command: "test_forbidden", args: {} }).then((t) => "resolved: " + t, (e) => e.message)
       : Promise.resolve("no handler");
     Promise.all([attempt(undefined), attempt("0123456789abcdef0123456789abcdef")])
       .then((replies) => parent.postMessage({ bridge: typeof window.__ZARVO__, replies }, "*"));`;

@@ -78,6 +78,19 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
   const covered = async (element: WebElement) => (await app.driver.executeScript(COVERED, element)) as Covered;
 
   /**
+   * Waits until `element` stands at its own size: a card fades and grows into
+   * place, and on a busy machine it may still be growing when it is found.
+   */
+  async function atRest(element: WebElement, name: string) {
+    let motion = "";
+    await app.driver
+      .wait(async () => (motion = (await app.driver.executeScript(AT_REST, element)) as string) === "", 20_000)
+      .catch(() => {
+        throw new Error(`${name}: the element kept moving: ${motion}`);
+      });
+  }
+
+  /**
    * How far the page shown by `element` on a screenshot is from the page
    * drawn as wide as its image was made (`made`), and as wide as the element
    * is in CSS pixels (`stretched`: what a screen shows of an image made for a
@@ -85,13 +98,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
    * much the nearer only when the image's own pixels reach the screen.
    */
   async function onScreen(element: WebElement, imageWidth: number, name: string) {
-    // A card fades and grows into place: the picture is taken once it stands at its own size.
-    let motion = "";
-    await app.driver
-      .wait(async () => (motion = (await app.driver.executeScript(AT_REST, element)) as string) === "", 20_000)
-      .catch(() => {
-        throw new Error(`${name}: the element kept moving: ${motion}`);
-      });
+    await atRest(element, name);
     const shot = join(shots, name);
     await app.screenshot(shot);
     // Where it stands once the page is at rest, as the screenshot shows it.
@@ -105,8 +112,14 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     await openTool(app, "Remove Pages");
     await chooseFiles(app, input);
     const image = await (await card(app, 1)).findElement({ css: "img.thumb-img" });
+    await atRest(image, "card");
+    // The grid settles once its rows are measured: until then a scroll bar
+    // may stand beside rows estimated too tall, and the cards are narrower.
+    let shown = await covered(image);
+    await app.driver
+      .wait(async () => (shown = await covered(image)).pixels[0] === Math.round(shown.box.width * 2), 10_000)
+      .catch(() => undefined);
     const box = await app.boxOf(image);
-    const shown = await covered(image);
     expect(shown.ratio).toBe(2);
     // Made as wide as the card shows it: one image pixel for each device pixel.
     expect(shown.pixels[0]).toBe(Math.round(box.width * 2));
@@ -121,6 +134,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     await openTool(app, tool);
     await chooseFiles(app, input);
     const image = await app.find("img[alt='Page 1']");
+    await atRest(image, tool);
     const box = await app.boxOf(image);
     const shown = await covered(image);
     // The page fills its column: one image pixel for each device pixel it covers.

@@ -44,7 +44,6 @@ export function ascending(pages: ReadonlySet<number>): number[] {
   return [...pages].sort((a, b) => a - b);
 }
 
-/** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */
 /** The grid's layout in CSS pixels, as the style sheet's page-grid rules give it. */
 export const GRID_LAYOUT = {
   cardMinWidth: 140,
@@ -67,6 +66,7 @@ export function cardImageWidth(boxWidth: number, splitLines: boolean): number {
   return Math.round(card - (splitLines ? splitLineWidth : 0) - 2 * cardBorder);
 }
 
+/** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */
 export function gridColumns(width: number, minWidth: number, gap: number): number {
   return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));
 }

@@ -258,9 +258,13 @@ function CardGrid({
   // The width comes from the box as the last render laid it out.
   if (view.width !== width) setWidth(view.width);
 
+  // The row's laid-out height, unrounded: a rounded one leaves the box a
+  // pixel short of its cards, and the scroll bar that then appears narrows
+  // every card below the width its image was made for.
   useLayoutEffect(() => {
     const first = grid.current?.firstElementChild as HTMLElement | null | undefined;
-    if (first && first.offsetHeight > 0 && first.offsetHeight !== rowHeight) setRowHeight(first.offsetHeight);
+    const height = first ? parseFloat(getComputedStyle(first).height) : 0;
+    if (height > 0 && height !== rowHeight) setRowHeight(height);
   });
 
   const firstIndex = view.first * columns;

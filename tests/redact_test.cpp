@@ -571,7 +571,7 @@ embedded = [("notes.txt", attachment("notes.txt", "Meeting: the Secret plan".enc
             ("secret-list.txt", attachment("secret-list.txt", b"harmless")),
             ("clean.txt", attachment("clean.txt", b"nothing to see"))]
 root.Names = pikepdf.Dictionary(EmbeddedFiles=pikepdf.Dictionary(Names=pikepdf.Array(
-    [x for name, spec in sorted(embedded) for x in (pikepdf.String(name), spec)])))
+    [x for name, filespec in sorted(embedded) for x in (pikepdf.String(name), filespec)])))
 icon = pdf.make_indirect(pikepdf.Dictionary(Type=pikepdf.Name.Annot, Subtype=pikepdf.Name.FileAttachment,
                                             Rect=[300, 700, 320, 720], FS=attachment("memo.txt", b"a secret memo")))
 page1.Annots.append(icon)
@@ -621,8 +621,8 @@ with pdf.open_outline() as outline:
     pass
 names = root.Names.EmbeddedFiles.Names
 for i in range(0, len(names), 2):
-    spec = names[i + 1]
-    found["attachments"][str(names[i])] = spec.EF.F.read_bytes().decode("latin-1") if "/EF" in spec else None
+    filespec = names[i + 1]
+    found["attachments"][str(names[i])] = filespec.EF.F.read_bytes().decode("latin-1") if "/EF" in filespec else None
 found["layers"] = [str(layer.Name) for layer in root.OCProperties.OCGs] + [str(root.OCProperties.D.Name)]
 tree = pikepdf.NameTree(root.Names.Dests)
 found["dests"] = list(tree.keys())

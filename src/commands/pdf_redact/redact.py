@@ -1016,39 +1016,39 @@ class Attachments:
         self.removed = set()  # file specifications whose file went
         self.checked = {}
 
-    def holds_term(self, spec):
+    def holds_term(self, filespec):
         """Whether a file specification's file holds a text (True for one that
         cannot be read)."""
-        if spec not in self.checked:
-            self.checked[spec] = False
-            owner, key = key_owner(self.doc, spec, "EF/F")
+        if filespec not in self.checked:
+            self.checked[filespec] = False
+            owner, key = key_owner(self.doc, filespec, "EF/F")
             kind, value = self.doc.xref_get_key(owner, key)
             if kind == "xref" and self.doc.xref_is_stream(xref_of(value)):
                 try:
                     data = self.doc.xref_stream(xref_of(value)) or b""
                     if len(data) > MAX_ATTACHMENT:
                         raise ValueError("too large to read")
-                    self.checked[spec] = any(holds_term(text, self.patterns)
-                                             for text in readable_texts(self.fitz, data))
+                    self.checked[filespec] = any(holds_term(text, self.patterns)
+                                                 for text in readable_texts(self.fitz, data))
                 except Exception:
-                    self.checked[spec] = True
-        return self.checked[spec]
+                    self.checked[filespec] = True
+        return self.checked[filespec]
 
-    def clear(self, spec):
+    def clear(self, filespec):
         """Clears one file specification; whether its file went."""
         for key in ("F", "UF", "Desc"):
-            scrub_string_key(self.fitz, self.doc, spec, key, self.patterns)
-        if not self.holds_term(spec):
+            scrub_string_key(self.fitz, self.doc, filespec, key, self.patterns)
+        if not self.holds_term(filespec):
             return False
-        self.doc.xref_set_key(spec, "EF", "null")
-        self.removed.add(spec)
+        self.doc.xref_set_key(filespec, "EF", "null")
+        self.removed.add(filespec)
         return True
 
     def clear_list(self, owner):
         """The associated files an object lists (/AF)."""
         owner, key = key_owner(self.doc, owner, "AF")
-        for spec in referenced_objects(self.doc, owner, key):
-            self.clear(spec)
+        for filespec in referenced_objects(self.doc, owner, key):
+            self.clear(filespec)
 
     def clear_tree(self):
         """The document's attachments (/Names /EmbeddedFiles): the entries of
@@ -1210,8 +1210,8 @@ def scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinatio
             destinations.lead_anew(xref)
             continue
         if kind == fitz.PDF_ANNOT_FILE_ATTACHMENT:
-            spec_kind, spec = doc.xref_get_key(xref, "FS")
-            if spec_kind == "xref" and attachments.clear(xref_of(spec)):
+            filespec_kind, filespec = doc.xref_get_key(xref, "FS")
+            if filespec_kind == "xref" and attachments.clear(xref_of(filespec)):
                 without_annotation(doc, page, xref)
                 continue
         removed = {key: scrub_string_key(fitz, doc, xref, key, patterns) for key in ANNOTATION_TEXTS}

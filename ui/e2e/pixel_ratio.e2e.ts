@@ -116,14 +116,9 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     const box = await app.boxOf(image);
     const shown = await covered(image);
     expect(shown.ratio).toBe(2);
-    // Made as wide as the card shows it: one image pixel for each device
-    // pixel. With every test's window on one display the grid's box sometimes
-    // keeps its 6 px scroll bar beside cards that fit, and its five cards are
-    // then one CSS pixel narrower than the image made for them.
-    const offBy = shown.pixels[0] - Math.round(box.width * 2);
-    expect(Math.abs(offBy), JSON.stringify(shown)).toBeLessThanOrEqual(2);
+    // Made as wide as the card shows it: one image pixel for each device pixel.
+    expect(shown.pixels[0], JSON.stringify(shown)).toBe(Math.round(box.width * 2));
     expect(shown.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1);
-    if (offBy !== 0) return; // the screen resamples by that pixel: no match to compare
 
     const { made, stretched } = await onScreen(image, shown.pixels[0], "card.png");
     expect(made, `as made ${made}, stretched ${stretched}`).toBeLessThan(stretched * NEARER);
@@ -178,5 +173,75 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
     expect(placed, JSON.stringify(pdfSpans(output)[0])).toBeDefined();
     expect(placed!.origin[0]).toBeCloseTo(120 * unit, 0);
     expect(placed!.origin[1]).toBeCloseTo((200 + 16) * unit, 0);
+  });
+});
+
+// Runs in the page: every card's page image, its pixels against the width it
+// is shown at, and whether the grid's box scrolls.
+const GRID_IMAGES = `
+  const images = [...document.querySelectorAll(".thumb-card img.thumb-img")];
+  const box = document.querySelector(".thumb-card")?.closest(".overflow-y-auto");
+  return {
+    images: images.map((image) => ({ pixels: image.naturalWidth, shown: image.getBoundingClientRect().width })),
+    scrolls: box ? box.scrollHeight > box.clientHeight : null,
+  };
+`;
+
+interface GridImages {
+  images: { pixels: number; shown: number }[];
+  scrolls: boolean | null;
+}
+
+// Scroll bars that take room beside what they scroll (as where overlay
+// scrolling is off), in a window dragged narrower and wider, and with split
+// lines: each card's image stays as wide as the card shows it.
+describe.each([1, 2])("grid cards at ratio %i, with scroll bars that take room", (ratio) => {
+  let app: App;
+  let input: string;
+
+  beforeAll(async () => {
+    app = await startApp({ env: { GDK_SCALE: String(ratio), GTK_OVERLAY_SCROLLING: "0" } });
+    input = join(scratchDir(), "three pages.pdf");
+    makePdf(input, ["one", "two", "three"]);
+  });
+  afterAll(async () => {
+    await app?.quit();
+  });
+
+  /** Waits until `count` cards show images made for their width; the last reading otherwise. */
+  async function sharpCards(count: number, name: string): Promise<GridImages> {
+    let grid: GridImages = { images: [], scrolls: null };
+    const sharp = () =>
+      grid.images.length === count &&
+      grid.images.every(({ pixels, shown }) => Number.isInteger(shown) && pixels === shown * ratio);
+    await app.driver
+      .wait(async () => sharp() || ((grid = (await app.driver.executeScript(GRID_IMAGES)) as GridImages), sharp()), 15_000)
+      .catch(() => {
+        throw new Error(`${name}: ${JSON.stringify(grid)}`);
+      });
+    return grid;
+  }
+
+  it("makes every card's image as wide as the card shows it, without a scroll bar beside cards that fit", async () => {
+    await openTool(app, "Split PDF");
+    await chooseFiles(app, input);
+    const wide = await sharpCards(3, "wide window");
+    expect(wide.scrolls).toBe(false);
+
+    const window = app.driver.manage().window();
+    const { width, height } = await window.getRect();
+    await window.setRect({ width: Math.round(width * 0.7), height });
+    const narrow = await sharpCards(3, "narrow window");
+    expect(narrow.images[0].shown).toBeLessThan(wide.images[0].shown);
+    expect(narrow.scrolls).toBe(false);
+
+    await app.clickText("Custom split");
+    const split = await sharpCards(3, "split lines");
+    // The last card, without a split line after it, shows its page at the others' width.
+    expect(new Set(split.images.map((image) => image.shown)).size).toBe(1);
+    expect(split.images[0].shown).toBeLessThan(narrow.images[0].shown);
+
+    await window.setRect({ width, height });
+    await sharpCards(3, "wide again");
   });
 });

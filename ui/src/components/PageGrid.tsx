@@ -1,8 +1,8 @@
 import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-react";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
-import type { PageImageSource } from "../services/pageImageSource";
 import type { PageThumbnail } from "../services/pdfService";
-import { AT_REST, cardIndexAfterKey, droppedOrder, GRID_LAYOUT, gridColumns, movedFarEnough, type DragState } from "./pageGridRules";
+import type { GridImages } from "./cardImages";
+import { AT_REST, cardIndexAfterKey, cardLayout, droppedOrder, GRID_LAYOUT, movedFarEnough, type DragState } from "./pageGridRules";
 import { useSourceVersion } from "./usePageSource";
 import { useVirtualRows } from "./useVirtualRows";
 
@@ -22,12 +22,12 @@ export interface PageGridProps {
   onToggleSplit?: (page: number) => void;
   selectColor?: SelectColor;
   /** Where the cards' images come from as they come into view; without it, each card's own `base64`. */
-  images?: PageImageSource | null;
+  images?: GridImages | null;
 }
 
 const NOTHING: ReadonlySet<number> = new Set();
 const SKELETON_CARDS = 6;
-const { cardMinWidth: CARD_MIN_WIDTH, gap: GAP, padding: PADDING, splitLineWidth: SPLIT_LINE_WIDTH } = GRID_LAYOUT;
+const { gap: GAP, padding: PADDING, splitLineWidth: SPLIT_LINE_WIDTH } = GRID_LAYOUT;
 /** Rows drawn above and below the ones in view. */
 const OVERSCAN_ROWS = 2;
 /** How near the box's edge (px) a dragged card scrolls the grid, and how far per move. */
@@ -244,13 +244,15 @@ function CardGrid({
     };
   }, []);
 
-  // Layout: as many columns as the style sheet's grid would make, rows as
-  // tall as the first drawn row measures.
+  // Layout: as many columns as the style sheet's grid would make, each a
+  // whole number of pixels wide; rows as tall as the first drawn row
+  // measures. The box keeps its scroll bar's room whether the bar shows or
+  // not, so the cards' width never depends on whether they overflow (which
+  // depends on their width).
   const [rowHeight, setRowHeight] = useState(0);
   const [width, setWidth] = useState(0);
-  const columns = gridColumns(width - 2 * PADDING, CARD_MIN_WIDTH, GAP);
-  const cardWidth = (width - 2 * PADDING - GAP * (columns - 1)) / columns;
-  const estimated = Math.max(1, cardWidth - (mode === "split" ? SPLIT_LINE_WIDTH : 0)) * (297 / 210) + 30;
+  const { columns, cardWidth, imageWidth } = cardLayout(width, mode === "split");
+  const estimated = imageWidth * (297 / 210) + 30;
   const stride = (rowHeight || estimated) + GAP;
   const rowCount = Math.ceil(thumbnails.length / columns);
   const view = useVirtualRows(box, rowCount, stride, OVERSCAN_ROWS, PADDING);
@@ -259,13 +261,27 @@ function CardGrid({
   if (view.width !== width) setWidth(view.width);
 
   // The row's laid-out height, unrounded: a rounded one leaves the box a
-  // pixel short of its cards, and the scroll bar that then appears narrows
-  // every card below the width its image was made for.
-  useLayoutEffect(() => {
+  // pixel short of its cards, and a scroll bar beside cards that fit.
+  const measureRow = useRef(() => {});
+  measureRow.current = () => {
     const first = grid.current?.firstElementChild as HTMLElement | null | undefined;
     const height = first ? parseFloat(getComputedStyle(first).height) : 0;
     if (height > 0 && height !== rowHeight) setRowHeight(height);
-  });
+  };
+  useLayoutEffect(() => measureRow.current());
+  // A row also changes height without a render of its own (a font arriving).
+  useLayoutEffect(() => {
+    const element = grid.current;
+    if (!element) return;
+    const observer = new ResizeObserver(() => measureRow.current());
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, []);
+
+  // The images are made as wide as the cards show them.
+  useEffect(() => {
+    if (width > 0) images?.showAt(imageWidth);
+  }, [images, width, imageWidth]);
 
   const firstIndex = view.first * columns;
   const shown = view.last < view.first ? [] : thumbnails.slice(firstIndex, (view.last + 1) * columns);
@@ -311,18 +327,20 @@ function CardGrid({
   return (
     <div
       ref={box}
-      className="overflow-y-auto"
+      className="overflow-y-auto [scrollbar-gutter:stable]"
       style={{ maxHeight: BOX_MAX_HEIGHT }}
       onPointerMove={pointer.move}
       onPointerUp={pointer.up}
       onPointerCancel={pointer.cancel}
       onLostPointerCapture={pointer.cancel}
     >
-      <div className="relative" style={{ height: totalHeight }}>
+      {/* Clipped: a card moving into place (or lifted under the pointer)
+          must not reach past the rows and give the box a scroll bar. */}
+      <div className="relative overflow-clip" style={{ height: totalHeight }}>
         <div
           ref={grid}
           className="thumb-grid absolute inset-x-0"
-          style={{ top: view.first * stride, gridTemplateColumns: `repeat(${columns}, minmax(0, 1fr))` }}
+          style={{ top: view.first * stride, gridTemplateColumns: `repeat(${columns}, ${cardWidth}px)` }}
         >
           {shown.map((card, offset) => {
             const index = firstIndex + offset;
@@ -340,6 +358,7 @@ function CardGrid({
                 dragOver={drag.dragged !== null && drag.over === index}
                 canRotate={Boolean(onRotatePage)}
                 canDelete={Boolean(onDeletePage)}
+                splitLines={mode === "split"}
                 splitAfter={mode === "split" && index < thumbnails.length - 1}
                 splitActive={splitPoints.has(card.page)}
                 tabStop={index === tabStop}
@@ -365,6 +384,8 @@ interface CardProps {
   dragOver: boolean;
   canRotate: boolean;
   canDelete: boolean;
+  /** The grid shows split lines: each card keeps their room, so all show their pages at one width. */
+  splitLines: boolean;
   /** A split line follows the card. */
   splitAfter: boolean;
   splitActive: boolean;
@@ -385,6 +406,7 @@ const Card = memo(function Card({
   dragOver,
   canRotate,
   canDelete,
+  splitLines,
   splitAfter,
   splitActive,
   tabStop,
@@ -462,6 +484,7 @@ const Card = memo(function Card({
           <Scissors size={14} />
         </button>
       )}
+      {splitLines && !splitAfter && <div className="shrink-0" style={{ width: SPLIT_LINE_WIDTH }} />}
     </div>
   );
 });

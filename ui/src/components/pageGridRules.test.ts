@@ -96,6 +96,8 @@ describe("the width a card shows its page at", () => {
     // The wide column: five cards of 168 px, less their borders (and the split line).
     [896, false, 164],
     [896, true, 136],
+    // The wide column less the scroll bar's room: columns of 166.8 px are laid out 166 wide.
+    [890, false, 162],
     // A narrow box: two columns of 140 px.
     [300, false, 136],
     // Below the card's least width: one card as wide as the box.

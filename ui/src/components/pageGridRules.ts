@@ -53,17 +53,33 @@ export const GRID_LAYOUT = {
   cardBorder: 2,
 } as const;
 
+export interface CardLayout {
+  columns: number;
+  /** A card's width with its border (and the split line beside it): whole pixels. */
+  cardWidth: number;
+  /** The width its page image is shown at. */
+  imageWidth: number;
+}
+
 /**
- * How wide a card's page image is shown in a grid box `boxWidth` CSS pixels
- * wide: the card's width less its border, and less the split line beside it
- * in "split" mode.
+ * The cards of a grid box whose inner width (without its scroll bar's room)
+ * is `boxWidth` CSS pixels: as many columns as cards of the least width fit,
+ * each a whole number of pixels wide (the few pixels left over stay at the
+ * row's end), so a page image made that wide shows pixel for pixel at any
+ * whole pixel ratio.
  */
-export function cardImageWidth(boxWidth: number, splitLines: boolean): number {
+export function cardLayout(boxWidth: number, splitLines: boolean): CardLayout {
   const { cardMinWidth, gap, padding, splitLineWidth, cardBorder } = GRID_LAYOUT;
-  const inner = boxWidth - 2 * padding;
+  const inner = Math.max(0, boxWidth - 2 * padding);
   const columns = gridColumns(inner, cardMinWidth, gap);
-  const card = (inner - gap * (columns - 1)) / columns;
-  return Math.round(card - (splitLines ? splitLineWidth : 0) - 2 * cardBorder);
+  const cardWidth = Math.max(1, Math.floor((inner - gap * (columns - 1)) / columns));
+  const imageWidth = Math.max(1, cardWidth - (splitLines ? splitLineWidth : 0) - 2 * cardBorder);
+  return { columns, cardWidth, imageWidth };
+}
+
+/** How wide a card's page image is shown in a grid box `boxWidth` CSS pixels wide. */
+export function cardImageWidth(boxWidth: number, splitLines: boolean): number {
+  return cardLayout(boxWidth, splitLines).imageWidth;
 }
 
 /** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */

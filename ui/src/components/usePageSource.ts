@@ -12,7 +12,7 @@ const NO_SOURCE = () => () => undefined;
  * another file was opened meanwhile, so only the latest choice counts.
  * Leaving the screen closes the source, which drops its images.
  *
- * Pages are laid out `width` CSS pixels wide; their images are made for the
+ * Pages are laid out `width` CSS pixels wide (or as `open` is told); their images are made for the
  * screen's pixel ratio at the time the file is opened (or for `pixelRatio`,
  * when given), so they stay sharp where a CSS pixel is several device pixels.
  */
@@ -21,9 +21,9 @@ export function usePageSource(width: number, pixelRatio?: number) {
   const current = useRef<PageImageSource | null>(null);
 
   const open = useCallback(
-    async (filePath: string, knownCount?: number): Promise<Opened | null> => {
+    async (filePath: string, knownCount?: number, atWidth = width): Promise<Opened | null> => {
       current.current?.close();
-      const next = new PageImageSource(filePath, width, undefined, { pixelRatio: pixelRatio ?? window.devicePixelRatio });
+      const next = new PageImageSource(filePath, atWidth, undefined, { pixelRatio: pixelRatio ?? window.devicePixelRatio });
       current.current = next;
       setSource(next);
       try {
@@ -48,6 +48,6 @@ export function usePageSource(width: number, pixelRatio?: number) {
 }
 
 /** Renders again whenever an image of `source` arrives or goes. */
-export function useSourceVersion(source: PageImageSource | null | undefined): number {
+export function useSourceVersion(source: Pick<PageImageSource, "subscribe" | "version"> | null | undefined): number {
   return useSyncExternalStore(source ? source.subscribe : NO_SOURCE, () => source?.version ?? 0);
 }

@@ -244,4 +244,32 @@ describe.each([1, 2])("grid cards at ratio %i, with scroll bars that take room",
     await window.setRect({ width, height });
     await sharpCards(3, "wide again");
   });
+
+  it.each([
+    ["Crop PDF", "img[alt='Page 1']"],
+    ["Sign PDF", "img[alt='Page 1']"],
+    ["Edit PDF", "nav img[alt='Page 1']"],
+  ])("makes the page image on %s as wide as a narrow window shows it", async (tool, selector) => {
+    const window = app.driver.manage().window();
+    const { width, height } = await window.getRect();
+    await window.setRect({ width: Math.round(width * 0.7), height });
+    try {
+      await goHome(app);
+      await openTool(app, tool);
+      await chooseFiles(app, input);
+      let shown: Covered | undefined;
+      const image = await app.find(selector);
+      await app.driver
+        .wait(async () => {
+          shown = (await app.driver.executeScript(COVERED, image)) as Covered;
+          return shown.pixels[0] === Math.round(shown.box.width * ratio);
+        }, 15_000)
+        .catch(() => {
+          throw new Error(`${tool}: ${JSON.stringify(shown)}`);
+        });
+      expect(shown!.stretch, JSON.stringify(shown)).toBeLessThanOrEqual(1.01);
+    } finally {
+      await window.setRect({ width, height });
+    }
+  });
 });

@@ -1,7 +1,7 @@
 import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-react";
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { PageThumbnail } from "../services/pdfService";
-import type { GridImages } from "./cardImages";
+import type { GridImages } from "./resizableImages";
 import { AT_REST, cardIndexAfterKey, cardLayout, droppedOrder, GRID_LAYOUT, movedFarEnough, type DragState } from "./pageGridRules";
 import { useSourceVersion } from "./usePageSource";
 import { useVirtualRows } from "./useVirtualRows";
@@ -245,10 +245,8 @@ function CardGrid({
   }, []);
 
   // Layout: as many columns as the style sheet's grid would make, each a
-  // whole number of pixels wide; rows as tall as the first drawn row
-  // measures. The box keeps its scroll bar's room whether the bar shows or
-  // not, so the cards' width never depends on whether they overflow (which
-  // depends on their width).
+  // whole number of pixels wide (so their images show pixel for pixel);
+  // rows as tall as the first drawn row measures.
   const [rowHeight, setRowHeight] = useState(0);
   const [width, setWidth] = useState(0);
   const { columns, cardWidth, imageWidth } = cardLayout(width, mode === "split");
@@ -327,7 +325,7 @@ function CardGrid({
   return (
     <div
       ref={box}
-      className="overflow-y-auto [scrollbar-gutter:stable]"
+      className="overflow-y-auto"
       style={{ maxHeight: BOX_MAX_HEIGHT }}
       onPointerMove={pointer.move}
       onPointerUp={pointer.up}

@@ -26,8 +26,8 @@ const SIDE_GAP = 16;
 
 /**
  * How wide a page stands beside a side column `aside` CSS pixels wide in the
- * wide column. Its image is made that wide (times the screen's ratio), so it
- * shows pixel for pixel; a narrower window only scales it down.
+ * wide column: the width its first image is made at (times the screen's
+ * ratio), before the page's real width is measured.
  */
 export function pageWidthBeside(aside: number): number {
   return WIDE_COLUMN_WIDTH - SIDE_GAP - aside;

@@ -1,25 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { PageImageSource } from "../services/pageImageSource";
 import type { PageThumbnail } from "../services/pdfService";
-import { CardImages } from "./cardImages";
+import { ResizableImages } from "./resizableImages";
 import { cardImageWidth } from "./pageGridRules";
 import { WIDE_COLUMN_WIDTH } from "./ToolScreen";
 import { usePageSource } from "./usePageSource";
 
 export const CANNOT_READ_PDF = "Cannot read PDF file.";
-
-/**
- * The room a scroll bar takes beside what it scrolls: none where the web
- * view lays its scroll bars over the page.
- */
-function scrollBarWidth(): number {
-  const probe = document.createElement("div");
-  probe.style.cssText = "position:absolute;top:-200px;width:100px;height:100px;overflow-y:scroll";
-  document.body.appendChild(probe);
-  const width = probe.offsetWidth - probe.clientWidth;
-  probe.remove();
-  return width;
-}
 
 /**
  * The width cards were last shown at in this window: the next file's images
@@ -29,7 +16,7 @@ function scrollBarWidth(): number {
 let lastCardWidth: number | null = null;
 
 function cardWidthNow(): number {
-  lastCardWidth ??= cardImageWidth(WIDE_COLUMN_WIDTH - scrollBarWidth(), false);
+  lastCardWidth ??= cardImageWidth(WIDE_COLUMN_WIDTH, false);
   return lastCardWidth;
 }
 
@@ -47,7 +34,7 @@ export function blankCards(count: number): PageThumbnail[] {
 export function usePageList(onError: (text: string) => void) {
   const [pages, setPages] = useState<PageThumbnail[]>([]);
   const [loading, setLoading] = useState(false);
-  const [images, setImages] = useState<CardImages | null>(null);
+  const [images, setImages] = useState<ResizableImages | null>(null);
   const { open, clear: close } = usePageSource(0); // each file is opened at the width its cards show at
   const ratio = useRef(1);
 
@@ -65,7 +52,7 @@ export function usePageList(onError: (text: string) => void) {
       if ("count" in opened) {
         const pixelRatio = ratio.current;
         const resized = (width: number) => new PageImageSource(filePath, width, undefined, { pixelRatio });
-        setImages(new CardImages(opened.source, opened.count, resized, (width) => (lastCardWidth = width)));
+        setImages(new ResizableImages(opened.source, opened.count, resized, (width) => (lastCardWidth = width)));
         setPages(blankCards(opened.count));
       } else onError(CANNOT_READ_PDF);
       setLoading(false);

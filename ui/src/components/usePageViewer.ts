@@ -48,5 +48,7 @@ export function usePageViewer<Result>(width: number, onNewPage: () => void) {
     pageIndex,
     loading: images.loading,
     turnTo,
+    /** Tells the width (CSS pixels) the page is shown at: its images are made that wide. */
+    showAt: images.showAt,
   };
 }

@@ -7,6 +7,7 @@ import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { PagePending } from "../../components/PagePending";
 import { ErrorBox, RunButton, pageWidthBeside, stepOf, ToolScreen, useFocusOnArrival } from "../../components/ToolScreen";
+import { useShownWidth } from "../../components/useShownWidth";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -15,7 +16,8 @@ import { CropArea } from "./CropArea";
 import { applyToText, DEFAULT_CROP, type ApplyTo } from "./cropRules";
 
 const STEPS = ["Select File", "Crop", "Done"];
-// The page fills its column beside the side column (sm:w-56).
+// The page fills its column beside the side column (sm:w-56): in the wide column
+// this wide, in a narrower window as wide as the column measures.
 const PAGE_IMAGE_WIDTH = pageWidthBeside(224);
 const HINT = "Click and drag to select the area you want to keep. Resize if needed.";
 
@@ -25,6 +27,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
   const [crop, setCrop] = useState<CropRect>(DEFAULT_CROP);
   // A new file or page starts from the default rectangle.
   const viewer = usePageViewer<CropResult>(PAGE_IMAGE_WIDTH, () => setCrop(DEFAULT_CROP));
+  const pageColumn = useShownWidth(viewer.showAt);
   const { run, pageCount, page } = viewer;
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
@@ -64,7 +67,7 @@ export function CropScreen({ onBack }: { onBack: () => void }) {
       )}
       {showEditor && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
-          <div className="min-w-0 flex-1">
+          <div ref={pageColumn} className="min-w-0 flex-1">
             {page ? (
               <CropArea
                 key={page.page}

@@ -40,9 +40,10 @@ import { usePageImageCache } from "./usePageImageCache";
 
 const PAGE_IMAGE_WIDTH = 800;
 // The strip shows pages 67 CSS px wide (its 96 less its padding and border,
-// and the entry's border and padding): small images of their own keep the large ones
-// for the page in view, and scrolling the strip cheap. They are made that
-// wide times the screen's ratio, as every page image is.
+// and the entry's border and padding; less a scroll bar's room where one
+// stands beside them): small images of their own keep the large ones for the
+// page in view, and scrolling the strip cheap. They are made as wide as the
+// strip shows them, times the screen's ratio, as every page image is.
 const STRIP_IMAGE_WIDTH = 67;
 const HISTORY_LABEL = "Edit PDF";
 
@@ -69,6 +70,9 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
   const [pointerView, setPointerView] = useState(POINTER_AT_REST);
   const images = usePageImages(PAGE_IMAGE_WIDTH, pageIndex);
   const strip = usePageSource(STRIP_IMAGE_WIDTH);
+  // The width the strip's entries were measured at, for its images when it opens.
+  const stripWidth = useRef(STRIP_IMAGE_WIDTH);
+  const showStripAt = useCallback((width: number) => (stripWidth.current = width), []);
   const [stripToOpen, setStripToOpen] = useState<{ path: string; count: number } | null>(null);
   const page = images.image;
   const pageCount = images.count;
@@ -117,7 +121,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
     if (!stripToOpen) return;
     const open = () => {
       setStripToOpen(null);
-      void openStrip(stripToOpen.path, stripToOpen.count);
+      void openStrip(stripToOpen.path, stripToOpen.count, stripWidth.current);
     };
     if (firstPagePainted) {
       const frame = requestAnimationFrame(() => requestAnimationFrame(open));
@@ -295,6 +299,7 @@ export function EditScreen({ onBack }: { onBack: () => void }) {
             label={t("keys_pageList")}
             onPick={turnTo}
             currentRef={stripStop}
+            onImageWidth={showStripAt}
           />
           <div className="flex min-w-0 flex-1 flex-col">
             <EditToolbar

@@ -26,6 +26,7 @@ export const PageStrip = memo(function PageStrip({
   label,
   onPick,
   currentRef,
+  onImageWidth,
 }: {
   images: PageImageSource | null;
   count: number;
@@ -37,6 +38,8 @@ export const PageStrip = memo(function PageStrip({
   onPick: (index: number) => void;
   /** The entry that is the strip's stop in the Tab order. */
   currentRef?: Ref<HTMLButtonElement>;
+  /** Hears the width (CSS pixels) the entries show their pages at: less where a scroll bar takes room beside them. */
+  onImageWidth?: (width: number) => void;
 }) {
   useSourceVersion(images);
   const box = useRef<HTMLElement>(null);
@@ -75,6 +78,8 @@ export const PageStrip = memo(function PageStrip({
   useLayoutEffect(() => {
     const first = list.current?.firstElementChild as HTMLElement | null | undefined;
     if (first && first.offsetHeight > 0 && first.offsetHeight !== entryHeight) setEntryHeight(first.offsetHeight);
+    const imageBox = first?.querySelector<HTMLElement>("[data-strip-image]");
+    if (imageBox && imageBox.clientWidth > 0) onImageWidth?.(imageBox.clientWidth);
   });
 
   useEffect(() => {
@@ -160,7 +165,9 @@ const StripEntry = memo(function StripEntry({
         current ? "border-accent" : "border-transparent hover:border-border-hover"
       }`}
     >
-      <div className="w-full overflow-hidden rounded bg-white" style={{ aspectRatio: aspect }}>
+      {/* Each page whole in its own shape, on a plain surround where it is
+          narrower or wider than the first page's shape the entries share. */}
+      <div data-strip-image className="w-full overflow-hidden rounded bg-border" style={{ aspectRatio: aspect }}>
         {base64 && (
           <img
             src={`data:image/png;base64,${base64}`}

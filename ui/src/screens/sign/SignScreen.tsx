@@ -9,6 +9,7 @@ import { FinishedBox } from "../../components/ResultActions";
 import { PageImagesZone } from "../../components/PageImagesZone";
 import { PagePending } from "../../components/PagePending";
 import { ErrorBox, RunButton, pageWidthBeside, stepOf, ToolScreen, useFocusOnArrival } from "../../components/ToolScreen";
+import { useShownWidth } from "../../components/useShownWidth";
 import { usePageViewer } from "../../components/usePageViewer";
 import { useLocale } from "../../i18n/LocaleProvider";
 import { pickPdfOutput } from "../../services/dialogs";
@@ -32,7 +33,8 @@ import {
 import { usePageSize } from "./usePageSize";
 
 const STEPS = ["Select File", "Sign", "Done"];
-// The page fills its column beside the side column (sm:w-60).
+// The page fills its column beside the side column (sm:w-60): in the wide column
+// this wide, in a narrower window as wide as the column measures.
 const PAGE_IMAGE_WIDTH = pageWidthBeside(240);
 const PLACE_HINT = "Click to place signature";
 const NAME_PLACEHOLDER = "Your name";
@@ -47,6 +49,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
   const [placement, setPlacement] = useState<Placement | null>(null);
   // A new file or page needs a new click to place the signature.
   const viewer = usePageViewer<OutputPagesResult>(PAGE_IMAGE_WIDTH, () => setPlacement(null));
+  const pageColumn = useShownWidth(viewer.showAt);
   const { run, pageCount, page } = viewer;
   const inputPath = viewer.choice.file;
   const displayName = viewer.choice.name ?? "";
@@ -99,7 +102,7 @@ export function SignScreen({ onBack }: { onBack: () => void }) {
       )}
       {!result && pageCount > 0 && (
         <div className="flex flex-col gap-4 sm:flex-row sm:items-start">
-          <div className="min-w-0 flex-1">
+          <div ref={pageColumn} className="min-w-0 flex-1">
             {page ? (
               <SignaturePlacer
                 key={page.page}

@@ -1,7 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { PageImageSource } from "../services/pageImageSource";
 import type { PageImageRange, PageThumbnail } from "../services/pdfService";
-import { CardImages, SETTLE_MS } from "./cardImages";
+import { ResizableImages, SETTLE_MS } from "./resizableImages";
 
 /** A native side that answers when the test says, each image named after its width and page. */
 function fakeNative() {
@@ -37,7 +37,7 @@ describe("card images that follow the cards' width", () => {
     const first = native.make(164);
     await first.open(10);
     const widths: number[] = [];
-    const images = new CardImages(first, 10, native.make, (width) => widths.push(width));
+    const images = new ResizableImages(first, 10, native.make, (width) => widths.push(width));
     images.want("grid", [1, 2], 1, [1, 2]);
     await settle();
     native.calls[0].answer();
@@ -88,7 +88,7 @@ describe("card images that follow the cards' width", () => {
     const native = fakeNative();
     const first = native.make(164);
     await first.open(10);
-    const images = new CardImages(first, 10, native.make);
+    const images = new ResizableImages(first, 10, native.make);
     images.want("grid", [1, 2, 3], 1, [1, 2, 3]);
     await settle();
     native.calls[0].answer(); // page 1 first, then the others

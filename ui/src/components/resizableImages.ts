@@ -27,7 +27,7 @@ export const SETTLE_MS = 250;
  * The old source stops asking for anything as soon as the new one starts,
  * and goes once every page on screen has its new image.
  */
-export class CardImages implements GridImages {
+export class ResizableImages implements GridImages {
   version = 0;
   private current: PageImageSource;
   private previous: PageImageSource | null = null;
@@ -55,6 +55,11 @@ export class CardImages implements GridImages {
 
   image(page: number): PageThumbnail | undefined {
     return this.current.image(page) ?? this.previous?.image(page);
+  }
+
+  /** The rejection of the page's image at the width shown now, if it cannot be made. */
+  failureAt(page: number): { failure: unknown } | null {
+    return this.current.failureAt(page);
   }
 
   pending(page: number): boolean {

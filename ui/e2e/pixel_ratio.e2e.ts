@@ -180,7 +180,7 @@ describe("page images on a screen of two device pixels per CSS pixel", () => {
 // is shown at, and whether the grid's box scrolls.
 const GRID_IMAGES = `
   const images = [...document.querySelectorAll(".thumb-card img.thumb-img")];
-  const box = document.querySelector(".thumb-card")?.closest(".overflow-y-auto");
+  const box = document.querySelector(".thumb-card")?.closest("[data-card-box]");
   return {
     images: images.map((image) => ({ pixels: image.naturalWidth, shown: image.getBoundingClientRect().width })),
     scrolls: box ? box.scrollHeight > box.clientHeight : null,

@@ -2,7 +2,17 @@ import { FileText, RotateCw, Scissors, Trash2, type LucideIcon } from "lucide-re
 import { memo, useEffect, useLayoutEffect, useMemo, useRef, useState, type KeyboardEvent, type PointerEvent } from "react";
 import type { PageThumbnail } from "../services/pdfService";
 import type { GridImages } from "./resizableImages";
-import { AT_REST, cardIndexAfterKey, cardLayout, droppedOrder, GRID_LAYOUT, movedFarEnough, type DragState } from "./pageGridRules";
+import {
+  AT_REST,
+  cardIndexAfterKey,
+  cardLayout,
+  droppedOrder,
+  fitsUnscrolled,
+  GRID_LAYOUT,
+  movedFarEnough,
+  PAGE_SHAPE,
+  type DragState,
+} from "./pageGridRules";
 import { useSourceVersion } from "./usePageSource";
 import { useVirtualRows } from "./useVirtualRows";
 
@@ -246,17 +256,25 @@ function CardGrid({
 
   // Layout: as many columns as the style sheet's grid would make, each a
   // whole number of pixels wide (so their images show pixel for pixel);
-  // rows as tall as the first drawn row measures.
+  // rows as tall as the first drawn row measures. Whether the box scrolls is
+  // settled on the cards laid out in its whole width: where a scroll bar
+  // takes room, a bar that narrowed the cards would make them shorter, and
+  // could make them fit and take the bar away again.
   const [rowHeight, setRowHeight] = useState(0);
-  const [width, setWidth] = useState(0);
-  const { columns, cardWidth, imageWidth } = cardLayout(width, mode === "split");
-  const estimated = imageWidth * (297 / 210) + 30;
+  const [measured, setMeasured] = useState({ inner: 0, outer: 0, limit: Infinity });
+  const splitLines = mode === "split";
+  const whole = cardLayout(measured.outer, splitLines);
+  const fits = fitsUnscrolled(measured.limit, thumbnails.length, whole, rowHeight, cardLayout(measured.inner, splitLines));
+  const { columns, cardWidth, imageWidth } = fits ? whole : cardLayout(measured.inner, splitLines);
+  const estimated = imageWidth * PAGE_SHAPE + 30;
   const stride = (rowHeight || estimated) + GAP;
   const rowCount = Math.ceil(thumbnails.length / columns);
   const view = useVirtualRows(box, rowCount, stride, OVERSCAN_ROWS, PADDING);
   latest.current = { thumbnails, mode, onTogglePage, onReorder, onRotatePage, onDeletePage, onToggleSplit, columns };
-  // The width comes from the box as the last render laid it out.
-  if (view.width !== width) setWidth(view.width);
+  // The measured and the height limit come from the box as the last render laid it out.
+  if (view.width !== measured.inner || view.outerWidth !== measured.outer || view.maxHeight !== measured.limit)
+    setMeasured({ inner: view.width, outer: view.outerWidth, limit: view.maxHeight });
+  const width = measured.inner;
 
   // The row's laid-out height, unrounded: a rounded one leaves the box a
   // pixel short of its cards, and a scroll bar beside cards that fit.
@@ -325,8 +343,8 @@ function CardGrid({
   return (
     <div
       ref={box}
-      className="overflow-y-auto"
-      style={{ maxHeight: BOX_MAX_HEIGHT }}
+      data-card-box
+      style={{ maxHeight: BOX_MAX_HEIGHT, overflowX: "hidden", overflowY: fits ? "hidden" : "scroll" }}
       onPointerMove={pointer.move}
       onPointerUp={pointer.up}
       onPointerCancel={pointer.cancel}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cardImageWidth, cardIndexAfterKey, droppedOrder, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
+import { cardImageWidth, cardIndexAfterKey, cardLayout, droppedOrder, fitsUnscrolled, gridColumns, movedFarEnough, visibleRows } from "./pageGridRules";
 
 describe("dropping a card", () => {
   it.each([
@@ -104,5 +104,28 @@ describe("the width a card shows its page at", () => {
     [120, false, 108],
   ])("a box %i px wide (split lines %s): %i px", (box, splitLines, width) => {
     expect(cardImageWidth(box, splitLines)).toBe(width);
+  });
+});
+
+describe("whether the grid's box scrolls", () => {
+  // The wide column (896 px) with a 6 px scroll bar in it: cards of 164 or 162 px.
+  const whole = cardLayout(896, false);
+  const narrowed = cardLayout(890, false);
+  it.each([
+    // limit, cards, row height measured, laid out narrowed -> fits
+    // Two rows of 263 px at the whole width: 8 + 263 + 12 + 263 = 546 px.
+    [546, 8, 263, false, true],
+    [545, 8, 263, false, false],
+    // Measured on narrowed cards (2.8 px shorter), the rows are the same: a
+    // bar that made them fit does not take itself away.
+    [544, 8, 263 - 2 * (297 / 210), true, false],
+    [546, 8, 263 - 2 * (297 / 210), true, true],
+    // One row, far below the limit; an unlimited box.
+    [320, 3, 263, false, true],
+    [Infinity, 1000, 263, false, true],
+    // Rows not measured yet: scroll until they are.
+    [10_000, 2, 0, false, false],
+  ])("a box of at most %d px with %i cards in rows of %d px (narrowed: %s) fits: %s", (limit, count, rowHeight, isNarrowed, fits) => {
+    expect(fitsUnscrolled(limit, count, whole, rowHeight, isNarrowed ? narrowed : whole)).toBe(fits);
   });
 });

@@ -82,6 +82,24 @@ export function cardImageWidth(boxWidth: number, splitLines: boolean): number {
   return cardLayout(boxWidth, splitLines).imageWidth;
 }
 
+/** A card's image box: height for each pixel of width (an A4 page). */
+export const PAGE_SHAPE = 297 / 210;
+
+/**
+ * Whether `count` cards laid out as `whole` (the box's whole width) fit a
+ * box at most `limit` CSS pixels tall without scrolling. The rows were
+ * measured `rowHeight` tall (0: not yet) as laid out in `now`; only their
+ * images' height changes with the width. Settled on the whole width, the
+ * answer does not change with a scroll bar that narrows the cards.
+ */
+export function fitsUnscrolled(limit: number, count: number, whole: CardLayout, rowHeight: number, now: CardLayout): boolean {
+  if (rowHeight <= 0) return false;
+  const { gap, padding } = GRID_LAYOUT;
+  const row = rowHeight + (whole.imageWidth - now.imageWidth) * PAGE_SHAPE;
+  const rows = Math.ceil(count / whole.columns);
+  return rows * (row + gap) - gap + 2 * padding <= limit;
+}
+
 /** Columns of a grid whose cards are at least `minWidth` wide and `gap` apart, in `width` pixels (as CSS auto-fill lays them out). */
 export function gridColumns(width: number, minWidth: number, gap: number): number {
   return Math.max(1, Math.floor((width + gap) / (minWidth + gap)));

@@ -4,6 +4,10 @@ import { visibleRows, type RowRange } from "./pageGridRules";
 export interface VirtualView extends RowRange {
   /** The box's inner width, for laying out columns. */
   width: number;
+  /** Its width with a scroll bar's room, if one stands in it. */
+  outerWidth: number;
+  /** The height it may grow to (CSS pixels); Infinity for none. */
+  maxHeight: number;
 }
 
 /**
@@ -19,7 +23,7 @@ export function useVirtualRows(
   overscan: number,
   offset = 0,
 ): VirtualView {
-  const [view, setView] = useState<VirtualView>({ first: 0, last: -1, width: 0 });
+  const [view, setView] = useState<VirtualView>({ first: 0, last: -1, width: 0, outerWidth: 0, maxHeight: Infinity });
   const layout = useRef({ rowCount, stride, overscan, offset });
   layout.current = { rowCount, stride, overscan, offset };
   const read = useRef(() => {});
@@ -29,8 +33,16 @@ export function useVirtualRows(
     const { rowCount: rows, stride: step, overscan: extra, offset: above } = layout.current;
     const range = visibleRows(element.scrollTop, element.clientHeight, step, rows, extra, above);
     const width = element.clientWidth;
+    const outerWidth = element.offsetWidth;
+    const maxHeight = parseFloat(getComputedStyle(element).maxHeight) || Infinity;
     setView((shown) =>
-      shown.first === range.first && shown.last === range.last && shown.width === width ? shown : { ...range, width },
+      shown.first === range.first &&
+      shown.last === range.last &&
+      shown.width === width &&
+      shown.outerWidth === outerWidth &&
+      shown.maxHeight === maxHeight
+        ? shown
+        : { ...range, width, outerWidth, maxHeight },
     );
   };
 
@@ -41,8 +53,11 @@ export function useVirtualRows(
     element.addEventListener("scroll", onChange, { passive: true });
     const observer = new ResizeObserver(onChange);
     observer.observe(element);
+    // A window made taller or shorter moves a height limit given in window units, which the box may not show.
+    window.addEventListener("resize", onChange);
     return () => {
       element.removeEventListener("scroll", onChange);
+      window.removeEventListener("resize", onChange);
       observer.disconnect();
     };
   }, [box]);

@@ -3,6 +3,7 @@
 // and none may pass for a document without pages.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
 #include <filesystem>
@@ -251,14 +252,27 @@ int outline_levels(const std::string& path) {
   return levels;
 }
 
+// The file without its /AcroForm: the widget's /Parent chain is all that is
+// left of the field tree.
+void drop_form(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  pdf.getRoot().removeKey("/AcroForm");
+  QPDFWriter writer(pdf, (path + ".tmp").c_str());
+  writer.write();
+  std::filesystem::rename(path + ".tmp", path);
+}
+
 TEST(CraftedPdf, FieldTreeNestedTooDeeplyIsRefusedWithoutTryingTheScript) {
-  for (const int levels : {101, 5000, 100000}) {
+  for (const auto& [levels, with_form] : {std::pair{101, true}, {5000, true}, {100000, true}, {5000, false}}) {
     Scratch scratch;
     const std::string input = scratch.path("deep-form.pdf"), ran = scratch.path("script-ran");
     make_deep_field_tree_pdf(input, levels);
+    if (!with_form) drop_form(input);
     const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
     for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
-      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels");
+      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels" + (with_form ? "" : ", no /AcroForm"));
       auto reply = invoke(command, args, marking);
       ASSERT_FALSE(reply.ok) << reply.body;
       EXPECT_TRUE(mentions(reply, "Không thể mở file")) << reply.body;

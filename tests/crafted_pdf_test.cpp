@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <stdexcept>
 
@@ -355,6 +356,46 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
     auto reply = invoke(command, args);
     ASSERT_FALSE(reply.ok) << reply.body;
     EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
+  }
+}
+
+// A page tree the library refuses on purpose is the answer: no helper reads
+// it after the refusal (the scripts' readers recurse and die on the deep
+// one), and a tool whose script goes first sees it end without a signal.
+TEST(CraftedPdf, RefusedPageTreeIsFinalAndNoHelperDiesOnIt) {
+  Scratch scratch;
+  const std::string deep = scratch.path("deep-tree.pdf"), looping = scratch.path("loop.pdf");
+  make_deep_page_tree_pdf(deep, 30000);
+  make_looping_page_tree_pdf(looping);
+  const std::string statuses = scratch.path("python-exits");
+  // The real interpreter, each exit status noted (128 + N: killed by signal N).
+  const Settings noting = with_python(
+      fake_program(scratch, "python", "/usr/bin/python3 \"$@\"; status=$?; echo $status >> '" + statuses +
+                                          "'; exit $status"));
+  for (const auto& [input, names] : {std::pair{deep, "lồng quá sâu"}, {looping, "lặp vòng"}}) {
+    auto calls = in_process_calls(input, scratch);
+    const std::string out = scratch.path("out.pdf");
+    calls.push_back({"get_page_count", {{"filePath", input}}});
+    calls.push_back({"reorder_pages", {{"filePath", input}, {"newOrder", {1}}, {"outputPath", out}}});
+    calls.push_back({"protect_pdf",
+                     {{"filePath", input}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
+                      {"allowCopying", true}, {"outputPath", out}}});
+    calls.push_back({"unlock_pdf", {{"filePath", input}, {"password", ""}, {"outputPath", out}}});
+    for (const auto& [command, args] : calls) {
+      if (command == "repair_pdf") continue;  // rebuilds the tree from the pages it reaches
+      SCOPED_TRACE(command + " on " + input);
+      std::filesystem::remove(statuses);
+      auto reply = invoke(command, args, noting);
+      ASSERT_FALSE(reply.ok) << reply.body;
+      if (command == "add_page_numbers") {
+        // Its script goes first; it refuses the tree itself.
+        std::istringstream exits(read_whole_file(statuses));
+        for (int status; exits >> status;) EXPECT_LT(status, 128);
+        continue;
+      }
+      EXPECT_TRUE(mentions(reply, names)) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(statuses)) << read_whole_file(statuses);
+    }
   }
 }
 

@@ -78,15 +78,15 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const NodeKids& node_kids, const
   std::uint32_t pages = 0;
   auto enter = [&](QPDFObjectHandle node, QPDFObjectHandle kids) -> Status {
     if (node.isIndirect() && !nodes_seen.insert(node.getObjGen()).second)
-      return Status::failure("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
+      return Status::refusal("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
     if (path.size() >= static_cast<size_t>(kMaxPageTreeDepth))
-      return Status::failure(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
+      return Status::refusal(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
                                             {std::to_string(kMaxPageTreeDepth)}));
     path.push_back({kids.isArray() ? kids : QPDFObjectHandle::newArray(), 0});
     return success();
   };
   try {
-    if (auto entered = enter(tree, tree.getKey("/Kids")); !entered) return R::failure(entered.error());
+    if (auto entered = enter(tree, tree.getKey("/Kids")); !entered) return R::refusal(entered.error());
     while (!path.empty()) {
       Step& step = path.back();
       if (step.next >= step.kids.getArrayNItems()) {
@@ -95,7 +95,7 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const NodeKids& node_kids, const
       }
       auto kid = step.kids.getArrayItem(step.next++);
       if (auto kids = node_kids(kid)) {
-        if (auto entered = enter(kid, *kids); !entered) return R::failure(entered.error());
+        if (auto entered = enter(kid, *kids); !entered) return R::refusal(entered.error());
       } else {
         ++pages;
         if (check_page)
@@ -172,7 +172,8 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
     if (auto streams = check_object_streams(*pdf); !streams) return R::failure(streams.error());
-    if (auto tree = check_page_tree(*pdf); !tree) return R::failure(tree.error());
+    if (auto tree = check_page_tree(*pdf); !tree)
+      return tree.refused() ? R::refusal(tree.error()) : R::failure(tree.error());
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
     return R::failure(error_text(e));

@@ -199,6 +199,14 @@ TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {
   EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
   EXPECT_LT(peak, 200) << "MiB";
   EXPECT_FALSE(std::filesystem::exists(out));
+
+  // The count reads the text of the stream that holds a page; no script
+  // decodes it after the refusal.
+  EXPECT_EQ(invoke("get_page_count", {{"filePath", small}}).body, "1");
+  const long count_peak = peak_mib_during([&] { reply = invoke("get_page_count", {{"filePath", bomb}}, in_process); });
+  ASSERT_FALSE(reply.ok) << reply.body;
+  EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
+  EXPECT_LT(count_peak, 200) << "MiB";
 }
 
 // The page tools that keep form fields, with the arguments that make them

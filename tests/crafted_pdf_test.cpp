@@ -3,10 +3,12 @@
 // and none may pass for a document without pages.
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 #include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <functional>
 #include <stdexcept>
 
@@ -197,6 +199,14 @@ TEST(CraftedPdf, ObjectStreamDecodingPastTheCapIsRefused) {
   EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
   EXPECT_LT(peak, 200) << "MiB";
   EXPECT_FALSE(std::filesystem::exists(out));
+
+  // The count reads the text of the stream that holds a page; no script
+  // decodes it after the refusal.
+  EXPECT_EQ(invoke("get_page_count", {{"filePath", small}}).body, "1");
+  const long count_peak = peak_mib_during([&] { reply = invoke("get_page_count", {{"filePath", bomb}}, in_process); });
+  ASSERT_FALSE(reply.ok) << reply.body;
+  EXPECT_TRUE(mentions(reply, "luồng đối tượng (/ObjStm) 4 giải nén ra hơn 256 MB")) << reply.body;
+  EXPECT_LT(count_peak, 200) << "MiB";
 }
 
 // The page tools that keep form fields, with the arguments that make them
@@ -251,14 +261,27 @@ int outline_levels(const std::string& path) {
   return levels;
 }
 
+// The file without its /AcroForm: the widget's /Parent chain is all that is
+// left of the field tree.
+void drop_form(const std::string& path) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  pdf.processFile(path.c_str());
+  pdf.getRoot().removeKey("/AcroForm");
+  QPDFWriter writer(pdf, (path + ".tmp").c_str());
+  writer.write();
+  std::filesystem::rename(path + ".tmp", path);
+}
+
 TEST(CraftedPdf, FieldTreeNestedTooDeeplyIsRefusedWithoutTryingTheScript) {
-  for (const int levels : {101, 5000, 100000}) {
+  for (const auto& [levels, with_form] : {std::pair{101, true}, {5000, true}, {100000, true}, {5000, false}}) {
     Scratch scratch;
     const std::string input = scratch.path("deep-form.pdf"), ran = scratch.path("script-ran");
     make_deep_field_tree_pdf(input, levels);
+    if (!with_form) drop_form(input);
     const Settings marking = with_python(fake_program(scratch, "python", "touch '" + ran + "'; exit 1"));
     for (const auto& [command, args] : field_keeping_calls(input, scratch)) {
-      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels");
+      SCOPED_TRACE(command + " at " + std::to_string(levels) + " levels" + (with_form ? "" : ", no /AcroForm"));
       auto reply = invoke(command, args, marking);
       ASSERT_FALSE(reply.ok) << reply.body;
       EXPECT_TRUE(mentions(reply, "Không thể mở file")) << reply.body;
@@ -341,6 +364,46 @@ TEST(CraftedPdf, LoopingPageTreeIsRefusedNeverCountedAsNoPages) {
     auto reply = invoke(command, args);
     ASSERT_FALSE(reply.ok) << reply.body;
     EXPECT_TRUE(mentions(reply, "lặp vòng")) << reply.body;
+  }
+}
+
+// A page tree the library refuses on purpose is the answer: no helper reads
+// it after the refusal (the scripts' readers recurse and die on the deep
+// one), and a tool whose script goes first sees it end without a signal.
+TEST(CraftedPdf, RefusedPageTreeIsFinalAndNoHelperDiesOnIt) {
+  Scratch scratch;
+  const std::string deep = scratch.path("deep-tree.pdf"), looping = scratch.path("loop.pdf");
+  make_deep_page_tree_pdf(deep, 30000);
+  make_looping_page_tree_pdf(looping);
+  const std::string statuses = scratch.path("python-exits");
+  // The real interpreter, each exit status noted (128 + N: killed by signal N).
+  const Settings noting = with_python(
+      fake_program(scratch, "python", "/usr/bin/python3 \"$@\"; status=$?; echo $status >> '" + statuses +
+                                          "'; exit $status"));
+  for (const auto& [input, names] : {std::pair{deep, "lồng quá sâu"}, {looping, "lặp vòng"}}) {
+    auto calls = in_process_calls(input, scratch);
+    const std::string out = scratch.path("out.pdf");
+    calls.push_back({"get_page_count", {{"filePath", input}}});
+    calls.push_back({"reorder_pages", {{"filePath", input}, {"newOrder", {1}}, {"outputPath", out}}});
+    calls.push_back({"protect_pdf",
+                     {{"filePath", input}, {"userPassword", "u"}, {"ownerPassword", "o"}, {"allowPrinting", true},
+                      {"allowCopying", true}, {"outputPath", out}}});
+    calls.push_back({"unlock_pdf", {{"filePath", input}, {"password", ""}, {"outputPath", out}}});
+    for (const auto& [command, args] : calls) {
+      if (command == "repair_pdf") continue;  // rebuilds the tree from the pages it reaches
+      SCOPED_TRACE(command + " on " + input);
+      std::filesystem::remove(statuses);
+      auto reply = invoke(command, args, noting);
+      ASSERT_FALSE(reply.ok) << reply.body;
+      if (command == "add_page_numbers") {
+        // Its script goes first; it refuses the tree itself.
+        std::istringstream exits(read_whole_file(statuses));
+        for (int status; exits >> status;) EXPECT_LT(status, 128);
+        continue;
+      }
+      EXPECT_TRUE(mentions(reply, names)) << reply.body;
+      EXPECT_FALSE(std::filesystem::exists(statuses)) << read_whole_file(statuses);
+    }
   }
 }
 

@@ -15,7 +15,6 @@
 #include <stdexcept>
 #include <thread>
 
-#include "support/crafted_pdfs.h"
 #include "support/page_tool_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/security_fakes.h"
@@ -110,8 +109,8 @@ TEST(InterruptedRun, ProtectLeavesNoHelperNoPasswordFileAndNoTemporaryFile) {
     fs::create_directories(scratch.path("tmp"));
     fs::create_directories(scratch.path("out"));
     const std::string input = scratch.path("in.pdf"), output = scratch.path("out/locked.pdf");
-    // A page tree the library refuses to walk, so that the helpers take over.
-    make_looping_page_tree_pdf(input);
+    // A file the library cannot read, so that the helpers take over.
+    write_file(input, "no PDF at all");
     write_file(output, "an earlier file");
     // qpdf's stand-in notes where its job comes from, starts its output and
     // then works on for a minute.

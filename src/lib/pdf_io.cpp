@@ -43,6 +43,12 @@ std::string complaint_text(const std::exception& e) {
                                   : exc->getObject() + ": " + exc->getMessageDetail();
 }
 
+// An object stream holding a kid decodes past the cap: QPDF would decode it
+// whole to read any object kept in it.
+struct ObjectStreamPastTheCap : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
 bool is_page_tree_node(QPDFObjectHandle& kid) { return kid.isDictionary() && kid.hasKey("/Kids"); }
 
 // The /Kids of a kid that is a page tree node; nothing for a page.
@@ -78,15 +84,15 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const NodeKids& node_kids, const
   std::uint32_t pages = 0;
   auto enter = [&](QPDFObjectHandle node, QPDFObjectHandle kids) -> Status {
     if (node.isIndirect() && !nodes_seen.insert(node.getObjGen()).second)
-      return Status::failure("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
+      return Status::refusal("cây trang (/Pages) bị lặp vòng: một mục /Kids trỏ lại một nút đã có trong cây");
     if (path.size() >= static_cast<size_t>(kMaxPageTreeDepth))
-      return Status::failure(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
+      return Status::refusal(format_message("cây trang (/Pages) lồng quá sâu (hơn {} cấp)",
                                             {std::to_string(kMaxPageTreeDepth)}));
     path.push_back({kids.isArray() ? kids : QPDFObjectHandle::newArray(), 0});
     return success();
   };
   try {
-    if (auto entered = enter(tree, tree.getKey("/Kids")); !entered) return R::failure(entered.error());
+    if (auto entered = enter(tree, tree.getKey("/Kids")); !entered) return R::refusal(entered.error());
     while (!path.empty()) {
       Step& step = path.back();
       if (step.next >= step.kids.getArrayNItems()) {
@@ -95,13 +101,15 @@ Result<std::uint32_t> walk_page_tree(QPDF& pdf, const NodeKids& node_kids, const
       }
       auto kid = step.kids.getArrayItem(step.next++);
       if (auto kids = node_kids(kid)) {
-        if (auto entered = enter(kid, *kids); !entered) return R::failure(entered.error());
+        if (auto entered = enter(kid, *kids); !entered) return R::refusal(entered.error());
       } else {
         ++pages;
         if (check_page)
           if (auto checked = check_page(kid); !checked) return R::failure(checked.error());
       }
     }
+  } catch (const ObjectStreamPastTheCap& e) {
+    return R::refusal(e.what());
   } catch (const std::exception& e) {
     return R::failure(describe(e));
   }
@@ -171,8 +179,9 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     auto pdf = std::make_unique<QPDF>();
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
-    if (auto streams = check_object_streams(*pdf); !streams) return R::failure(streams.error());
-    if (auto tree = check_page_tree(*pdf); !tree) return R::failure(tree.error());
+    if (auto streams = check_object_streams(*pdf); !streams) return R::refusal(streams.error());
+    if (auto tree = check_page_tree(*pdf); !tree)
+      return tree.refused() ? R::refusal(tree.error()) : R::failure(tree.error());
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
     return R::failure(error_text(e));
@@ -461,17 +470,42 @@ class StoredObjectText {
     std::vector<Stored> objects;
   };
 
+  // Collects decoded data, growing as a string does (QPDF's own buffer
+  // copies all it holds for every piece).
+  class TextSink : public Pipeline {
+   public:
+    explicit TextSink(std::string& text) : Pipeline("stored objects", nullptr), text_(text) {}
+    void write(unsigned char const* data, size_t len) override {
+      text_.append(reinterpret_cast<const char*>(data), len);
+    }
+    void finish() override {}
+
+   private:
+    std::string& text_;
+  };
+
   const Stream& read(int number) {
     auto [at, added] = streams_.try_emplace(number);
     if (!added) return at->second;
     Stream& stream = at->second;
+    StreamDecoding decoded = StreamDecoding::failed;
+    size_t start = 0;
     try {
       auto object = pdf_.getObjectByID(number, 0);
       auto first = object.isStream() ? object.getDict().getKey("/First") : QPDFObjectHandle::newNull();
-      if (!first.isInteger()) return stream;
-      auto buffer = object.getStreamData(qpdf_dl_generalized);
-      stream.data.assign(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
-      const auto start = static_cast<size_t>(first.getIntValue());
+      if (!first.isInteger() || first.getIntValue() < 0) return stream;
+      start = static_cast<size_t>(first.getIntValue());
+      TextSink sink(stream.data);
+      decoded = pipe_decoded(object, sink, qpdf_dl_generalized);
+    } catch (const std::exception&) {
+      decoded = StreamDecoding::failed;
+    }
+    if (decoded == StreamDecoding::too_large) throw ObjectStreamPastTheCap(object_stream_past_limit_text(number));
+    if (decoded != StreamDecoding::whole) {
+      stream.data.clear();
+      return stream;
+    }
+    try {
       if (start > stream.data.size()) return stream;
       // The header: pairs of object number and offset (from /First), in
       // the order of the objects.
@@ -554,6 +588,9 @@ Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string
   auto pdf = open_for_checking(path, password, true);
   if (!pdf) return Result<std::uint32_t>::failure(pdf.error());
   PageTreeKids kids(**pdf);
+  // Reading any object kept in an object stream decodes all of it.
+  if (auto streams = check_object_streams(**pdf, kids.xref()); !streams)
+    return Result<std::uint32_t>::refusal(streams.error());
   return walk_page_tree(**pdf, [&](QPDFObjectHandle& kid) { return kids.node_kids(kid); }, {});
 }
 

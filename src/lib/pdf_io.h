@@ -36,7 +36,8 @@ class LoadedPdf {
 // Reads the whole file and parses it, with QPDF's warnings kept off the
 // program's stderr, and checks its object streams (check_object_streams) and
 // its page tree (check_page_tree): a file whose tree loops or nests too
-// deeply is refused here, before anything walks it.
+// deeply is refused here (a refusal: see check_page_tree), before anything
+// walks it.
 // The error is the system's text when the file cannot be read, otherwise
 // QPDF's own or the page tree's.
 Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password = "");
@@ -47,7 +48,8 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password 
 // pages". This walks the tree without recursion, as QPDF would (a kid that
 // has /Kids is a node, any other kid a page), and refuses both with a
 // message for the user; otherwise it gives the number of pages (0 without a
-// page tree).
+// page tree). Such a refusal is final (Result::refused): the scripts' readers
+// recurse as QPDF does, and die of the overflow on the deep trees.
 inline constexpr int kMaxPageTreeDepth = 1000;
 Result<std::uint32_t> check_page_tree(QPDF& pdf);
 
@@ -107,7 +109,8 @@ Status check_pdf_output(const std::string& path, std::optional<std::uint32_t> pa
 
 // The number of pages of a PDF file as the reader finds them by walking its
 // page tree (whatever its /Count says), read without loading the content:
-// milliseconds on a long document. The error is QPDF's or the page tree's.
+// milliseconds on a long document. The error is QPDF's, or the page tree's
+// refusal (check_page_tree).
 Result<std::uint32_t> count_pdf_pages(const std::string& path, const std::string& password = "");
 
 // Whether the file holds a PDF a reader would look for: a "%PDF-" header

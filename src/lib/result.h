@@ -14,6 +14,10 @@ class [[nodiscard]] Result {
  public:
   Result(T value) : state_(std::in_place_index<0>, std::move(value)) {}
   static Result failure(std::string text) { return Result(Failure{std::move(text)}); }
+  // A failure on purpose: the input is refused for a reason no other way of
+  // doing the work would get past (the other readers would crash on it), so
+  // nothing else is to be tried.
+  static Result refusal(std::string text) { return Result(Failure{std::move(text), true}); }
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }
@@ -22,9 +26,13 @@ class [[nodiscard]] Result {
   T& operator*() { return value(); }
   T* operator->() { return &value(); }
   const std::string& error() const { return std::get<1>(state_).text; }
+  bool refused() const { return !ok() && std::get<1>(state_).refused; }
 
  private:
-  struct Failure { std::string text; };
+  struct Failure {
+    std::string text;
+    bool refused = false;
+  };
   explicit Result(Failure f) : state_(std::in_place_index<1>, std::move(f)) {}
   std::variant<T, Failure> state_;
 };

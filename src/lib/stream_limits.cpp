@@ -115,13 +115,17 @@ bool may_decode_past(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, 
 }
 
 Status check_object_streams(QPDF& pdf, std::uint64_t limit) {
-  std::set<int> streams;
   try {
-    for (const auto& [object, entry] : pdf.getXRefTable())
-      if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
+    return check_object_streams(pdf, pdf.getXRefTable(), limit);
   } catch (const std::exception&) {
     return success();  // QPDF reports what is wrong with the table when it reads objects
   }
+}
+
+Status check_object_streams(QPDF& pdf, const std::map<QPDFObjGen, QPDFXRefEntry>& xref, std::uint64_t limit) {
+  std::set<int> streams;
+  for (const auto& [object, entry] : xref)
+    if (entry.getType() == 2) streams.insert(entry.getObjStreamNumber());
   for (int number : streams) {
     StreamDecoding decoded = StreamDecoding::whole;
     try {
@@ -132,11 +136,14 @@ Status check_object_streams(QPDF& pdf, std::uint64_t limit) {
     } catch (const std::exception&) {
       continue;  // reading the objects reports what is wrong with it
     }
-    if (decoded == StreamDecoding::too_large)
-      return Status::failure(format_message("luồng đối tượng (/ObjStm) {} giải nén ra hơn {} MB",
-                                            {std::to_string(number), std::to_string(limit >> 20)}));
+    if (decoded == StreamDecoding::too_large) return Status::failure(object_stream_past_limit_text(number, limit));
   }
   return success();
+}
+
+std::string object_stream_past_limit_text(int number, std::uint64_t limit) {
+  return format_message("luồng đối tượng (/ObjStm) {} giải nén ra hơn {} MB",
+                        {std::to_string(number), std::to_string(limit >> 20)});
 }
 
 void keep_oversized_streams_encoded(QPDF& pdf, std::uint64_t limit) {

@@ -9,8 +9,10 @@
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFXRefEntry.hh>
 
 #include <cstdint>
+#include <map>
 
 #include "lib/result.h"
 
@@ -44,6 +46,13 @@ bool may_decode_past(QPDFObjectHandle stream, qpdf_stream_decode_level_e level, 
 // an object stream that decodes past `limit` bytes, before anything reads
 // from it; real ones hold a few hundred objects in kilobytes.
 Status check_object_streams(QPDF& pdf, std::uint64_t limit = kMaxDecodedStreamBytes);
+// The same with the document's cross-reference table at hand (a copy of it
+// costs tens of milliseconds on a long document).
+Status check_object_streams(QPDF& pdf, const std::map<QPDFObjGen, QPDFXRefEntry>& xref,
+                            std::uint64_t limit = kMaxDecodedStreamBytes);
+
+// The refusal of object stream `number`, which decodes past `limit` bytes.
+std::string object_stream_past_limit_text(int number, std::uint64_t limit = kMaxDecodedStreamBytes);
 
 // Makes the writer store as they are the streams that decode past `limit`
 // (setFilterOnWrite(false)), so that writing the document never decodes

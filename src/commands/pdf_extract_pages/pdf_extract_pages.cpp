@@ -40,7 +40,7 @@ pages::Attempt<ExtractPagesResult> extract_pages_in_process(const std::string& i
                                                             const std::string& output) {
   using A = pages::Attempt<ExtractPagesResult>;
   auto source = load_pdf(input);
-  if (!source) return A::failure(format_message("Không thể mở file: {}", {source.error()}));
+  if (!source) return pages::load_failure<A>(source, format_message("Không thể mở file: {}", {source.error()}));
   const auto total = pages::document_pages(source->get()).size();
   for (auto number : wanted)
     if (number == 0 || number > total)

@@ -32,7 +32,8 @@ pages::Attempt<OutputPagesResult> merge_pdfs_in_process(const std::vector<std::s
   for (const auto& path : paths) {
     if (inputs.count(path)) continue;
     auto loaded = load_pdf(path);
-    if (!loaded) return R::failure(format_message("Không thể mở file {}: {}", {path, loaded.error()}));
+    if (!loaded)
+      return pages::load_failure<R>(loaded, format_message("Không thể mở file {}: {}", {path, loaded.error()}));
     inputs.emplace(path, std::move(loaded.value()));
   }
   pages::PageAssembly merged;

@@ -58,10 +58,12 @@ Reply get_page_count(const Args& args) {
   if (auto usable = check_input_file(input); !usable) return Reply::failure(usable.error());
   if (auto pdf = check_pdf_header(input); !pdf)
     return Reply::failure(format_message("Không thể mở file: {}", {pdf.error()}));
-  if (auto count = count_pdf_pages(input)) return Reply::success(Json(*count));
+  auto count = count_pdf_pages(input);
+  if (count) return Reply::success(Json(*count));
+  if (count.refused()) return Reply::failure(format_message("Không thể mở file: {}", {count.error()}));
   auto run = run_python_script(args.settings().python, pages::script_text("pdf_organize/page_count.py"), {input});
   if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  if (auto count = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*count));
+  if (auto printed = printed_count(string_from_utf8_lossy(run->out))) return Reply::success(Json(*printed));
   auto loaded = load_pdf(input);
   if (!loaded) return Reply::failure(format_message("Không thể mở file: {}", {loaded.error()}));
   return Reply::success(Json(static_cast<std::uint32_t>(pages::document_pages(loaded->get()).size())));
@@ -105,7 +107,7 @@ pages::Attempt<OutputPagesResult> reorder_pages_in_process(const std::string& in
                                                            const std::string& output) {
   using A = pages::Attempt<OutputPagesResult>;
   auto loaded = load_pdf(input);
-  if (!loaded) return A::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  if (!loaded) return pages::load_failure<A>(loaded, format_message("Không thể mở file: {}", {loaded.error()}));
   QPDF& pdf = loaded->get();
   const auto total = static_cast<std::uint32_t>(pages::document_pages(pdf).size());
   if (new_order.size() > total)

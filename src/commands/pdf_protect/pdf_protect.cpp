@@ -60,7 +60,7 @@ Json qpdf_encryption(const ProtectOptions& options) {
 // it read itself.
 Status protect_in_process(const ProtectOptions& options, const std::string& output_path) {
   auto loaded = load_pdf(options.file_path);
-  if (!loaded) return Status::failure(loaded.error());
+  if (!loaded) return loaded.refused() ? Status::refusal(loaded.error()) : Status::failure(loaded.error());
   const qpdf_r3_print_e print = options.allow_printing ? qpdf_r3p_full : qpdf_r3p_none;
   return write_pdf_file(
       loaded->get(), output_path,
@@ -99,8 +99,13 @@ Reply protect_pdf(const Args& args) {
   auto output = OutputFile::beside(output_path);
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã khóa file PDF bằng mật khẩu!"}.to_json());
-  if (args.settings().security_in_process && protect_in_process(options, output->path()))
-    return commit_output(*output, done);
+  if (args.settings().security_in_process) {
+    auto protected_copy = protect_in_process(options, output->path());
+    if (protected_copy) return commit_output(*output, done);
+    // The helpers' readers would crash on what the library refused.
+    if (protected_copy.refused())
+      return Reply::failure(format_message("Không thể xử lý file PDF: {}", {protected_copy.error()}));
+  }
   // The encrypted copy must open with the owner password and keep every page.
   HelperOutput written(*output, known_page_count(options.file_path), options.owner_password,
                        {options.file_path, ""});

@@ -54,7 +54,7 @@ pages::Attempt<RemovePagesResult> remove_pages_in_process(const std::string& inp
                                                           const std::string& output) {
   using A = pages::Attempt<RemovePagesResult>;
   auto loaded = load_pdf(input);
-  if (!loaded) return A::failure(format_message("Không thể mở file: {}", {loaded.error()}));
+  if (!loaded) return pages::load_failure<A>(loaded, format_message("Không thể mở file: {}", {loaded.error()}));
   QPDF& pdf = loaded->get();
   const auto total = static_cast<std::uint32_t>(pages::document_pages(pdf).size());
   for (auto number : doomed)

@@ -194,7 +194,7 @@ InProcessSplit split_pdf_in_process(const std::string& input, const std::string&
                                     const std::optional<std::vector<PageRange>>& chosen) {
   using R = Result<SplitResult>;
   auto source = load_pdf(input);
-  if (!source) return {R::failure(format_message("Không thể mở file: {}", {source.error()}))};
+  if (!source) return {R::failure(format_message("Không thể mở file: {}", {source.error()})), source.refused()};
   const auto source_pages = pages::document_pages(source->get());
   if (chosen)
     if (auto fits = check_range_bounds(*chosen, source_pages.size()); !fits) return {R::failure(fits.error()), true};

@@ -40,7 +40,7 @@ bool qpdf_blames_password(std::string error, const std::vector<std::string>& pat
 // is left to the script, whose verdict names it.
 Status unlock_in_process(const std::string& file_path, const std::string& password, const std::string& output_path) {
   auto loaded = load_pdf(file_path, password);
-  if (!loaded) return Status::failure(loaded.error());
+  if (!loaded) return loaded.refused() ? Status::refusal(loaded.error()) : Status::failure(loaded.error());
   return write_pdf_file(
       loaded->get(), output_path, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); }, false);
 }
@@ -57,8 +57,12 @@ Reply unlock_pdf(const Args& args) {
   auto output = OutputFile::beside(output_path);
   if (!output) return Reply::failure(format_message("Không thể lưu file: {}", {output.error()}));
   const Reply done = Reply::success(OutputResult{output_path, "Đã mở khóa file PDF thành công!"}.to_json());
-  if (args.settings().security_in_process && unlock_in_process(file_path, password, output->path()))
-    return commit_output(*output, done);
+  if (args.settings().security_in_process) {
+    auto open_copy = unlock_in_process(file_path, password, output->path());
+    if (open_copy) return commit_output(*output, done);
+    // The helpers' readers would crash on what the library refused.
+    if (open_copy.refused()) return Reply::failure(format_message("Không thể xử lý file PDF: {}", {open_copy.error()}));
+  }
   // The open copy must keep every page of the locked file.
   HelperOutput written(*output, known_page_count(file_path, password), "", {file_path, password});
 

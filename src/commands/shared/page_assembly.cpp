@@ -230,11 +230,11 @@ void check_field_depth_down(QPDF& pdf) {
   }
 }
 
-// Every page annotation up through /Parent: copying a widget copies the
-// field tree above it, which /Fields need not list.
-void check_field_depth_up(QPDF& pdf) {
+// Every annotation of the pages up through /Parent: copying a widget copies
+// the field tree above it, which /Fields need not list.
+void check_field_depth_up(const std::vector<QPDFObjectHandle>& pages) {
   std::map<QPDFObjGen, size_t> levels;  // of a node walked before: it and all above it
-  for (auto page : pdf.getAllPages()) {
+  for (auto page : pages) {
     auto annots = page.getKey("/Annots");
     if (!annots.isArray()) continue;
     for (auto& annot : annots.aitems()) {
@@ -263,7 +263,7 @@ void check_field_depth_up(QPDF& pdf) {
 
 void check_field_depth(QPDF& pdf) {
   check_field_depth_down(pdf);
-  check_field_depth_up(pdf);
+  check_field_depth_up(pdf.getAllPages());
 }
 
 void check_outline_depth(QPDF& pdf) {
@@ -324,9 +324,12 @@ QPDFObjectHandle Destinations::named(const std::string& name) {
 
 namespace {
 
-// The fields are checked before QPDF's form helper walks them.
+// The fields are checked before QPDF's form helper walks them: it reads the
+// widgets of every page. Without a form nothing reads the annotations of
+// pages that are not copied (on a long manual, thousands of links), so those
+// of the copied pages are checked as they are copied.
 std::vector<QPDFObjectHandle> pages_with_fields_checked(QPDF& pdf) {
-  check_field_depth(pdf);
+  if (QPDFAcroFormDocumentHelper(pdf).hasAcroForm()) check_field_depth(pdf);
   return pdf.getAllPages();
 }
 
@@ -341,6 +344,7 @@ void CopySource::check_copy_depth(const std::vector<size_t>& order) {
   std::vector<QPDFObjectHandle> unchecked;
   for (size_t index : order)
     if (checked_.insert(index).second) unchecked.push_back(pages_.at(index));
+  check_field_depth_up(unchecked);
   if (auto shallow = zarvo::check_copy_depth(unchecked); !shallow) throw Refusal(shallow.error());
 }
 

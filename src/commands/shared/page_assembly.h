@@ -89,7 +89,7 @@ class Destinations {
 // it worked out once (one input may give many outputs, as in a split).
 class CopySource {
  public:
-  // Throws Refusal for fields nested too deeply (check_field_depth).
+  // Throws Refusal for a form whose fields nest too deeply (check_field_depth).
   explicit CopySource(QPDF& pdf);
 
   QPDF& pdf() { return pdf_; }
@@ -98,8 +98,8 @@ class CopySource {
   Destinations& destinations() { return destinations_; }
   // The index of a page of this document, none for anything else.
   std::optional<size_t> page_index(QPDFObjectHandle page);
-  // check_copy_depth() for these pages, each page checked once; throws its
-  // message as a Refusal.
+  // check_copy_depth() for these pages, and the field trees above their
+  // annotations, each page checked once; throws the message as a Refusal.
   void check_copy_depth(const std::vector<size_t>& order);
 
  private:

@@ -59,6 +59,14 @@ struct Attempt {
   static Attempt failure(std::string text) { return {std::nullopt, false, std::move(text)}; }
 };
 
+// An input that did not load: a refusal when the loader refused it on
+// purpose (the scripts' readers would crash on it), else a failure that lets
+// the script try; `text` is the answer.
+template <class A, class Loaded>
+A load_failure(const Loaded& loaded, std::string text) {
+  return loaded.refused() ? A::refusal(std::move(text)) : A::failure(std::move(text));
+}
+
 // The script a page tool falls back on (run as run_pdf_script above runs
 // it): its name below src/commands, its arguments built from the path it
 // writes, the prefix of its refusal lines ("" when it has none) and the

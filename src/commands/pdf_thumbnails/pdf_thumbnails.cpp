@@ -31,11 +31,10 @@ constexpr std::uint32_t kUnreadableHeight = 283;
 // All images of a call are held in memory until its reply goes out; the
 // page editor's 800 pixels leave ample room below this.
 constexpr std::uint32_t kMaxWidth = 2000;
-// Starting one more script (interpreter and PyMuPDF; opening a long
-// document adds as much again) costs about as much as rendering this many
-// pages 200 pixels wide, and a page costs about its pixel count. A script
-// pays off once it has that much work.
-constexpr double kScriptStartInPagesAt200 = 32;
+// One more drawing process (a fork that opens the document for itself)
+// costs about as much as drawing this many pages 200 pixels wide, and a page
+// costs about its pixel count. A process pays off once it has that much work.
+constexpr double kWorkerStartInPagesAt200 = 8;
 
 constexpr std::string_view kCancelledMessage = "Đã hủy tạo ảnh trang.";
 
@@ -113,12 +112,12 @@ std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
   return json;
 }
 
-// How many scripts share `pages` pages (unknown: one): one per core at most,
-// each with enough pages to pay for its start.
-unsigned script_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
+// How many processes draw `pages` pages (unknown: one): one per core at
+// most, each with enough pages to pay for its start.
+unsigned worker_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
   if (!pages || *pages == 0) return 1;
   double scale = width == 0 ? 1.0 : static_cast<double>(kDefaultWidth) / width;
-  double least_pages = std::max(1.0, kScriptStartInPagesAt200 * scale * scale);
+  double least_pages = std::max(1.0, kWorkerStartInPagesAt200 * scale * scale);
   auto useful = static_cast<unsigned>(std::max(1.0, *pages / least_pages));
   return std::min({useful, page_helper_slots(), *pages});
 }
@@ -131,20 +130,21 @@ struct RenderRequest {
   std::uint32_t last_page = 0;  // 0: the document's last page
 };
 
-// Runs `scripts` scripts at once, sharing the pages (share_pages).
-std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
-                                                      unsigned scripts, std::stop_source& stop) {
-  const PageShares shares = share_pages(request.first_page, request.last_page, scripts);
-  return run_page_scripts(settings.python,
-                          std::string(kYieldToTheWindow) + page_script_text(settings, "pdf_thumbnails/thumbnails.py"),
-                          scripts,
-                          [&](unsigned k) {
-                            return std::vector<std::string>{
-                                request.file_path,  request.folder, std::to_string(request.width),
-                                std::to_string(request.first_page), std::to_string(request.last_page),
-                                std::to_string(scripts), std::to_string(k), std::to_string(shares.block)};
-                          },
-                          stop);
+// One script drawing the pages with up to `workers` processes.
+Result<ProcessResult> render_pages(const Settings& settings, const RenderRequest& request, unsigned workers,
+                                   std::stop_token stop) {
+  return run_page_workers_script(
+      settings.python,
+      std::string(kYieldToTheWindow) + page_workers_script_text(settings, "pdf_thumbnails/thumbnails.py"), workers,
+      [&](unsigned granted) {
+        return std::vector<std::string>{request.file_path,
+                                        request.folder,
+                                        std::to_string(request.width),
+                                        std::to_string(request.first_page),
+                                        std::to_string(request.last_page),
+                                        std::to_string(granted)};
+      },
+      stop);
 }
 
 // The reply to the pages the long-lived helpers drew: the first failure in
@@ -238,27 +238,18 @@ Reply generate_page_thumbnails(const Args& args) {
   request.folder = folder->path();
 
   CancellableRequests::Entry listed(running_requests(), request_id);
-  std::stop_source stop;
-  std::stop_callback forward_cancel(listed.token(), [&stop] { stop.request_stop(); });
-  auto runs = render_in_parallel(args.settings(), request, script_count(pages_to_render, width), stop);
+  auto run = render_pages(args.settings(), request, worker_count(pages_to_render, width), listed.token());
   if (listed.cancelled()) return Reply::failure(std::string(kCancelledMessage));
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
+  if (run->exit_code != 0)
+    return Reply::failure(
+        format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
 
-  for (auto& run : runs)
-    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  for (auto& run : runs)
-    if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
-  for (auto& run : runs)
-    if (run->exit_code != 0 && !run->stopped)
-      return Reply::failure(
-          format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
-
+  // The script prints the pages in order.
   std::vector<RenderedPage> rendered;
-  for (auto& run : runs)
-    for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
-      if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
-  // Each script printed its share in page order; together they take turns.
-  if (runs.size() > 1)
-    std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+  for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
+    if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
   if (rendered.empty())
     return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
   return Reply{true, thumbnails_json(rendered)};

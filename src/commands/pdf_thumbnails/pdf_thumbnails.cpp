@@ -4,6 +4,8 @@
 // document with scripts of its own. cancel_page_thumbnails ends a
 // running call that the screen no longer needs.
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commands/shared/page_helpers.h"
@@ -89,24 +92,44 @@ std::string thumbnail_json(std::uint32_t page, const std::string& base64, std::u
   return to_json_text(record);
 }
 
-// The reply, written straight as JSON text with one image read and encoded
-// at a time: a long document's images are held once, not also as a tree of
-// values. An image that cannot be read back keeps its element with empty
-// Base64.
-std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
-  size_t expected = 2;
-  for (const auto& page : pages) {
-    std::error_code ignored;
-    auto bytes = std::filesystem::file_size(page.image_path, ignored);
-    expected += (ignored ? 0 : bytes / 3 * 4 + 4) + 64;
+// The reply, written straight as JSON text (Base64 needs no escaping): a
+// long document's images are held once, not also as a tree of values. The
+// images are read, encoded and removed (those in `folder`, the call's own)
+// by a few threads, each taking a run of pages, so that this part stays short
+// beside the drawing. An image that cannot be read back keeps its element
+// with empty Base64.
+std::string thumbnails_json(const std::vector<RenderedPage>& pages, const std::string& folder) {
+  auto elements_of = [&](size_t begin, size_t end) {
+    std::string json;
+    for (size_t i = begin; i < end; ++i) {
+      const RenderedPage& page = pages[i];
+      auto image = read_file(page.image_path);
+      if (image && std::filesystem::path(page.image_path).parent_path() == folder) ::unlink(page.image_path.c_str());
+      if (!json.empty()) json += ',';
+      json += "{\"page\":" + std::to_string(page.page) + ",\"base64\":\"";
+      if (image) json += base64_text(*image);
+      json += "\",\"width\":" + std::to_string(page.width) + ",\"height\":" + std::to_string(page.height) + "}";
+    }
+    return json;
+  };
+  constexpr size_t kPagesPerThread = 64;
+  const size_t threads = std::clamp<size_t>(pages.size() / kPagesPerThread, 1, page_helper_slots());
+  std::vector<std::string> parts(threads);
+  {
+    std::vector<std::jthread> readers;
+    for (size_t k = 0; k < threads; ++k)
+      readers.emplace_back([&, k] { parts[k] = elements_of(pages.size() * k / threads, pages.size() * (k + 1) / threads); });
   }
+  size_t size = 2;
+  for (const auto& part : parts) size += part.size() + 1;
   std::string json;
-  json.reserve(expected);
+  json.reserve(size);
   json += '[';
-  for (const auto& page : pages) {
-    auto image = read_file(page.image_path);
+  for (auto& part : parts) {
+    if (part.empty()) continue;
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(page.page, image ? base64_text(*image) : std::string(), page.width, page.height);
+    json += part;
+    std::string().swap(part);
   }
   json += ']';
   return json;
@@ -252,7 +275,7 @@ Reply generate_page_thumbnails(const Args& args) {
     if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
   if (rendered.empty())
     return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
-  return Reply{true, thumbnails_json(rendered)};
+  return Reply{true, thumbnails_json(rendered, request.folder)};
 }
 
 // Ends the scripts of the running calls with that id; their calls answer

@@ -4,8 +4,8 @@
 # workers. Each opens the document again for itself: a document opened before
 # the fork would share one file position among them all. They take runs of
 # consecutive pages from a common queue, long runs first and short ones last,
-# so that they finish together however uneven the pages are, and each reads
-# only the parts of the file its pages lie in.
+# so that they finish close together however uneven the pages are, and each
+# reads only a few parts of the file.
 #
 # A worker's output comes back here and is printed in page order once every
 # worker is done, then "DONE:" and the page count. A worker that fails ends the
@@ -35,13 +35,13 @@ _MOST_RUNS = 2000
 
 def page_runs(first, last, workers):
     """Runs of consecutive pages covering first..last, each an even share of
-    the pages still left (guided scheduling): the first runs are long, so each
-    worker reads few parts of the file, and the last ones short, so the
-    workers finish together. None is shorter than 8 pages (each new part of
-    the file costs a worker its fonts and objects again) unless the document
-    is short, nor than a thousandth of the pages, so the queue stays short."""
+    the pages still left (guided scheduling) but never shorter than a quarter
+    of a worker's even share: the first runs are long and the last ones short,
+    so the workers finish close together, yet each reads few parts of the file
+    (every further part costs a worker its fonts and objects again). Nor is
+    one shorter than a thousandth of the pages, so the queue stays short."""
     pages = last - first + 1
-    shortest = max(1, pages // (_MOST_RUNS // 2), min(8, pages // (4 * workers)))
+    shortest = max(1, pages // (_MOST_RUNS // 2), -(-pages // (4 * workers)))
     runs = []
     start = first
     while start <= last:

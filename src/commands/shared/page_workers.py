@@ -27,6 +27,17 @@ import fitz
 # a long manual), which drawing pages never needs.
 fitz.Document._loadOutline = lambda self: None
 
+# By default the C library gives each large block (a page's pixels at 150 dpi
+# take 6 MB, its PNG encoder's buffers as much again) back to the system when
+# it is freed and maps fresh memory for the next page, which the system must
+# fill with zeros first: that cost as much as drawing and encoding the page.
+# Blocks below 32 MB (the most it allows) come from the heap instead, and up
+# to 64 MB of freed heap is kept for the next page. The memory limit still
+# counts all of it.
+_libc = ctypes.CDLL(None)
+_libc.mallopt(-3, 32 << 20)  # M_MMAP_THRESHOLD
+_libc.mallopt(-1, 64 << 20)  # M_TRIM_THRESHOLD
+
 _RUN_RECORD = b"%11d %11d\n"
 _RUN_RECORD_SIZE = 24
 # The queue is written whole before the workers start: it must fit a pipe.
@@ -54,7 +65,7 @@ def page_runs(first, last, workers):
 
 def _work(open_document, draw, queue, parent):
     # Ends with this process's parent, also when that is killed.
-    ctypes.CDLL(None).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
+    _libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
     if os.getppid() != parent:
         return
     doc = open_document()

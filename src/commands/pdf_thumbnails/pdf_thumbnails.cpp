@@ -1,8 +1,8 @@
 // generate_page_thumbnails: renders the pages of a PDF (all, or a range) to
 // small PNGs and returns them as Base64 for the page grids, the editor, crop
 // and signature: a range from the long-lived page helpers, the whole
-// document with scripts of its own. cancel_page_thumbnails ends a
-// running call that the screen no longer needs.
+// document with a script of its own and its workers. cancel_page_thumbnails
+// ends a running call that the screen no longer needs.
 
 #include <unistd.h>
 
@@ -82,22 +82,19 @@ std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
                       read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
 }
 
-// One element of the reply.
-std::string thumbnail_json(std::uint32_t page, const std::string& base64, std::uint32_t width, std::uint32_t height) {
-  Json record = Json::object();
-  record["page"] = page;
-  record["base64"] = base64;
-  record["width"] = width;
-  record["height"] = height;
-  return to_json_text(record);
+// One element of the reply, appended as JSON text (Base64 needs no escaping).
+void append_thumbnail_json(std::string& json, std::uint32_t page, std::string_view base64, std::uint32_t width,
+                           std::uint32_t height) {
+  json += "{\"page\":" + std::to_string(page) + ",\"base64\":\"";
+  json += base64;
+  json += "\",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
 }
 
-// The reply, written straight as JSON text (Base64 needs no escaping): a
-// long document's images are held once, not also as a tree of values. The
-// images are read, encoded and removed (those in `folder`, the call's own)
-// by a few threads, each taking a run of pages, so that this part stays short
-// beside the drawing. An image that cannot be read back keeps its element
-// with empty Base64.
+// The reply, written straight as JSON text: a long document's images are
+// held once, not also as a tree of values. The images are read, encoded and
+// removed (those in `folder`, the call's own) by a few threads, each taking
+// a run of pages, so that this part stays short beside the drawing. An image
+// that cannot be read back keeps its element with empty Base64.
 std::string thumbnails_json(const std::vector<RenderedPage>& pages, const std::string& folder) {
   auto elements_of = [&](size_t begin, size_t end) {
     std::string json;
@@ -106,9 +103,7 @@ std::string thumbnails_json(const std::vector<RenderedPage>& pages, const std::s
       auto image = read_file(page.image_path);
       if (image && std::filesystem::path(page.image_path).parent_path() == folder) ::unlink(page.image_path.c_str());
       if (!json.empty()) json += ',';
-      json += "{\"page\":" + std::to_string(page.page) + ",\"base64\":\"";
-      if (image) json += base64_text(*image);
-      json += "\",\"width\":" + std::to_string(page.width) + ",\"height\":" + std::to_string(page.height) + "}";
+      append_thumbnail_json(json, page.page, image ? base64_text(*image) : std::string(), page.width, page.height);
     }
     return json;
   };
@@ -118,7 +113,8 @@ std::string thumbnails_json(const std::vector<RenderedPage>& pages, const std::s
   {
     std::vector<std::jthread> readers;
     for (size_t k = 0; k < threads; ++k)
-      readers.emplace_back([&, k] { parts[k] = elements_of(pages.size() * k / threads, pages.size() * (k + 1) / threads); });
+      readers.emplace_back(
+          [&, k] { parts[k] = elements_of(pages.size() * k / threads, pages.size() * (k + 1) / threads); });
   }
   size_t size = 2;
   for (const auto& part : parts) size += part.size() + 1;
@@ -187,7 +183,7 @@ Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
   for (auto& answer : answers) {
     if (answer.kind != Kind::image) continue;
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(answer.page, base64_text(answer.png), answer.width, answer.height);
+    append_thumbnail_json(json, answer.page, base64_text(answer.png), answer.width, answer.height);
     std::string().swap(answer.png);  // held once: as bytes or as text
   }
   return Reply{true, json + "]"};

@@ -2,6 +2,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -237,18 +238,61 @@ TEST(PageThumbnails, CancelEndsTheRenderingAtOnce) {
   EXPECT_TRUE(invoke("generate_page_thumbnails", {{"filePath", input}, {"requestId", "early"}}).ok);
 }
 
-TEST(PageThumbnails, OneFailingScriptStopsTheOthers) {
+// The processes whose parent is `parent`.
+std::vector<pid_t> children_of(pid_t parent) {
+  std::vector<pid_t> children;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    std::string stat = read_whole_file(entry.path().string() + "/stat");
+    size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 4 >= stat.size() || stat[close + 2] == 'Z') continue;
+    if (std::atoi(stat.c_str() + close + 4) == parent) children.push_back(std::stoi(entry.path().filename()));
+  }
+  return children;
+}
+
+// A whole document is drawn by processes the script forks. One that dies
+// (here killed, as the system's memory killer would) fails the run as a
+// script that died would, and the others end with it at once.
+TEST(PageThumbnails, AWorkerThatDiesFailsTheRunAndEndsTheOthers) {
   Scratch scratch;
-  std::string input = scratch.path("doc.pdf");
-  make_numbered_pdf(input, 40);
-  // The script that starts at page 1 fails; the others would take a minute.
-  Settings fake;
-  fake.python = fake_program(scratch, "python", "if [ \"$6\" = 1 ]; then echo boom >&2; exit 1; fi; exec sleep 60");
-  auto start = std::chrono::steady_clock::now();
-  Reply reply = invoke("generate_page_thumbnails", {{"filePath", input}, {"thumbnailWidth", 2000}}, fake);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
-  EXPECT_EQ(reply.body, "Lỗi render thumbnail: boom\n");
-  EXPECT_TRUE(running_children().empty());
+  const std::string slow = scratch.path("slow.pdf"), slow_pages = scratch.path("slow-pages.pdf");
+  make_slow_to_draw_pdf(slow, 64, 1000);  // minutes for each page
+  ASSERT_EQ(std::system(("qpdf --empty --pages '" + slow + "' '" + slow + "' '" + slow + "' -- '" + slow_pages + "'")
+                            .c_str()),
+            0);
+  const std::string died = "Chương trình python3 đã dừng đột ngột: tín hiệu SIGKILL (9, Killed).\n";
+  struct Case {
+    std::string command;
+    Json args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"generate_page_thumbnails", {{"filePath", slow_pages}, {"thumbnailWidth", 2000}}, "Lỗi render thumbnail: " + died},
+      {"pdf_to_images",
+       {{"filePath", slow_pages}, {"outputDir", scratch.path("images")}, {"format", "png"}, {"dpi", 72}},
+       "Lỗi khi render PDF: " + died},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::optional<Reply> reply;
+    std::thread call([&] { reply = invoke(c.command, c.args); });
+    std::vector<pid_t> workers;
+    for (int i = 0; i < 500 && workers.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      for (pid_t script : running_children()) workers = children_of(script);
+    }
+    ASSERT_FALSE(workers.empty()) << "no worker started";
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well into the drawing
+    auto killed = std::chrono::steady_clock::now();
+    ::kill(workers.front(), SIGKILL);
+    call.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - killed, std::chrono::seconds(5));
+    ASSERT_TRUE(reply);
+    EXPECT_FALSE(reply->ok);
+    EXPECT_EQ(reply->body, c.message);
+    for (pid_t worker : workers) EXPECT_TRUE(process_ends(worker)) << worker;
+    EXPECT_TRUE(running_children().empty());
+  }
 }
 
 TEST(PageThumbnails, HelpersYieldTheProcessorToTheWindowSaveForThePageInView) {

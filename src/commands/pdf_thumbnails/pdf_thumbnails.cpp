@@ -1,8 +1,10 @@
 // generate_page_thumbnails: renders the pages of a PDF (all, or a range) to
 // small PNGs and returns them as Base64 for the page grids, the editor, crop
 // and signature: a range from the long-lived page helpers, the whole
-// document with scripts of its own. cancel_page_thumbnails ends a
-// running call that the screen no longer needs.
+// document with a script of its own and its workers. cancel_page_thumbnails
+// ends a running call that the screen no longer needs.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "commands/shared/page_helpers.h"
@@ -31,11 +34,10 @@ constexpr std::uint32_t kUnreadableHeight = 283;
 // All images of a call are held in memory until its reply goes out; the
 // page editor's 800 pixels leave ample room below this.
 constexpr std::uint32_t kMaxWidth = 2000;
-// Starting one more script (interpreter and PyMuPDF; opening a long
-// document adds as much again) costs about as much as rendering this many
-// pages 200 pixels wide, and a page costs about its pixel count. A script
-// pays off once it has that much work.
-constexpr double kScriptStartInPagesAt200 = 32;
+// One more drawing process (a fork that opens the document for itself)
+// costs about as much as drawing this many pages 200 pixels wide, and a page
+// costs about its pixel count. A process pays off once it has that much work.
+constexpr double kWorkerStartInPagesAt200 = 8;
 
 constexpr std::string_view kCancelledMessage = "Đã hủy tạo ảnh trang.";
 
@@ -80,45 +82,61 @@ std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
                       read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
 }
 
-// One element of the reply.
-std::string thumbnail_json(std::uint32_t page, const std::string& base64, std::uint32_t width, std::uint32_t height) {
-  Json record = Json::object();
-  record["page"] = page;
-  record["base64"] = base64;
-  record["width"] = width;
-  record["height"] = height;
-  return to_json_text(record);
+// One element of the reply, appended as JSON text (Base64 needs no escaping).
+void append_thumbnail_json(std::string& json, std::uint32_t page, std::string_view base64, std::uint32_t width,
+                           std::uint32_t height) {
+  json += "{\"page\":" + std::to_string(page) + ",\"base64\":\"";
+  json += base64;
+  json += "\",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
 }
 
-// The reply, written straight as JSON text with one image read and encoded
-// at a time: a long document's images are held once, not also as a tree of
-// values. An image that cannot be read back keeps its element with empty
-// Base64.
-std::string thumbnails_json(const std::vector<RenderedPage>& pages) {
-  size_t expected = 2;
-  for (const auto& page : pages) {
-    std::error_code ignored;
-    auto bytes = std::filesystem::file_size(page.image_path, ignored);
-    expected += (ignored ? 0 : bytes / 3 * 4 + 4) + 64;
+// The reply, written straight as JSON text: a long document's images are
+// held once, not also as a tree of values. The images are read, encoded and
+// removed (those in `folder`, the call's own) by a few threads, each taking
+// a run of pages, so that this part stays short beside the drawing. An image
+// that cannot be read back keeps its element with empty Base64.
+std::string thumbnails_json(const std::vector<RenderedPage>& pages, const std::string& folder) {
+  auto elements_of = [&](size_t begin, size_t end) {
+    std::string json;
+    for (size_t i = begin; i < end; ++i) {
+      const RenderedPage& page = pages[i];
+      auto image = read_file(page.image_path);
+      if (image && std::filesystem::path(page.image_path).parent_path() == folder) ::unlink(page.image_path.c_str());
+      if (!json.empty()) json += ',';
+      append_thumbnail_json(json, page.page, image ? base64_text(*image) : std::string(), page.width, page.height);
+    }
+    return json;
+  };
+  constexpr size_t kPagesPerThread = 64;
+  const size_t threads = std::clamp<size_t>(pages.size() / kPagesPerThread, 1, page_helper_slots());
+  std::vector<std::string> parts(threads);
+  {
+    std::vector<std::jthread> readers;
+    for (size_t k = 0; k < threads; ++k)
+      readers.emplace_back(
+          [&, k] { parts[k] = elements_of(pages.size() * k / threads, pages.size() * (k + 1) / threads); });
   }
+  size_t size = 2;
+  for (const auto& part : parts) size += part.size() + 1;
   std::string json;
-  json.reserve(expected);
+  json.reserve(size);
   json += '[';
-  for (const auto& page : pages) {
-    auto image = read_file(page.image_path);
+  for (auto& part : parts) {
+    if (part.empty()) continue;
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(page.page, image ? base64_text(*image) : std::string(), page.width, page.height);
+    json += part;
+    std::string().swap(part);
   }
   json += ']';
   return json;
 }
 
-// How many scripts share `pages` pages (unknown: one): one per core at most,
-// each with enough pages to pay for its start.
-unsigned script_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
+// How many processes draw `pages` pages (unknown: one): one per core at
+// most, each with enough pages to pay for its start.
+unsigned worker_count(std::optional<std::uint32_t> pages, std::uint32_t width) {
   if (!pages || *pages == 0) return 1;
   double scale = width == 0 ? 1.0 : static_cast<double>(kDefaultWidth) / width;
-  double least_pages = std::max(1.0, kScriptStartInPagesAt200 * scale * scale);
+  double least_pages = std::max(1.0, kWorkerStartInPagesAt200 * scale * scale);
   auto useful = static_cast<unsigned>(std::max(1.0, *pages / least_pages));
   return std::min({useful, page_helper_slots(), *pages});
 }
@@ -131,20 +149,21 @@ struct RenderRequest {
   std::uint32_t last_page = 0;  // 0: the document's last page
 };
 
-// Runs `scripts` scripts at once, sharing the pages (share_pages).
-std::vector<Result<ProcessResult>> render_in_parallel(const Settings& settings, const RenderRequest& request,
-                                                      unsigned scripts, std::stop_source& stop) {
-  const PageShares shares = share_pages(request.first_page, request.last_page, scripts);
-  return run_page_scripts(settings.python,
-                          std::string(kYieldToTheWindow) + page_script_text(settings, "pdf_thumbnails/thumbnails.py"),
-                          scripts,
-                          [&](unsigned k) {
-                            return std::vector<std::string>{
-                                request.file_path,  request.folder, std::to_string(request.width),
-                                std::to_string(request.first_page), std::to_string(request.last_page),
-                                std::to_string(scripts), std::to_string(k), std::to_string(shares.block)};
-                          },
-                          stop);
+// One script drawing the pages with up to `workers` processes.
+Result<ProcessResult> render_pages(const Settings& settings, const RenderRequest& request, unsigned workers,
+                                   std::stop_token stop) {
+  return run_page_workers_script(
+      settings.python,
+      std::string(kYieldToTheWindow) + page_workers_script_text(settings, "pdf_thumbnails/thumbnails.py"), workers,
+      [&](unsigned granted) {
+        return std::vector<std::string>{request.file_path,
+                                        request.folder,
+                                        std::to_string(request.width),
+                                        std::to_string(request.first_page),
+                                        std::to_string(request.last_page),
+                                        std::to_string(granted)};
+      },
+      stop);
 }
 
 // The reply to the pages the long-lived helpers drew: the first failure in
@@ -164,7 +183,7 @@ Reply page_images_reply(std::vector<PageImageAnswer> answers, bool cancelled) {
   for (auto& answer : answers) {
     if (answer.kind != Kind::image) continue;
     if (json.size() > 1) json += ',';
-    json += thumbnail_json(answer.page, base64_text(answer.png), answer.width, answer.height);
+    append_thumbnail_json(json, answer.page, base64_text(answer.png), answer.width, answer.height);
     std::string().swap(answer.png);  // held once: as bytes or as text
   }
   return Reply{true, json + "]"};
@@ -238,30 +257,21 @@ Reply generate_page_thumbnails(const Args& args) {
   request.folder = folder->path();
 
   CancellableRequests::Entry listed(running_requests(), request_id);
-  std::stop_source stop;
-  std::stop_callback forward_cancel(listed.token(), [&stop] { stop.request_stop(); });
-  auto runs = render_in_parallel(args.settings(), request, script_count(pages_to_render, width), stop);
+  auto run = render_pages(args.settings(), request, worker_count(pages_to_render, width), listed.token());
   if (listed.cancelled()) return Reply::failure(std::string(kCancelledMessage));
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
+  if (run->exit_code != 0)
+    return Reply::failure(
+        format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
 
-  for (auto& run : runs)
-    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  for (auto& run : runs)
-    if (auto late = page_time_limit_message(*run, args.settings())) return Reply::failure(*late);
-  for (auto& run : runs)
-    if (run->exit_code != 0 && !run->stopped)
-      return Reply::failure(
-          format_message("Lỗi render thumbnail: {}", {first_chars_of_text(string_from_utf8_lossy(run->err), 300)}));
-
+  // The script prints the pages in order.
   std::vector<RenderedPage> rendered;
-  for (auto& run : runs)
-    for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
-      if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
-  // Each script printed its share in page order; together they take turns.
-  if (runs.size() > 1)
-    std::stable_sort(rendered.begin(), rendered.end(), [](const auto& a, const auto& b) { return a.page < b.page; });
+  for (const auto& line : text_lines(string_from_utf8_lossy(run->out)))
+    if (auto page = parse_thumbnail_line(line)) rendered.push_back(std::move(*page));
   if (rendered.empty())
     return Reply::failure(no_page_drawn_message(file_path, "Không thể tạo thumbnail cho file PDF này."));
-  return Reply{true, thumbnails_json(rendered)};
+  return Reply{true, thumbnails_json(rendered, request.folder)};
 }
 
 // Ends the scripts of the running calls with that id; their calls answer

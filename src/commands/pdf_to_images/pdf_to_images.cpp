@@ -108,50 +108,35 @@ Reply pdf_to_images(const Args& args) {
   auto staging = PrivateDir::create_in(output_dir);
   if (!staging) return Reply::failure(format_message("Không thể tạo thư mục: {}", {staging.error()}));
   // The pages, up to the last the page tree holds (its /Count may say
-  // more), are shared among helpers, one per core (share_pages); when the
-  // tree cannot be walked, one helper finds the end itself.
+  // more), are drawn by one process per core; when the tree cannot be
+  // walked, the script finds the end itself.
   const Settings& settings = args.settings();
   std::optional<std::uint32_t> pages;
   if (auto count = count_pdf_pages(file_path)) pages = *count;
-  unsigned helpers = std::min(page_helper_slots(), std::max(1u, pages.value_or(1)));
-  const PageShares dealt = share_pages(1, pages.value_or(1), helpers);
-  std::stop_source stop;
-  auto runs = run_page_scripts(settings.python, page_script_text(settings, "pdf_to_images/render.py"), helpers,
-                               [&](unsigned k) {
-                                 return std::vector<std::string>{file_path,
-                                                                 output_dir,
-                                                                 file_stem(file_path),
-                                                                 script_format,
-                                                                 std::to_string(dpi),
-                                                                 staging->path(""),
-                                                                 std::to_string(pages.value_or(0)),
-                                                                 std::to_string(helpers),
-                                                                 std::to_string(k),
-                                                                 std::to_string(dealt.block)};
-                               },
-                               stop);
-  for (auto& run : runs)
-    if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
-  for (auto& run : runs)
-    if (auto late = page_time_limit_message(*run, settings)) return Reply::failure(*late);
-  for (auto& run : runs)
-    if (run->exit_code != 0 && !run->stopped)
-      return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
+  const unsigned workers = std::min(page_helper_slots(), std::max(1u, pages.value_or(1)));
+  // Never asked to stop, but stoppable: the script and its workers then run
+  // in a group of their own, which ends whole with this program.
+  std::stop_source unstopped;
+  auto run = run_page_workers_script(settings.python, page_workers_script_text(settings, "pdf_to_images/render.py"),
+                                     workers,
+                                     [&](unsigned granted) {
+                                       return std::vector<std::string>{file_path,
+                                                                       output_dir,
+                                                                       file_stem(file_path),
+                                                                       script_format,
+                                                                       std::to_string(dpi),
+                                                                       staging->path(""),
+                                                                       std::to_string(pages.value_or(0)),
+                                                                       std::to_string(granted)};
+                                     },
+                                     unstopped.get_token());
+  if (!run) return Reply::failure(format_message("Không thể chạy Python: {}", {run.error()}));
+  if (auto late = page_time_limit_message(*run, settings)) return Reply::failure(*late);
+  if (run->exit_code != 0)
+    return Reply::failure(format_message("Lỗi khi render PDF: {}", {string_from_utf8_lossy(run->err)}));
 
-  // Each helper wrote its share in page order: the pages are put back in
-  // order as they were dealt out.
-  std::vector<std::vector<std::string>> shares;
-  for (auto& run : runs) shares.push_back(collect_path_records(run->out));
-  std::vector<std::string> paths;
-  if (shares.size() == 1) {
-    paths = std::move(shares.front());
-  } else {
-    std::vector<size_t> next(shares.size(), 0);
-    for (std::uint32_t page = 1; page <= pages.value_or(0); ++page) {
-      const unsigned owner = dealt.owner(page);
-      if (next[owner] < shares[owner].size()) paths.push_back(shares[owner][next[owner]++]);
-    }
-  }
+  // The script prints the pages in order.
+  std::vector<std::string> paths = collect_path_records(run->out);
   if (paths.empty()) return Reply::failure(no_page_drawn_message(file_path, "Không thể render bất kỳ trang nào."));
   std::vector<std::string> names;
   for (const auto& path : paths) names.push_back(path.substr(path.rfind('/') + 1));

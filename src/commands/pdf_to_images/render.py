@@ -5,9 +5,9 @@
 # moves them into place once every one of them is complete.
 # Arguments: PDF path, output folder, file stem, "png" or "jpeg", resolution,
 # the folder to write the images into (the output folder when not given),
-# then the last page (0: the document's last) and this script's share of the
-# pages: the number of scripts sharing them, this one's index (from 0) and
-# their block size (pages_of_share). Runs after shared/page_limits.py.
+# the last page (0, or not given: the document's last) and how many
+# processes may draw the pages at once (1 when not given).
+# Runs after shared/page_limits.py and shared/page_workers.py.
 import os
 import sys
 import fitz
@@ -28,22 +28,18 @@ def main():
     pdf_path, out_dir, stem, fmt_word, resolution = sys.argv[1:6]
     staging = sys.argv[6] if len(sys.argv) > 6 else out_dir
     last = int(sys.argv[7]) if len(sys.argv) > 7 else 0
-    scripts, share, block = (int(value) for value in sys.argv[8:11]) if len(sys.argv) > 10 else (1, 0, 1)
+    workers = int(sys.argv[8]) if len(sys.argv) > 8 else 1
     scale = int(resolution) / 72.0
     matrix = fitz.Matrix(scale, scale)
     ext = "png" if fmt_word == "png" else "jpg"
-    doc = fitz.open(pdf_path)
-    last = len(doc) if last == 0 else min(last, len(doc))
-    for number in pages_of_share(1, last, scripts, share, block):
-        with page_limits(number):
-            pix = doc[number - 1].get_pixmap(matrix=matrix, alpha=False)
-            name = stem + "_page_" + str(number) + "." + ext
-            save_image(pix, os.path.join(staging, name), ext)
-            del pix
-        path = os.path.join(out_dir, name)
-        print("PATH:" + os.fsencode(path).hex(), flush=True)
-    print("DONE:" + str(len(doc)))
-    doc.close()
+
+    def draw(doc, number):
+        pix = doc[number - 1].get_pixmap(matrix=matrix, alpha=False)
+        name = stem + "_page_" + str(number) + "." + ext
+        save_image(pix, os.path.join(staging, name), ext)
+        print("PATH:" + os.fsencode(os.path.join(out_dir, name)).hex())
+
+    draw_pages(lambda: fitz.open(pdf_path), 1, last, workers, draw)
 
 
 main()

@@ -43,10 +43,20 @@ class HelperSlots {
     return true;
   }
 
-  void release() {
+  // Waits as acquire() does for a page drawn ahead, then takes as many of
+  // the free slots as it may use, up to `most`; none when `stop` came first.
+  unsigned acquire_up_to(unsigned most, std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (!freed_.wait(lock, stop, [&] { return free_ > 0 && first_waiting_ == 0; })) return 0;
+    unsigned taken = std::min(std::max(1u, most), free_);
+    free_ -= taken;
+    return taken;
+  }
+
+  void release(unsigned count = 1) {
     {
       std::lock_guard lock(mutex_);
-      ++free_;
+      free_ += count;
     }
     freed_.notify_all();
   }
@@ -422,41 +432,21 @@ std::vector<PageImageAnswer> draw_page_images(const Settings& settings, const st
 
 void end_idle_page_helpers() { page_pool().end_idle(); }
 
-PageShares share_pages(std::uint32_t first, std::uint32_t last, unsigned scripts) {
-  constexpr std::uint32_t kBlocksPerScript = 4;
-  scripts = std::max(1u, scripts);
-  const std::uint32_t pages = last >= first ? last - first + 1 : 1;
-  const std::uint32_t blocks = scripts * kBlocksPerScript;
-  return {first, scripts, std::max<std::uint32_t>(1, (pages + blocks - 1) / blocks)};
-}
-
 unsigned page_helper_slots() { return std::max(1u, std::thread::hardware_concurrency()); }
 
-std::vector<Result<ProcessResult>> run_page_scripts(const std::string& python, const std::string& script,
-                                                    unsigned count,
-                                                    const std::function<std::vector<std::string>(unsigned)>& args_for,
-                                                    std::stop_source& stop) {
-  std::vector<std::optional<Result<ProcessResult>>> runs(count);
-  {
-    std::vector<std::jthread> threads;
-    for (unsigned k = 0; k < count; ++k) {
-      threads.emplace_back([&, k] {
-        if (!slots().acquire(stop.get_token())) {
-          ProcessResult never_started;
-          never_started.stopped = true;
-          runs[k] = std::move(never_started);
-          return;
-        }
-        auto run = run_python_script(python, script, args_for(k), std::nullopt, stop.get_token());
-        slots().release();
-        if (!run || (run->exit_code != 0 && !run->stopped)) stop.request_stop();
-        runs[k] = std::move(run);
-      });
-    }
+Result<ProcessResult> run_page_workers_script(const std::string& python, const std::string& script,
+                                              unsigned workers,
+                                              const std::function<std::vector<std::string>(unsigned)>& args_for,
+                                              std::stop_token stop) {
+  const unsigned granted = slots().acquire_up_to(workers, stop);
+  if (granted == 0) {
+    ProcessResult never_started;
+    never_started.stopped = true;
+    return never_started;
   }
-  std::vector<Result<ProcessResult>> results;
-  for (auto& run : runs) results.push_back(std::move(*run));
-  return results;
+  auto run = run_python_script(python, script, args_for(granted), std::nullopt, stop);
+  slots().release(granted);
+  return run;
 }
 
 }  // namespace zarvo

@@ -18,32 +18,16 @@ namespace zarvo {
 // The number of helpers that may draw pages at the same time: one per core.
 unsigned page_helper_slots();
 
-// How several scripts share the pages first..last of a document: in blocks
-// of consecutive pages dealt out in turn. Each script then reads only the
-// parts of the file its pages lie in (taking every n-th page, each would
-// read nearly all of a long document), and with several blocks each the
-// work stays even. The scripts deal the pages out by the same rule
-// (pages_of_share in shared/page_limits.py).
-struct PageShares {
-  std::uint32_t first = 1;
-  unsigned scripts = 1;
-  std::uint32_t block = 1;
-
-  // The script (from 0) that draws `page`.
-  unsigned owner(std::uint32_t page) const { return (page - first) / block % scripts; }
-};
-PageShares share_pages(std::uint32_t first, std::uint32_t last, unsigned scripts);
-
-// Runs `count` scripts at once, the k-th (from 0) with the arguments
-// `args_for(k)`. Each waits for a free helper slot first (shared by every
-// call of the program), so a burst of requests never runs more helpers than
-// there are cores. The first failure stops the others (their work would be
-// thrown away); so does a request on `stop`, also while waiting. Each result
-// is that of its script, in the order of k.
-std::vector<Result<ProcessResult>> run_page_scripts(const std::string& python, const std::string& script,
-                                                    unsigned count,
-                                                    const std::function<std::vector<std::string>(unsigned)>& args_for,
-                                                    std::stop_source& stop);
+// Runs one script that draws a whole document with processes of its own
+// (shared/page_workers.py), once helper slots are free for them: as many
+// as are free when the first one is, up to `workers`, so that a burst of
+// requests never runs more of them than there are cores; `args_for(n)` gives
+// the script's arguments for n processes. A request on `stop` ends it, also
+// while it waits (the result then says it was stopped).
+Result<ProcessResult> run_page_workers_script(const std::string& python, const std::string& script,
+                                              unsigned workers,
+                                              const std::function<std::vector<std::string>(unsigned)>& args_for,
+                                              std::stop_token stop);
 
 // One page image the long-lived helpers were asked for, and how it came out.
 struct PageImageAnswer {

@@ -19,6 +19,13 @@ std::string page_script_text(const Settings& settings, std::string_view name) {
   return text;
 }
 
+std::string page_workers_script_text(const Settings& settings, std::string_view name) {
+  std::string text = page_script_text(settings, "shared/page_workers.py");
+  text += "\n";
+  text += embedded_script(name);
+  return text;
+}
+
 std::optional<std::string> page_time_limit_message(const ProcessResult& run, const Settings& settings) {
   if (run.signal != SIGALRM || run.stopped) return std::nullopt;
   std::string page = "?";

@@ -17,6 +17,10 @@ namespace zarvo {
 // script, which wraps the work on each page in `with page_limits(number):`.
 std::string page_script_text(const Settings& settings, std::string_view name);
 
+// The same for a script that draws a whole document with processes of its
+// own: shared/page_workers.py's `draw_pages` comes before the script.
+std::string page_workers_script_text(const Settings& settings, std::string_view name);
+
 // Put before the script of the helpers that draw the screens' page images
 // ahead of the user (pages out of view, whole documents), by as many as there
 // are cores: they yield the processor to the window, whose answers to clicks

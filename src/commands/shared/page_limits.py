@@ -35,8 +35,3 @@ class page_limits:
                               % (self.number, HELPER_MEMORY_BYTES >> 20, error)) from None
         return False
 
-
-def pages_of_share(first, last, scripts, share, block):
-    """The pages first..last that script `share` (from 0) of `scripts` draws:
-    blocks of `block` consecutive pages dealt out in turn."""
-    return [page for page in range(first, last + 1) if (page - first) // block % scripts == share]

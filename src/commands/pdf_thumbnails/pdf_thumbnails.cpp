@@ -80,14 +80,16 @@ std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
                       read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
 }
 
-// One element of the reply.
+// One element of the reply, written out by hand: Base64 text needs no
+// escaping, and a JSON writer going through an image of ten megabytes
+// character by character took most of a second.
 std::string thumbnail_json(std::uint32_t page, const std::string& base64, std::uint32_t width, std::uint32_t height) {
-  Json record = Json::object();
-  record["page"] = page;
-  record["base64"] = base64;
-  record["width"] = width;
-  record["height"] = height;
-  return to_json_text(record);
+  std::string record;
+  record.reserve(base64.size() + 80);
+  record += "{\"page\":" + std::to_string(page) + ",\"base64\":\"";
+  record += base64;
+  record += "\",\"width\":" + std::to_string(width) + ",\"height\":" + std::to_string(height) + "}";
+  return record;
 }
 
 // The reply, written straight as JSON text with one image read and encoded

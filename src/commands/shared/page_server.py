@@ -45,13 +45,18 @@ def document(path):
     return doc
 
 
+# Pillow holds a copy of the pixels, four bytes each: past this many, a very
+# tall page keeps MuPDF's own writer, within the helper's memory bound.
+_FILTERED_PNG_MAX_PIXELS = 16_000_000
+
+
 def png_bytes(pix):
     """The pixmap as PNG. MuPDF writes the rows unfiltered, which leaves a
     photo's page nearly as large as its pixels (10 MB at 1600 pixels wide);
     Pillow's filtered rows at its quickest level take as long and come out
     about 40 % smaller, and every later step (Base64, the reply, the page's
     decoding) costs in proportion to the bytes."""
-    if pix.n != 3 or pix.alpha:
+    if pix.n != 3 or pix.alpha or pix.width * pix.height > _FILTERED_PNG_MAX_PIXELS:
         return pix.tobytes("png")
     image = Image.frombuffer("RGB", (pix.width, pix.height), pix.samples, "raw", "RGB", pix.stride, 1)
     out = io.BytesIO()

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "support/crafted_pdfs.h"
+#include "support/image_fixtures.h"
 #include "support/image_probe.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_support.h"
@@ -468,6 +469,24 @@ TEST(PageThumbnails, PageRequestsShareALongLivedHelperAndGiveTheSameImages) {
   for (pid_t helper : helpers) EXPECT_EQ(::kill(helper, 0), 0) << "helper " << helper << " was replaced";
   end_idle_page_helpers();
   EXPECT_TRUE(running_children().empty());
+}
+
+// A photo's page is the heaviest image a screen asks for (over ten megabytes
+// at two device pixels per CSS pixel), and every step to the screen costs
+// in proportion to its bytes: its PNG is filtered, well under the size of
+// its pixels (unfiltered rows came out at two thirds of it).
+TEST(PageThumbnails, APhotoPageComesAsACompactPng) {
+  Scratch scratch;
+  std::string photo = scratch.path("photo.jpg"), input = scratch.path("photo.pdf");
+  write_jpeg(photo, {.width = 600, .height = 800, .photo = true});
+  ASSERT_TRUE(invoke("images_to_pdf", {{"imagePaths", {photo}}, {"outputPath", input}}).ok);
+  Reply drawn = page_request(input, 1, 1000);
+  ASSERT_TRUE(drawn.ok) << drawn.body;
+  Json image = Json::parse(drawn.body)[0];
+  expect_page_image(image, 1, 1000, 1000.0 * 842 / 595);
+  std::string png = decode_base64(image["base64"].get<std::string>());
+  EXPECT_LT(png.size(), 0.4 * 3 * image["width"].get<double>() * image["height"].get<double>());
+  end_idle_page_helpers();
 }
 
 // A page over the time limit ends its helper with the message naming the

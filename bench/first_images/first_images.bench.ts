@@ -17,6 +17,7 @@ const MANUAL = "/usr/share/doc/texlive-doc/latex/base/source2e.pdf";
 const RUNS = Number(process.env.FIRST_IMAGES_RUNS ?? 20);
 const BUSY_LOOPS = Number(process.env.FIRST_IMAGES_BUSY_LOOPS ?? cpus().length);
 const RATIOS = (process.env.FIRST_IMAGES_RATIOS ?? "1,2").split(",").map(Number);
+const FILES = (process.env.FIRST_IMAGES_FILES ?? "source2e,photos").split(",");
 
 const SCREENS: [string, string, string][] = [
   ["grid", "Remove Pages", FIRST_CARD_IMAGE],
@@ -49,10 +50,12 @@ it("times the first page image of each page screen", async () => {
   const made = execFileSync("/usr/bin/python3", [fileURLToPath(new URL("../long_document_ui/make_files.py", import.meta.url)), folder], {
     encoding: "utf8",
   });
-  const files: [string, string][] = [
-    [MANUAL, "source2e"],
-    [made.trim().split("\n")[1], "300 photos"],
-  ];
+  const files = (
+    [
+      [MANUAL, "source2e"],
+      [made.trim().split("\n")[1], "photos"],
+    ] as [string, string][]
+  ).filter(([, name]) => FILES.includes(name));
 
   const loops: ChildProcess[] = Array.from({ length: BUSY_LOOPS }, () =>
     spawn("/bin/sh", ["-c", "while :; do :; done"], { stdio: "ignore" }),

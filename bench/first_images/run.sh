@@ -9,6 +9,7 @@
 #   FIRST_IMAGES_RUNS=20        runs of each file at each ratio (default 20)
 #   FIRST_IMAGES_BUSY_LOOPS=8   busy loops (default one per core; 0 for a quiet machine)
 #   FIRST_IMAGES_RATIOS=1,2     pixel ratios (default 1,2)
+#   FIRST_IMAGES_FILES=photos   files (default source2e,photos: the manual, the 300-photo file)
 #   ZARVO_BINARY=PATH           another build of the program
 #
 # Needs a built tree, texlive-latex-base-doc (source2e.pdf) and the long

@@ -201,7 +201,7 @@ TEST_F(HostWindowTest, InvokeReachesCommandsAndRefusesWhatItMust) {
   EXPECT_EQ(report["unknown"], Json({{"error", "Command no_such_command not found"}}));
   EXPECT_EQ(report["aclRefused"], Json({{"error", "Command plugin:window|set_title not allowed by ACL"}}));
   EXPECT_EQ(report["outOfScope"], Json({{"error", "Not allowed to open url file:///etc/passwd"}}));
-  EXPECT_EQ(report["longEcho"], Json({{"same", true}, {"length", 1600003}, {"error", nullptr}}))
+  EXPECT_EQ(report["longEcho"], Json({{"same", true}, {"length", 3200003}, {"error", nullptr}}))
       << "a reply of several megabytes, joined from its parts";
 }
 

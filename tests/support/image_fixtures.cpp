@@ -132,14 +132,19 @@ std::string png_declaring_size(std::uint32_t width, std::uint32_t height) {
 
 void write_jpeg(const std::string& path, const JpegPicture& request) {
   static const char* kScript = R"(
-import sys, json
+import sys, json, random
 from PIL import Image
-mode, w, h, left, right, progressive, path = sys.argv[1:8]
+mode, w, h, left, right, progressive, path, photo = sys.argv[1:9]
 w, h = int(w), int(h)
 left, right = tuple(json.loads(left)), json.loads(right)
 image = Image.new(mode, (w, h), left if len(left) > 1 else left[0])
 if right:
     image.paste(tuple(right) if len(right) > 1 else right[0], (w // 2, 0, w, h))
+if photo == "1":
+    rng = random.Random(1)
+    grid = Image.new("RGB", (12, 16))
+    grid.putdata([(rng.randrange(256), rng.randrange(256), rng.randrange(256)) for _ in range(12 * 16)])
+    image = grid.resize((w, h), Image.BICUBIC).convert(mode)
 image.save(path, "JPEG", quality=95, progressive=progressive == "1")
 )";
   auto list = [](const std::vector<int>& v) {
@@ -150,7 +155,8 @@ image.save(path, "JPEG", quality=95, progressive=progressive == "1")
   ProcessSpec run;
   run.program = "/usr/bin/python3";
   run.args = {"-c", kScript, request.mode, std::to_string(request.width), std::to_string(request.height), list(request.color),
-              request.right_color ? list(*request.right_color) : "null", request.progressive ? "1" : "0", path};
+              request.right_color ? list(*request.right_color) : "null", request.progressive ? "1" : "0", path,
+              request.photo ? "1" : "0"};
   auto result = run_process(run);
   if (!result || result->exit_code != 0)
     throw std::runtime_error("PIL could not write a JPEG (needs python3-pil): " + (result ? result->err : result.error()));

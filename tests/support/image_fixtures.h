@@ -38,6 +38,9 @@ struct JpegPicture {
   std::vector<int> color = {255, 0, 0};
   std::optional<std::vector<int>> right_color = {};
   bool progressive = false;
+  // Instead of the colours: a photo-like picture, colours changing smoothly
+  // across it (always the same one).
+  bool photo = false;
 };
 void write_jpeg(const std::string& path, const JpegPicture& jpeg_picture);
 

@@ -82,7 +82,9 @@ std::optional<RenderedPage> parse_thumbnail_line(std::string_view line) {
                       read_field(parts[2]).value_or(kUnreadableHeight), std::string(line)};
 }
 
-// One element of the reply, appended as JSON text (Base64 needs no escaping).
+// One element of the reply, appended as JSON text by hand: Base64 needs no
+// escaping, and a JSON writer going through an image of ten megabytes
+// character by character took most of a second.
 void append_thumbnail_json(std::string& json, std::uint32_t page, std::string_view base64, std::uint32_t width,
                            std::uint32_t height) {
   json += "{\"page\":" + std::to_string(page) + ",\"base64\":\"";

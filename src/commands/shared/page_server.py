@@ -11,10 +11,12 @@
 #                                                     fatal one the helper ends
 # Nothing else may reach standard output (libraries print there), so the
 # answers go to a copy of it and the descriptor itself points nowhere.
+import io
 import os
 import sys
 
 import fitz
+from PIL import Image
 
 _answers = os.fdopen(os.dup(1), "wb")
 os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
@@ -43,6 +45,25 @@ def document(path):
     return doc
 
 
+# Pillow holds a copy of the pixels, four bytes each: past this many, a very
+# tall page keeps MuPDF's own writer, within the helper's memory bound.
+_FILTERED_PNG_MAX_PIXELS = 16_000_000
+
+
+def png_bytes(pix):
+    """The pixmap as PNG. MuPDF writes the rows unfiltered, which leaves a
+    photo's page nearly as large as its pixels (10 MB at 1600 pixels wide);
+    Pillow's filtered rows at its quickest level take as long and come out
+    about 40 % smaller, and every later step (Base64, the reply, the page's
+    decoding) costs in proportion to the bytes."""
+    if pix.n != 3 or pix.alpha or pix.width * pix.height > _FILTERED_PNG_MAX_PIXELS:
+        return pix.tobytes("png")
+    image = Image.frombuffer("RGB", (pix.width, pix.height), pix.samples, "raw", "RGB", pix.stride, 1)
+    out = io.BytesIO()
+    image.save(out, format="PNG", compress_level=1)
+    return out.getvalue()
+
+
 def answer(number, width, path):
     doc = document(path)
     if number > len(doc):
@@ -51,7 +72,7 @@ def answer(number, width, path):
         page = doc[number - 1]
         zoom = width / page.rect.width
         pix = page.get_pixmap(matrix=fitz.Matrix(zoom, zoom), alpha=False)
-        data = pix.tobytes("png")
+        data = png_bytes(pix)
         return "IMG %d %d %d %d %d\n" % (number, pix.width, pix.height, len(doc), len(data)), data
 
 

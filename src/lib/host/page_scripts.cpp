@@ -12,8 +12,8 @@ namespace {
 // hands that text over as the message of the posted message's rejection
 // (it carries no script value; see reply_channel.h). A long answer comes
 // as {"parts": id, "count": n} instead: its parts are fetched one call at a
-// time ({key, part, index}), each the resolved value, so the window paints
-// between them, and joined.
+// time ({key, part, index}), each the text of the rejection like any answer
+// (a part no longer there resolves with null), and joined.
 // The key and the native postMessage are captured here, before any page
 // script can touch them.
 constexpr std::string_view bridge_js = R"JS(
@@ -44,7 +44,7 @@ constexpr std::string_view bridge_js = R"JS(
     if (typeof reply.parts === "string") {
       const parts = [];
       for (let index = 0; index < reply.count; index++) {
-        const part = await post({ key, part: reply.parts, index });
+        const part = await answerText({ key, part: reply.parts, index });
         if (typeof part !== "string") throw lost(command);
         parts[index] = part;
       }

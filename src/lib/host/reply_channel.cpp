@@ -88,10 +88,13 @@ ReplySink make_reply_sink(WebKitScriptMessageReply* reply, std::shared_ptr<Parte
 }
 
 void send_reply_part(WebKitScriptMessageReply* reply, JSCValue* message, const std::optional<std::string>& part) {
-  JSCContext* context = jsc_value_get_context(message);
-  JSCValue* value = part ? jsc_value_new_string(context, part->c_str()) : jsc_value_new_null(context);
-  webkit_script_message_reply_return_value(reply, value);
-  g_object_unref(value);
+  if (part) {
+    webkit_script_message_reply_return_error_message(reply, part->c_str());
+    return;
+  }
+  JSCValue* none = jsc_value_new_null(jsc_value_get_context(message));
+  webkit_script_message_reply_return_value(reply, none);
+  g_object_unref(none);
 }
 
 }  // namespace zarvo::host

@@ -19,12 +19,15 @@ namespace zarvo::host {
 // with "value".
 std::string reply_envelope(const Reply& reply);
 
-// Replies longer than this reach the page in parts. Turning a reply into a
-// page value and handing it to the web process keeps the main thread busy
-// for tens of milliseconds a megabyte, and the window paints nothing
-// meanwhile: a page image of a dense page is several megabytes, which in
-// one piece would stall a drawing stroke or a scroll for a quarter second.
-constexpr std::size_t reply_part_bytes = 256 * 1024;
+// Replies longer than this reach the page in parts, each fetched by the page
+// in a call of its own, so neither process is held up for long by one
+// message (a page image at two device pixels per CSS pixel is over ten
+// megabytes as Base64). Parts travel as text, which costs the main thread a
+// few milliseconds a megabyte, not as a script value, which costs tens. Each
+// fetch waits for the page's next turn, which a busy page (a screen just
+// left, the cores all busy) gives only every tenth of a second or more: in
+// parts of a quarter megabyte a photo page's image took seconds to arrive.
+constexpr std::size_t reply_part_bytes = 2 * 1024 * 1024;
 
 // Long replies waiting for the page to fetch them part by part. Main thread
 // only. A reply is dropped with its last part; the oldest go first when
@@ -70,10 +73,10 @@ class PartedReplies {
 // engine, and the bridge script reads it from there.
 ReplySink make_reply_sink(WebKitScriptMessageReply* reply, std::shared_ptr<PartedReplies> parts);
 
-// Answers a call for one part of a long reply with the part's text, or
-// with null when there is no such part, at once: called on the main thread
-// inside the script message handler, whose `message` gives the context that
-// WebKit reads the value in.
+// Answers a call for one part of a long reply with the part's text (as the
+// text of a rejection, like every answer), or with null when there is no such
+// part, at once: called on the main thread inside the script message handler,
+// whose `message` gives the context that WebKit reads the null in.
 void send_reply_part(WebKitScriptMessageReply* reply, JSCValue* message, const std::optional<std::string>& part);
 
 }  // namespace zarvo::host

@@ -59,7 +59,7 @@ function callFromForeignFrame() {
 // A reply of several megabytes (it reaches the page in parts), whose
 // letters of two, three and four bytes fall on every part boundary.
 async function longEcho() {
-  const text = "a😀Tệp ✓".repeat(200000) + "end";
+  const text = "a😀Tệp ✓".repeat(400000) + "end";
   const reply = await settle(invoke("test_echo", { text }));
   return { same: reply.value?.echo?.text === text, length: reply.value?.echo?.text?.length ?? null, error: reply.error ?? null };
 }

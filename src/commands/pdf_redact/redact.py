@@ -124,11 +124,10 @@ def redact_with_inner_calls(fitz, page, bands, covers):
 
 class NearbyWords:
     """The boxes of a page's words in the rows of the page that the hits
-    reach, filed by row and sorted across, so those that reach across a hit
-    are found without going through the rest of its row."""
+    reach, filed by row."""
 
     def __init__(self, words, hits):
-        rows = {row: [] for hit in hits for row in self._rows(hit.y0, hit.y1)}
+        self.rows = {row: [] for hit in hits for row in self._rows(hit.y0, hit.y1)}
         self.tall = []
         for x0, y0, x1, y1, *_ in words:
             first, last = int(y0 // ROW), int(y1 // ROW)
@@ -136,35 +135,19 @@ class NearbyWords:
                 self.tall.append((x0, y0, x1, y1))
                 continue
             for row in range(first, last + 1):
-                if row in rows:
-                    rows[row].append((x0, y0, x1, y1))
-        # Per row: the words by where they start, where each starts, and the
-        # furthest any of them up to it reaches.
-        self.rows = {}
-        for row, boxes in rows.items():
-            boxes.sort()
-            reach, furthest = [], float("-inf")
-            for box in boxes:
-                furthest = max(furthest, box[2])
-                reach.append(furthest)
-            self.rows[row] = boxes, [box[0] for box in boxes], reach
+                if row in self.rows:
+                    self.rows[row].append((x0, y0, x1, y1))
 
     @staticmethod
     def _rows(y0, y1):
         return range(int(y0 // ROW), int(y1 // ROW) + 1)
 
     def near(self, rect):
-        """The words in the rows that the rectangle reaches and that reach
-        across into it (a word may come twice)."""
+        """The words in the rows that the rectangle reaches (a word may come
+        twice)."""
         found = list(self.tall)
         for row in self._rows(rect.y0, rect.y1):
-            if row not in self.rows:
-                continue
-            boxes, starts, reach = self.rows[row]
-            index = bisect.bisect_left(starts, rect.x1)
-            while index > 0 and reach[index - 1] > rect.x0:
-                index -= 1
-                found.append(boxes[index])
+            found += self.rows.get(row, ())
         return found
 
 

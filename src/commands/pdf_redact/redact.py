@@ -9,13 +9,13 @@
 # output is saved, the occurrences counting every place a page drew one of
 # the texts: its own content, a free-text box, a form field's widget.
 import bisect
+import functools
 import html
 import os
 import re
-import subprocess
+import string
 import sys
 import unicodedata
-import xml.dom.minidom
 
 BLACK = (0, 0, 0)
 
@@ -76,24 +76,34 @@ def search_flags(fitz):
     return fitz.TEXT_DEHYPHENATE | fitz.TEXT_PRESERVE_WHITESPACE
 
 
-def redact_with_public_calls(page, bands, covers):
+def redact_with_public_calls(fitz, page, bands, covers):
     for band in bands:
         page.add_redact_annot(band, fill=False)
     page.apply_redactions(images=2)
-    cover(page, covers)
+    cover(fitz, page, covers)
 
 
-def cover(page, rects):
-    """Black boxes over the rectangles, as one drawing added to the page once:
-    a drawing per box would rewrite the page's content once per box."""
-    shape = page.new_shape()
+def cover(fitz, page, rects):
+    """Black boxes over the rectangles, as one drawing added on top of the
+    page once: a drawing per box would rewrite the page's content once per
+    box. It is what PyMuPDF's Shape draws (draw_rect for each, then a black
+    fill), written here without the bookkeeping Shape does for every box,
+    which on a long document costs more than the drawing."""
+    if not rects:
+        return
+    to_pdf = ~page.transformation_matrix
+    boxes = []
     for rect in rects:
-        shape.draw_rect(rect)
-    shape.finish(color=None, fill=BLACK, width=0)
-    shape.commit()
+        x, y = fitz._fitz.util_transform_point((rect.x0, rect.y1), to_pdf)  # the lower left corner
+        size = (rect.x1 - rect.x0 if rect.x1 > rect.x0 else 0, rect.y1 - rect.y0 if rect.y1 > rect.y0 else 0)
+        boxes.append("%g %g %g %g re\n" % fitz.JM_TUPLE((x, y) + size))
+    drawing = "\nq\n%sh\n%sf\nQ\n" % ("".join(boxes), fitz.ColorCode(BLACK, "f"))
+    # An empty stream first, then its content compressed, as Shape does.
+    xref = fitz.TOOLS._insert_contents(page, b" ", True)
+    page.parent.update_stream(xref, drawing.encode())
 
 
-def redact_with_inner_calls(page, bands, covers):
+def redact_with_inner_calls(fitz, page, bands, covers):
     """What add_redact_annot and apply_redactions of PyMuPDF 1.21 do, without
     their Python wrappers, which fail in Debian's build of it ("'SwigPyObject'
     object has no attribute 'parent'") and leave its bindings broken after.
@@ -106,7 +116,7 @@ def redact_with_inner_calls(page, bands, covers):
         for band in bands:
             page._add_redact_annot(band, fill=BLACK)
         page._apply_redactions(2)  # 2: blank out the covered parts of images
-        cover(page, covers)
+        cover(fitz, page, covers)
     finally:
         if rotation:
             page.set_rotation(rotation)
@@ -202,26 +212,36 @@ def band_and_cover(fitz, hit, nearby, ends_of=lambda before, after: (None, None)
     return band, fitz.Rect(hit.x0, low, hit.x1, high)
 
 
+def as_mupdf_compares(text):
+    """The text as MuPDF's search compares it: ASCII letters in lower case,
+    every other letter as it is."""
+    return text.translate(ASCII_LOWER)
+
+
+ASCII_LOWER = str.maketrans(string.ascii_uppercase, string.ascii_lowercase)
+
+
 class GlyphBoxes:
     """The boxes of single letters on a page, as MuPDF's search finds them,
-    read once a letter and sorted by where they start (or end) across."""
+    read once a letter (in either case, which that search does not tell
+    apart) and sorted by where they start (or end) across."""
 
     def __init__(self, fitz, textpage):
-        self.fitz, self.textpage, self.found = fitz, textpage, {}
+        self.fitz, self.textpage, self.found, self.sorted = fitz, textpage, {}, {}
 
     def _boxes(self, letter, at_end):
-        if (letter, at_end) not in self.found:
-            boxes = []
+        letter = as_mupdf_compares(letter)
+        if letter not in self.found:
             # The bare search: the wrapper makes an object of every point of
             # every hit, which for a common letter costs more than the search.
-            for (ax, ay), (bx, by), (cx, cy), (dx, dy) in self.fitz._fitz.TextPage_search(
-                    self.textpage, letter, 0, 1) or ():
-                x0, x1 = min(ax, bx, cx, dx), max(ax, bx, cx, dx)
-                if x1 > x0:
-                    boxes.append((x1 if at_end else x0, x0, min(ay, by, cy, dy), x1, max(ay, by, cy, dy)))
-            boxes.sort()
-            self.found[letter, at_end] = [box[0] for box in boxes], boxes
-        return self.found[letter, at_end]
+            boxes = [(min(ax, bx, cx, dx), min(ay, by, cy, dy), max(ax, bx, cx, dx), max(ay, by, cy, dy))
+                     for (ax, ay), (bx, by), (cx, cy), (dx, dy) in self.fitz._fitz.TextPage_search(
+                         self.textpage, letter, 0, 1) or ()]
+            self.found[letter] = [box for box in boxes if box[2] > box[0]]
+        if (letter, at_end) not in self.sorted:
+            boxes = sorted((box[2] if at_end else box[0],) + box for box in self.found[letter])
+            self.sorted[letter, at_end] = [box[0] for box in boxes], boxes
+        return self.sorted[letter, at_end]
 
     def middle(self, letter, hit, x, at_end):
         """The middle, across, of the glyph of the letter that starts (or, at
@@ -264,21 +284,27 @@ def folded(text):
 
 
 def folded_with_origins(text):
-    """The folded text, and for each of its characters where the letter it
-    came from starts and ends in the text."""
-    parts, starts, ends = [], [], []
+    """The folded text, and a function that gives, for a position in it,
+    where the letter it came from starts and ends in the text."""
+    parts, offsets, pieces, at = [], [], [], 0
     for run in CLUSTERS.finditer(text):
         start, end = run.span()
-        if run.group().isascii():
-            parts.append(text[start:end].lower())
-            starts.extend(range(start, end))
-            ends.extend(range(start + 1, end + 1))
-            continue
-        key = folded(run.group())
+        ascii = run.group().isascii()
+        key = text[start:end].lower() if ascii else folded(run.group())
         parts.append(key)
-        starts.extend([start] * len(key))
-        ends.extend([end] * len(key))
-    return "".join(parts), starts, ends
+        offsets.append(at)
+        pieces.append((start, end, ascii))
+        at += len(key)
+
+    def origin(position):
+        index = bisect.bisect_right(offsets, position) - 1
+        start, end, ascii = pieces[index]
+        if ascii:  # folded letter for letter
+            start += position - offsets[index]
+            end = start + 1
+        return start, end
+
+    return "".join(parts), origin
 
 
 def is_right_to_left(text):
@@ -330,10 +356,24 @@ def loosely(text):
     return re.sub(r"\s+", " ", NOT_LOOSE.sub("", text.replace("-\n", "")))
 
 
+NOT_ASCII = re.compile(r"[^\x00-\x7f]")
+
+
+@functools.lru_cache(maxsize=None)
+def reads_apart_from_ascii(character):
+    """Whether a character beyond ASCII stays one of its own when read
+    loosely: no letter, space or mark of ASCII comes of it, it is not
+    dropped, and it is not the glyph MuPDF could not read."""
+    loose = loosely(character)
+    return bool(loose) and character != "\ufffd" and not any(c.isascii() for c in loose)
+
+
 class LooseTerm:
     """A term read loosely (see loosely), where a glyph MuPDF could not map
     to a letter (U+FFFD) may be any of its letters. An ASCII term on a page
-    whose text is all ASCII reads the same either way."""
+    whose text is ASCII, but for characters that stay apart from ASCII when
+    read loosely (quotes, dashes, letters of other scripts), reads the same
+    either way."""
 
     def __init__(self, needle):
         forms = [loosely(needle)]
@@ -345,7 +385,7 @@ class LooseTerm:
 
     def more_than(self, text, count):
         """Whether the text holds the term more often read loosely."""
-        if self.plain and text.isascii():
+        if self.plain and all(map(reads_apart_from_ascii, set(NOT_ASCII.findall(text)))):
             return False
         return len(self.pattern.findall(loosely(text))) > count
 
@@ -355,12 +395,16 @@ def find_in_text(text, patterns):
     quick = folded(text)
     if not any(pattern.search(quick) for pattern in patterns):
         return []
-    key, starts, ends = folded_with_origins(text)
+    if text.isascii():
+        # Folding an ASCII text only lowers its letters, one for one.
+        return sorted({found.span() for pattern in patterns for found in pattern.finditer(quick)
+                       if found.end() > found.start()})
+    key, origin = folded_with_origins(text)
     spans = set()
     for pattern in patterns:
         for found in pattern.finditer(key):
             if found.end() > found.start():
-                spans.add((starts[found.start()], ends[found.end() - 1]))
+                spans.add((origin(found.start())[0], origin(found.end() - 1)[1]))
     return sorted(spans)
 
 
@@ -409,14 +453,20 @@ def find_on_page(fitz, page, patterns):
     them by. The places are found in the page's text, folded; MuPDF's search
     for each place's own letters, exactly as the page has them, gives its
     rectangles (that search folds ASCII letters only). A place MuPDF's search
-    does not find is boxed from the page's characters."""
+    does not find is boxed from the page's characters. Spellings that differ
+    only in the case of ASCII letters are searched once: the search finds
+    them all alike."""
     textpage = page.get_textpage(clip=WHOLE_PLANE, flags=search_flags(fitz))
     text = textpage.extractText()
     spans = find_in_text(text, patterns)
     if not spans:
         return 0, [], textpage, text
+    pieces = {}
+    for start, end in spans:
+        piece = as_searched(text[start:end])
+        pieces.setdefault(as_mupdf_compares(piece), piece)
     rects, seen = [], set()
-    for piece in sorted({as_searched(text[start:end]) for start, end in spans}):
+    for _, piece in sorted(pieces.items()):
         hits = textpage.search(piece, quads=False) if piece.strip() else []
         if not hits:
             rects = [(rect, None) for rect in spans_from_chars(fitz, textpage, patterns)]
@@ -491,6 +541,8 @@ def page_ranges(numbers):
 def poppler_words(path, numbers):
     """The words poppler reads on the pages (numbered from 0), with their
     boxes as it places them on the page shown: page number -> [(word, box)]."""
+    import subprocess  # only for files with doubtful pages: its import costs more than most pages
+
     words = {}
     for first, last in page_ranges(numbers):
         try:
@@ -743,6 +795,8 @@ def scrub_markup(markup, patterns, whole=True):
         return None
     if not whole:
         return cleaned
+    import xml.dom.minidom  # only for files whose metadata holds a term
+
     try:
         xml.dom.minidom.parseString(cleaned.encode("utf-8"))
     except Exception:
@@ -1253,7 +1307,7 @@ def main(argv):
     import fitz
 
     source, target, needles = argv[1], argv[2], argv[3:]
-    redact = redact_with_inner_calls if version_of(fitz) < (1, 22) else redact_with_public_calls
+    redact = functools.partial(redact_with_inner_calls if version_of(fitz) < (1, 22) else redact_with_public_calls, fitz)
 
     doc = fitz.open(source)
     if doc.needs_pass:
@@ -1282,13 +1336,14 @@ def main(argv):
                 attachments.clear_list(page.xref)
                 # First, so the page search below finds only the page's own text.
                 occurrences += scrub_annotations(fitz, doc, page, patterns, fields, attachments, destinations)
-            plan = PagePlan(fitz, page, on_pages, loose)
-            plans.append((page if plan.count else None, plan))
-        for page, plan in plans:
+            plans.append(PagePlan(fitz, page, on_pages, loose))
+        for number, plan in enumerate(plans):
             occurrences += plan.count
             if plan.count:
-                redact_page(fitz, page, plan, on_pages, redact)
-        doubtful.update(number for number, (_, plan) in enumerate(plans) if plan.doubtful)
+                # Loaded anew rather than kept open since its planning: MuPDF
+                # looks at every open page each time an annotation is added.
+                redact_page(fitz, doc[number], plan, on_pages, redact)
+        doubtful.update(number for number, plan in enumerate(plans) if plan.doubtful)
         del plans
     fields.finish()
     save(doc, target)

@@ -3,7 +3,7 @@
 
 Run on demand (never by the tests), after building:
 
-    /usr/bin/python3 bench/large_document/run.py [BUILD_DIR] [--rounds N] [--only TOOL,TOOL]
+    /usr/bin/python3 bench/large_document/run.py [BUILD_DIR] [--rounds N] [--only TOOL,TOOL] [--goal-peers-only]
 
 The document is `source2e.pdf` of Debian's texlive-latex-base-doc (5.8 MB,
 1,221 pages, 90,095 objects, outlines and thousands of links); the package is
@@ -183,10 +183,11 @@ def measured(command, fresh=None):
 
 
 class Bench:
-    def __init__(self, build, rounds, only):
+    def __init__(self, build, rounds, only, goal_peers_only=False):
         self.invoke = os.path.join(build, "zarvo-invoke")
         self.rounds = rounds
         self.only = only
+        self.goal_peers_only = goal_peers_only
         self.rows = []
 
     def row(self, name, zarvo_command, peers, fresh=None, goal=1.5, check=None):
@@ -196,6 +197,8 @@ class Bench:
         first peer; further peers are shown for scale."""
         if self.only and name.split()[0].rstrip(",") not in self.only:
             return
+        if self.goal_peers_only:
+            peers = peers[:1]
         ours, theirs = [], [[] for _ in peers]
         for _ in range(self.rounds):
             ours.append(measured(zarvo_command, fresh))
@@ -234,9 +237,11 @@ def main():
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("--rounds", type=int, default=3)
     parser.add_argument("--only", default="", help="comma-separated command names")
+    # pdftoppm beside PDF to images takes minutes a round.
+    parser.add_argument("--goal-peers-only", action="store_true", help="leave out the peers shown for scale")
     options = parser.parse_args()
     bench = Bench(os.path.abspath(options.build), options.rounds,
-                  set(filter(None, options.only.split(","))))
+                  set(filter(None, options.only.split(","))), options.goal_peers_only)
 
     work = tempfile.mkdtemp(prefix="zarvo-bench-")
     try:

@@ -10,6 +10,13 @@ import resource as _zarvo_resource
 import signal as _zarvo_signal
 import sys as _zarvo_sys
 
+import fitz as _zarvo_fitz
+
+# MuPDF reads every bookmark when it opens a document (a fifth of a second on
+# a long manual, before the first page), which reading or drawing pages never
+# needs.
+_zarvo_fitz.Document._loadOutline = lambda self: None
+
 if HELPER_MEMORY_BYTES:
     _zarvo_resource.setrlimit(_zarvo_resource.RLIMIT_AS, (HELPER_MEMORY_BYTES, HELPER_MEMORY_BYTES))
 

@@ -18,10 +18,6 @@ import sys
 import fitz
 from PIL import Image
 
-# MuPDF reads every bookmark when it opens a document (a fifth of a second on
-# a long manual, paid before the page in view is drawn); pages never need them.
-fitz.Document._loadOutline = lambda self: None
-
 _answers = os.fdopen(os.dup(1), "wb")
 os.dup2(os.open(os.devnull, os.O_WRONLY), 1)
 sys.stdout = open(os.devnull, "w")

@@ -23,10 +23,6 @@ import sys
 
 import fitz
 
-# MuPDF reads every bookmark when it opens a document (a fifth of a second on
-# a long manual), which drawing pages never needs.
-fitz.Document._loadOutline = lambda self: None
-
 # By default the C library gives each large block (a page's pixels at 150 dpi
 # take 6 MB, its PNG encoder's buffers as much again) back to the system when
 # it is freed and maps fresh memory for the next page, which the system must

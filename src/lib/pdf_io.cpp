@@ -180,8 +180,7 @@ Result<LoadedPdf> load_pdf(const std::string& path, const std::string& password)
     pdf->setSuppressWarnings(true);
     pdf->processMemoryFile(path.c_str(), owned->data(), owned->size(), password.empty() ? nullptr : password.c_str());
     if (auto streams = check_object_streams(*pdf); !streams) return R::refusal(streams.error());
-    if (auto tree = check_page_tree(*pdf); !tree)
-      return tree.refused() ? R::refusal(tree.error()) : R::failure(tree.error());
+    if (auto tree = check_page_tree(*pdf); !tree) return R::failure_of(tree);
     return LoadedPdf(std::move(owned), std::move(pdf));
   } catch (const std::exception& e) {
     return R::failure(error_text(e));

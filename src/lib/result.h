@@ -18,6 +18,11 @@ class [[nodiscard]] Result {
   // doing the work would get past (the other readers would crash on it), so
   // nothing else is to be tried.
   static Result refusal(std::string text) { return Result(Failure{std::move(text), true}); }
+  // Another result's failure as it is: its text, and whether it is a refusal.
+  template <class U>
+  static Result failure_of(const Result<U>& other) {
+    return Result(Failure{other.error(), other.refused()});
+  }
 
   bool ok() const { return state_.index() == 0; }
   explicit operator bool() const { return ok(); }

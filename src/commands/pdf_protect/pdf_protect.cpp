@@ -60,7 +60,7 @@ Json qpdf_encryption(const ProtectOptions& options) {
 // it read itself.
 Status protect_in_process(const ProtectOptions& options, const std::string& output_path) {
   auto loaded = load_pdf(options.file_path);
-  if (!loaded) return loaded.refused() ? Status::refusal(loaded.error()) : Status::failure(loaded.error());
+  if (!loaded) return Status::failure_of(loaded);
   const qpdf_r3_print_e print = options.allow_printing ? qpdf_r3p_full : qpdf_r3p_none;
   return write_pdf_file(
       loaded->get(), output_path,

@@ -40,7 +40,7 @@ bool qpdf_blames_password(std::string error, const std::vector<std::string>& pat
 // is left to the script, whose verdict names it.
 Status unlock_in_process(const std::string& file_path, const std::string& password, const std::string& output_path) {
   auto loaded = load_pdf(file_path, password);
-  if (!loaded) return loaded.refused() ? Status::refusal(loaded.error()) : Status::failure(loaded.error());
+  if (!loaded) return Status::failure_of(loaded);
   return write_pdf_file(
       loaded->get(), output_path, [](QPDFWriter& writer) { writer.setPreserveEncryption(false); }, false);
 }

@@ -1067,12 +1067,12 @@ class Attachments:
 
     def __init__(self, fitz, doc, patterns):
         self.fitz, self.doc, self.patterns = fitz, doc, patterns
-        self.removed = set()  # file specifications whose file went
+        self.removed = set()  # filespec objects whose attached file went
         self.checked = {}
 
     def holds_term(self, filespec):
-        """Whether a file specification's file holds a text (True for one that
-        cannot be read)."""
+        """Whether the file a filespec object attaches holds a text (True for
+        one that cannot be read)."""
         if filespec not in self.checked:
             self.checked[filespec] = False
             owner, key = key_owner(self.doc, filespec, "EF/F")
@@ -1089,7 +1089,7 @@ class Attachments:
         return self.checked[filespec]
 
     def clear(self, filespec):
-        """Clears one file specification; whether its file went."""
+        """Clears one filespec object; whether its attached file went."""
         for key in ("F", "UF", "Desc"):
             scrub_string_key(self.fitz, self.doc, filespec, key, self.patterns)
         if not self.holds_term(filespec):
